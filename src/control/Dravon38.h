@@ -1,0 +1,140 @@
+#pragma once
+
+#include "platform/CompanionControls.h"
+#include "platform/Container.h"
+#include "platform/RuntimeControls.h"
+#include "platform/VbArray.h"
+#include "services/ErrorReporting.h"
+#include "services/PresetDef.h"
+#include "services/ProcessContext.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dravon38 {
+
+// Configuration of one footer key.
+struct FooterTaste {
+    std::string Bild;           // relative picture file name of the key
+    bool Freigegeben = false;   // the key exists on the current machine
+};
+
+// A single child control; using it while it could not be created fails with
+// error 91, which the guarded step reports.
+template <class C>
+class SingleControl {
+public:
+    C* operator->() const
+    {
+        if (!c_)
+            throw PlatformError(fehlernummer::ObjektFehlt, "Object variable not set");
+        return c_.get();
+    }
+    C& operator*() const { return *operator->(); }
+    C* get() const noexcept { return c_.get(); }
+    void reset(std::unique_ptr<C> c) { c_ = std::move(c); }
+
+private:
+    std::unique_ptr<C> c_;
+};
+
+// The bobbin-station screen of one machine. The host creates it on a
+// container, calls UserControl_Initialize and UserControl_Show, may call the
+// public methods, and destroys it. Events of the children reach the handlers
+// below; no failure ever leaves a public method or handler.
+class Dravon38 {
+public:
+    Dravon38(ProcessContext& prozess, Container& container);
+    Dravon38(const Dravon38&) = delete;
+    Dravon38& operator=(const Dravon38&) = delete;
+    ~Dravon38();
+
+    // Public methods.
+    void FußzeileFreigabe(bool Freigabe);
+    void IniLesen();
+    void IniSchreiben();
+    void EingabeDarstellen(bool MitGruen);
+    void WerteLesen(bool NurLesen);
+    void WerteSchreiben();
+    void Werteanzeigen();
+
+    // Life cycle.
+    void UserControl_Initialize();
+    void UserControl_Show();
+    void UserControl_Resize();
+    void UserControl_Terminate();
+    void TimerZyklus_Timer();
+
+    // Events of the children.
+    void Sollwert_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, Twips X, Twips Y);
+    void Eingabemaske_EingabeAenderung();
+    void Eingabemaske_Eingabefertig();
+    void IniEingabe_EingabeFertig();
+    void IniEingabe_LostFocus();
+    void Fußzeile_TasteClick(std::int16_t Taste);
+
+    // Members, in declaration order, with their creation values.
+    VbArray<PresetDef, 1, 90> Presets;
+    VbArray<FooterTaste, 1, 10> FooterTasten;
+    bool EingabeAktiv = false;
+    bool Taste4Aktiv = false;
+    bool AenderungOffen = false;
+    std::int16_t AktIndex = 0;
+    VbArray<Farbe, 1, 11> TastenFarbe;
+    std::int16_t MaschinenNr = 0;
+    std::string MaschinenBez;
+    std::int16_t PasswortStufe = 0;
+    std::int16_t BedienFreigabe = 0;
+    std::string OcxName;
+    bool NoBobbinChanger = false;
+    VbArray<bool, 1, 4> BobbinWithBlankLenght;
+    VbArray<bool, 1, 4> TensionArmWithoutSplicePosition;
+    VbArray<bool, 1, 4> Bobbin;
+    VbArray<std::int16_t, 1, 4> BobbinSym;
+    VbArray<std::int16_t, 1, 4> BobbinMaterialSym;
+    VbArray<bool, 1, 90> Geaendert;
+    VbArray<std::int16_t, 1, 25> AlterZustand;
+    bool Angezeigt = false;
+    VbArray<bool, 1, 4> WithoutBobbin;
+    VbArray<bool, 1, 4> WithoutTensionArm;
+    VbArray<bool, 1, 4> OnlyBlank;
+
+    // Child controls, with the indexes of their control arrays.
+    SingleControl<dravon38::Header> Header;
+    SingleControl<VWSIndex> Überschrift;
+    SingleControl<Fusszeile> Fußzeile;
+    SingleControl<dravon38::Eingabemaske> Eingabemaske;
+    SingleControl<dravon38::IniEingabe> IniEingabe;
+    SingleControl<VWSLangSelect> VWLanguage;
+    ControlArray<PictureBox, 4> BobinenPic;
+    ControlArray<Image, 4> BobinenSym1;
+    ControlArray<Image, 4> BobinenSym2;
+    ControlArray<VWSIndex, 12> Beschriftung;
+    ControlArray<VWSVarIn, 72> Sollwert;
+    ControlArray<VWSIndex, 91> BeschriftungIst;
+    ControlArray<Label, 91> Istwert;
+    ControlArray<dravon38::Feld, 43> Feld;
+    SingleControl<PictureBox> BobinenUeberDecken;
+    SingleControl<PictureBox> PendelUeberDecken;
+    SingleControl<Line> Line1;
+    SingleControl<Line> Line2;
+    SingleControl<PictureBox> BobinenwechslerUeberdecken;
+    ControlArray<Image, 25> WechslerIst;
+    ControlArray<Image, 5> Bitfeld;
+    SingleControl<Timer> TimerZyklus;
+
+    ProcessContext& prozess() noexcept { return prozess_; }
+    Container& container() noexcept { return container_; }
+
+private:
+    ErrorReporting& fehler() noexcept { return prozess_.fehler(); }
+    void erzeugeKinder();
+    void verbindeEreignisse();
+
+    ProcessContext& prozess_;
+    Container& container_;
+    bool beendet_ = false;
+};
+
+} // namespace dravon38

@@ -1,0 +1,11 @@
+#include "control/Dravon38.h"
+
+#include "services/Prozedur.h"
+
+namespace dravon38 {
+
+void Dravon38::UserControl_Show()
+{
+}
+
+} // namespace dravon38

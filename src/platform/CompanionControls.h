@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/Control.h"
+#include "platform/RuntimeControls.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+// The companion controls of the screen: header band, footer key bar, setpoint
+// input dialog, limit editor and frame pieces. Only the members listed here
+// are used by the component.
+namespace dravon38 {
+
+class Header : public Control {
+public:
+    std::string_view className() const override { return "Header"; }
+};
+
+// Footer key bar with keys 1 to 11. Keys are addressed by number, never by text.
+class Fusszeile : public Control {
+public:
+    std::string_view className() const override { return "Fußzeile"; }
+
+    virtual void TasteFreigabe(std::uint8_t taste, bool freigabe) = 0;
+    // Text number of the key: MaschinenNr x 100 + 1000 + key, or 10000 for OK/ESC.
+    virtual void TasteNummer(std::uint8_t taste, std::int16_t nummer) = 0;
+    virtual void TasteFarbe(std::uint8_t taste, Farbe farbe) = 0;
+    virtual Farbe TasteFarbeIst(std::int16_t taste) const = 0;
+    // Relative picture file name; the bar loads and shows the picture itself.
+    virtual void TasteBild(std::uint8_t taste, std::string_view relativerName) = 0;
+
+    // A key was clicked; the argument is its number.
+    std::function<void(std::int16_t)> TasteClick;
+};
+
+// Setpoint input dialog. It writes the accepted value into the field it was
+// given and stays visible until the component hides it.
+class Eingabemaske : public Control {
+public:
+    std::string_view className() const override { return "Eingabemaske"; }
+
+    virtual bool Aktiv() const = 0;
+    virtual void Aktiv(bool a) = 0;
+    // The field whose value the dialog edits; nullptr clears it. Not owned.
+    virtual void EingabeFeld(VWSVarIn* feld) = 0;
+
+    std::function<void()> EingabeAenderung;
+    std::function<void()> Eingabefertig;
+};
+
+// Editor of the lower and upper limit and the access level of a setpoint.
+class IniEingabe : public Control {
+public:
+    std::string_view className() const override { return "IniEingabe"; }
+
+    virtual void EingabeFeld(VWSVarIn* feld) = 0;
+    virtual void AbsolutMin(double v) = 0;
+    virtual void AbsolutMax(double v) = 0;
+    virtual double GrenzeMin() const = 0;
+    virtual void GrenzeMin(double v) = 0;
+    virtual double GrenzeMax() const = 0;
+    virtual void GrenzeMax(double v) = 0;
+    // Read back as the editor holds it (it may hold 2.5); the component converts.
+    virtual Variant Stufe() const = 0;
+    virtual void Stufe(std::int16_t v) = 0;
+    virtual void Parameter1(std::string_view v) = 0;
+    virtual void Parameter2(std::string_view v) = 0;
+    virtual bool Aktiv() const = 0;
+    virtual void Aktiv(bool a) = 0;
+    virtual void SetFocus() = 0;
+
+    std::function<void()> EingabeFertig;
+    std::function<void()> LostFocus;
+};
+
+// Frame piece; draws its design edges and, with Rand, one more.
+class Feld : public Control {
+public:
+    std::string_view className() const override { return "Feld"; }
+
+    virtual bool Rand() const = 0;
+    virtual void Rand(bool r) = 0;
+};
+
+} // namespace dravon38

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Control.h"
+
+#include <cstdint>
+#include <string>
+
+namespace dravon38 {
+
+// How one child control is laid out in the screen design, before scaling:
+// what the container needs to create it. Rectangles are design twips on the
+// 19200 x 15360 grid; images inside a picture box are relative to it.
+struct ControlDesign {
+    enum class Kind {
+        Header, Fusszeile, Eingabemaske, IniEingabe, Feld, VarIn, Index, LangSelect,
+        Label, Image, PictureBox, Line, Timer
+    };
+
+    Kind kind = Kind::Label;
+    std::string name;           // "Sollwert", "Feld", "Überschrift"
+    std::int16_t index = -1;    // control-array index, -1 for a single control
+    Twips left = 0, top = 0, width = 0, height = 0;
+    bool visible = false;       // visibility at creation
+    double fontSize = 0;        // design font size in points (Lucida Sans Unicode, bold); 0: no font
+    std::string textKey;        // VWSIndex text key ("@Dravon38.11")
+    std::int16_t alignment = 0; // VWSIndex alignment: 0 left, 1 right, 2 centred (3 to 5 mirrored)
+    std::string caption;        // Label design text ("0")
+    std::string bindung;        // VWSVarIn design-time variable binding ("Ch-1.intern_v<.i1_01>")
+    std::string parentName;     // container control ("BobinenPic") for images inside a picture box
+    std::int16_t parentIndex = -1;
+    // Feld design edges.
+    bool links = false, rechts = false, oben = false, unten = false;
+    // Line coordinates.
+    Twips x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::int32_t interval = 0;  // timer interval in ms
+};
+
+} // namespace dravon38

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/Picture.h"
+#include "platform/PresetEngine.h"
+#include "platform/Services.h"
+#include "platform/VbArray.h"
+#include "services/ErrorReporting.h"
+#include "services/PresetDef.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravon38 {
+
+// The outside world of the component, as factories. The process context
+// creates each service on first use and keeps it for the process; the
+// error reporter is created on the first report and released at termination.
+struct Platform {
+    std::function<std::unique_ptr<VariablenDienst>()> variablenDienst;
+    std::function<std::unique_ptr<PfadDienst>()> pfadDienst;
+    std::function<std::unique_ptr<Fehlermelder>()> fehlermelder;
+    std::function<std::unique_ptr<PresetEngine>()> presetEngine;
+    std::function<std::unique_ptr<PictureLoader>()> bildLader;
+    std::function<std::unique_ptr<Meldungsfenster>()> meldungsfenster;
+    // File name of the library that holds the component, without folder,
+    // "lib" prefix and extension ("Dravon38").
+    std::function<std::string()> eigenerDateiname;
+    // Decimal separator of the panel's locale, used for the actual diameter.
+    std::string dezimalTrenner = ".";
+};
+
+// Screen-resolution values shared by all instances; recomputed by each creation.
+struct Aufloesungswerte {
+    std::int16_t Aufloesung = 0;
+    std::string AufloesungText;
+    float FaktorX = 0;
+    float FaktorY = 0;
+    float TwipsProPixelX = 0;
+    float TwipsProPixelY = 0;
+    bool Arabisch = false;
+};
+
+// The line buffer of the component's own INI file.
+struct IniPuffer {
+    static constexpr int maxZeilen = 5000;
+    std::vector<std::string> IniZeilen;  // line n at IniZeilen[n - 1]
+    std::int16_t IniZeilenAnzahl = 0;
+    std::string IniDatei;
+    bool IniOffen = false;
+};
+
+// The rows of the preset table taken by the last read.
+struct PresetSpeicher {
+    VbArray<PresetDef, 1, 1000> PresetTabelle;
+    std::int16_t PresetAnzahl = 0;
+};
+
+// Everything the component shares within one process: the services, the
+// resolution values, the INI buffer, the preset table and the error reporter.
+// One object per process (the panel makes one; each test makes its own).
+class ProcessContext {
+public:
+    explicit ProcessContext(Platform platform);
+    ProcessContext(const ProcessContext&) = delete;
+    ProcessContext& operator=(const ProcessContext&) = delete;
+    ~ProcessContext();
+
+    // Created on first use; throw PlatformError when the platform lacks the factory.
+    VariablenDienst& variablen();
+    PfadDienst& pfade();
+    PresetEngine& presetEngine();
+    PictureLoader& bildLader();
+    Meldungsfenster& meldungen();
+    std::string eigenerDateiname() const;
+    const std::string& dezimalTrenner() const noexcept { return platform_.dezimalTrenner; }
+
+    ErrorReporting& fehler() noexcept { return fehler_; }
+
+    Aufloesungswerte aufloesung;
+    IniPuffer ini;
+    PresetSpeicher presets;
+
+    // Back to the state of a fresh process: shared values cleared, services
+    // and reporter released (they are created again on next use).
+    void reset();
+
+private:
+    Platform platform_;
+    ErrorReporting fehler_;
+    std::unique_ptr<VariablenDienst> variablen_;
+    std::unique_ptr<PfadDienst> pfade_;
+    std::unique_ptr<PresetEngine> presetEngine_;
+    std::unique_ptr<PictureLoader> bildLader_;
+    std::unique_ptr<Meldungsfenster> meldungen_;
+};
+
+} // namespace dravon38
