@@ -1,1 +1,8 @@
-// Placeholder until this unit is written.
+#include "platform/sqlite/SqlitePresetEngine.h"
+
+namespace dravon38 {
+
+// Placeholder until the engine is written.
+std::unique_ptr<PresetEngine> makeSqlitePresetEngine() { return nullptr; }
+
+} // namespace dravon38
