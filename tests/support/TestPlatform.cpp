@@ -2,6 +2,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/PlatformError.h"
+#include "platform/sqlite/SqlitePresetEngine.h"
 
 #include <atomic>
 #include <fstream>
@@ -140,6 +141,7 @@ TestPlatform::TestPlatform()
     p.meldungsfenster = [this] { return std::make_unique<RecordingMessages>(records); };
     p.bildLader = [this] { return std::make_unique<ExistenceLoader>(records); };
     p.eigenerDateiname = [this] { return ownName; };
+    p.presetEngine = [] { return makeSqlitePresetEngine(); };
     ctx = std::make_unique<ProcessContext>(std::move(p));
 }
 

@@ -68,7 +68,8 @@ private:
 
 // A process context wired to recording stand-ins: variables in `variables`,
 // files below `base` ("\" becomes "/"), reports and messages in `records`.
-// Picture loading reads only whether the file exists and gives it 10 x 10 px.
+// Picture loading reads only whether the file exists and gives it 10 x 10 px;
+// the preset engine is the real SQLite one.
 struct TestPlatform {
     Records records;
     TempFolder base;

@@ -1,0 +1,1 @@
+// Placeholder until the default platform bundle is written.
