@@ -17,9 +17,17 @@ MemoryChild::~MemoryChild()
         container_.children_.erase(it);
 }
 
-std::string MemoryChild::id() const { return MemoryContainer::key(design_.name, design_.index); }
+std::string MemoryChild::id() const
+{
+    return MemoryContainer::key(design_.name, design_.index);
+}
 
-void MemoryChild::wrote(std::string_view property, const std::string& value) const
+bool MemoryChild::watched() const noexcept
+{
+    return container_.recording || !container_.failing.empty();
+}
+
+void MemoryChild::wroteText(std::string_view property, const std::string& value) const
 {
     const std::string name = id() + "." + std::string(property);
     if (container_.failing.count(name))
@@ -28,7 +36,7 @@ void MemoryChild::wrote(std::string_view property, const std::string& value) con
         container_.writes.push_back(name + "=" + value);
 }
 
-void MemoryChild::read(std::string_view property) const
+void MemoryChild::readText(std::string_view property) const
 {
     const std::string name = id() + "." + std::string(property);
     if (container_.failing.count(name))
@@ -60,8 +68,7 @@ void MemoryContainer::checkCreate(const ControlDesign& d) const
         throw PlatformError(fehlernummer::ObjektFehlt, "Test refuses to create " + key(d.name, d.index));
 }
 
-template <class T>
-std::unique_ptr<T> MemoryContainer::keep(std::unique_ptr<T> c)
+template <class T> std::unique_ptr<T> MemoryContainer::keep(std::unique_ptr<T> c)
 {
     auto* child = dynamic_cast<MemoryChild*>(c.get());
     children_[child->id()] = child;

@@ -19,8 +19,8 @@ class MemoryContainer;
 // Every child control the in-memory container makes derives from this: it
 // knows its name and index, and reports each property write and read to the
 // container, which records it and may be told to make it fail.
+// The container must outlive its controls.
 class MemoryChild {
-    // The container must outlive its controls.
 public:
     MemoryChild(MemoryContainer& c, const ControlDesign& d) : container_(c), design_(d) {}
     virtual ~MemoryChild();
@@ -29,10 +29,23 @@ public:
     std::string id() const;
 
 protected:
-    void wrote(std::string_view property, const std::string& value) const;
-    void read(std::string_view property) const;
+    // Records a write; value is only formed when someone is watching.
+    template <class Value> void wrote(std::string_view property, Value&& value) const
+    {
+        if (watched())
+            wroteText(property, std::forward<Value>(value)());
+    }
+    void read(std::string_view property) const
+    {
+        if (watched())
+            readText(property);
+    }
 
 private:
+    bool watched() const noexcept;
+    void wroteText(std::string_view property, const std::string& value) const;
+    void readText(std::string_view property) const;
+
     MemoryContainer& container_;
     ControlDesign design_;
 };
@@ -71,7 +84,7 @@ public:
 
     // Recording. Each write: id + "." + property + "=" + value.
     std::vector<std::string> writes;
-    std::map<std::string, int> readCounts;  // id + "." + property -> reads
+    std::map<std::string, int> readCounts; // id + "." + property -> reads
     bool recording = true;
     void clearRecords()
     {
@@ -89,15 +102,11 @@ public:
     std::map<std::string, std::string> texte;
 
     // Look-up of created children (tests); throws std::out_of_range if absent.
-    template <class T>
-    T& child(std::string_view name, int index = -1) const
+    template <class T> T& child(std::string_view name, int index = -1) const
     {
         return dynamic_cast<T&>(*children_.at(key(name, index)));
     }
-    bool hasChild(std::string_view name, int index = -1) const
-    {
-        return children_.count(key(name, index)) != 0;
-    }
+    bool hasChild(std::string_view name, int index = -1) const { return children_.count(key(name, index)) != 0; }
     // Every timer made by this container.
     std::vector<Timer*> timers;
 
@@ -105,8 +114,7 @@ private:
     friend class MemoryChild;
     static std::string key(std::string_view name, int index);
     void checkCreate(const ControlDesign& d) const;
-    template <class T>
-    std::unique_ptr<T> keep(std::unique_ptr<T> c);
+    template <class T> std::unique_ptr<T> keep(std::unique_ptr<T> c);
 
     float tppX_, tppY_;
     Twips width_ = 19200, height_ = 15360;

@@ -11,15 +11,20 @@
 namespace dravon38 {
 
 namespace memory_detail {
-inline std::string zahl(double v) { return convert::formatNumber(v); }
-inline std::string bildName(const Picture& p) { return p ? p.path : std::string("(none)"); }
+inline std::string zahl(double v)
+{
+    return convert::formatNumber(v);
+}
+inline std::string bildName(const Picture& p)
+{
+    return p ? p.path : std::string("(none)");
+}
 } // namespace memory_detail
 using memory_detail::bildName;
 using memory_detail::zahl;
 
 // Standard properties kept in memory, on top of any contract C.
-template <class C>
-class Placed : public C, public MemoryChild {
+template <class C> class Placed : public C, public MemoryChild {
 public:
     Placed(MemoryContainer& c, const ControlDesign& d)
         : MemoryChild(c, d), left_(d.left), top_(d.top), width_(d.width), height_(d.height), visible_(d.visible),
@@ -27,16 +32,56 @@ public:
     {
     }
 
-    Twips Left() const override { read("Left"); return left_; }
-    void Left(Twips v) override { wrote("Left", zahl(v)); left_ = v; }
-    Twips Top() const override { read("Top"); return top_; }
-    void Top(Twips v) override { wrote("Top", zahl(v)); top_ = v; }
-    Twips Width() const override { read("Width"); return width_; }
-    void Width(Twips v) override { wrote("Width", zahl(v)); width_ = v; }
-    Twips Height() const override { read("Height"); return height_; }
-    void Height(Twips v) override { wrote("Height", zahl(v)); height_ = v; }
-    bool Visible() const override { read("Visible"); return visible_; }
-    void Visible(bool v) override { wrote("Visible", v ? "True" : "False"); visible_ = v; }
+    Twips Left() const override
+    {
+        read("Left");
+        return left_;
+    }
+    void Left(Twips v) override
+    {
+        wrote("Left", [&] { return std::string(zahl(v)); });
+        left_ = v;
+    }
+    Twips Top() const override
+    {
+        read("Top");
+        return top_;
+    }
+    void Top(Twips v) override
+    {
+        wrote("Top", [&] { return std::string(zahl(v)); });
+        top_ = v;
+    }
+    Twips Width() const override
+    {
+        read("Width");
+        return width_;
+    }
+    void Width(Twips v) override
+    {
+        wrote("Width", [&] { return std::string(zahl(v)); });
+        width_ = v;
+    }
+    Twips Height() const override
+    {
+        read("Height");
+        return height_;
+    }
+    void Height(Twips v) override
+    {
+        wrote("Height", [&] { return std::string(zahl(v)); });
+        height_ = v;
+    }
+    bool Visible() const override
+    {
+        read("Visible");
+        return visible_;
+    }
+    void Visible(bool v) override
+    {
+        wrote("Visible", [&] { return std::string(v ? "True" : "False"); });
+        visible_ = v;
+    }
 
 protected:
     Twips left_, top_, width_, height_;
@@ -46,12 +91,19 @@ protected:
 };
 
 // Text controls also have a font.
-template <class C>
-class WithFont : public Placed<C> {
+template <class C> class WithFont : public Placed<C> {
 public:
     using Placed<C>::Placed;
-    double FontSize() const override { this->read("Font.Size"); return this->fontSize_; }
-    void FontSize(double v) override { this->wrote("Font.Size", zahl(v)); this->fontSize_ = v; }
+    double FontSize() const override
+    {
+        this->read("Font.Size");
+        return this->fontSize_;
+    }
+    void FontSize(double v) override
+    {
+        this->wrote("Font.Size", [&] { return std::string(zahl(v)); });
+        this->fontSize_ = v;
+    }
 };
 
 class MemoryHeader final : public Placed<Header> {
@@ -64,17 +116,17 @@ public:
     using Placed::Placed;
     void TasteFreigabe(std::uint8_t t, bool f) override
     {
-        wrote("TasteFreigabe(" + std::to_string(t) + ")", f ? "True" : "False");
+        wrote("TasteFreigabe(" + std::to_string(t) + ")", [&] { return std::string(f ? "True" : "False"); });
         taste(t).freigabe = f;
     }
     void TasteNummer(std::uint8_t t, std::int16_t n) override
     {
-        wrote("TasteNummer(" + std::to_string(t) + ")", std::to_string(n));
+        wrote("TasteNummer(" + std::to_string(t) + ")", [&] { return std::to_string(n); });
         taste(t).nummer = n;
     }
     void TasteFarbe(std::uint8_t t, Farbe f) override
     {
-        wrote("TasteFarbe(" + std::to_string(t) + ")", std::to_string(f));
+        wrote("TasteFarbe(" + std::to_string(t) + ")", [&] { return std::to_string(f); });
         taste(t).farbe = f;
     }
     Farbe TasteFarbeIst(std::int16_t t) const override
@@ -86,7 +138,7 @@ public:
     }
     void TasteBild(std::uint8_t t, std::string_view name) override
     {
-        wrote("TasteBild(" + std::to_string(t) + ")", std::string(name));
+        wrote("TasteBild(" + std::to_string(t) + ")", [&] { return std::string(name); });
         taste(t).bild = std::string(name);
     }
 
@@ -112,11 +164,20 @@ private:
 class MemoryEingabemaske final : public Placed<Eingabemaske> {
 public:
     using Placed::Placed;
-    bool Aktiv() const override { read("Aktiv"); return aktiv_; }
-    void Aktiv(bool a) override { wrote("Aktiv", a ? "True" : "False"); aktiv_ = a; }
+    bool Aktiv() const override
+    {
+        read("Aktiv");
+        return aktiv_;
+    }
+    void Aktiv(bool a) override
+    {
+        wrote("Aktiv", [&] { return std::string(a ? "True" : "False"); });
+        aktiv_ = a;
+    }
     void EingabeFeld(VWSVarIn* f) override
     {
-        wrote("EingabeFeld", f ? std::string(dynamic_cast<MemoryChild*>(f)->id()) : "Nothing");
+        wrote("EingabeFeld",
+              [&] { return std::string(f ? std::string(dynamic_cast<MemoryChild*>(f)->id()) : "Nothing"); });
         feld_ = f;
     }
     VWSVarIn* feld_ = nullptr;
@@ -130,26 +191,76 @@ public:
     using Placed::Placed;
     void EingabeFeld(VWSVarIn* f) override
     {
-        wrote("EingabeFeld", f ? std::string(dynamic_cast<MemoryChild*>(f)->id()) : "Nothing");
+        wrote("EingabeFeld",
+              [&] { return std::string(f ? std::string(dynamic_cast<MemoryChild*>(f)->id()) : "Nothing"); });
         feld_ = f;
     }
-    void AbsolutMin(double v) override { wrote("AbsolutMin", zahl(v)); absMin_ = v; }
-    void AbsolutMax(double v) override { wrote("AbsolutMax", zahl(v)); absMax_ = v; }
-    double GrenzeMin() const override { read("GrenzeMin"); return min_; }
-    void GrenzeMin(double v) override { wrote("GrenzeMin", zahl(v)); min_ = v; }
-    double GrenzeMax() const override { read("GrenzeMax"); return max_; }
-    void GrenzeMax(double v) override { wrote("GrenzeMax", zahl(v)); max_ = v; }
-    Variant Stufe() const override { read("Stufe"); return stufe_; }
-    void Stufe(std::int16_t v) override { wrote("Stufe", std::to_string(v)); stufe_ = v; }
-    void Parameter1(std::string_view v) override { wrote("Parameter1", std::string(v)); }
-    void Parameter2(std::string_view v) override { wrote("Parameter2", std::string(v)); }
-    bool Aktiv() const override { read("Aktiv"); return aktiv_; }
-    void Aktiv(bool a) override { wrote("Aktiv", a ? "True" : "False"); aktiv_ = a; }
-    void SetFocus() override { wrote("SetFocus", ""); }
+    void AbsolutMin(double v) override
+    {
+        wrote("AbsolutMin", [&] { return std::string(zahl(v)); });
+        absMin_ = v;
+    }
+    void AbsolutMax(double v) override
+    {
+        wrote("AbsolutMax", [&] { return std::string(zahl(v)); });
+        absMax_ = v;
+    }
+    double GrenzeMin() const override
+    {
+        read("GrenzeMin");
+        return min_;
+    }
+    void GrenzeMin(double v) override
+    {
+        wrote("GrenzeMin", [&] { return std::string(zahl(v)); });
+        min_ = v;
+    }
+    double GrenzeMax() const override
+    {
+        read("GrenzeMax");
+        return max_;
+    }
+    void GrenzeMax(double v) override
+    {
+        wrote("GrenzeMax", [&] { return std::string(zahl(v)); });
+        max_ = v;
+    }
+    Variant Stufe() const override
+    {
+        read("Stufe");
+        return stufe_;
+    }
+    void Stufe(std::int16_t v) override
+    {
+        wrote("Stufe", [&] { return std::to_string(v); });
+        stufe_ = v;
+    }
+    void Parameter1(std::string_view v) override
+    {
+        wrote("Parameter1", [&] { return std::string(v); });
+    }
+    void Parameter2(std::string_view v) override
+    {
+        wrote("Parameter2", [&] { return std::string(v); });
+    }
+    bool Aktiv() const override
+    {
+        read("Aktiv");
+        return aktiv_;
+    }
+    void Aktiv(bool a) override
+    {
+        wrote("Aktiv", [&] { return std::string(a ? "True" : "False"); });
+        aktiv_ = a;
+    }
+    void SetFocus() override
+    {
+        wrote("SetFocus", [&] { return std::string(""); });
+    }
 
     VWSVarIn* feld_ = nullptr;
     double absMin_ = 0, absMax_ = 0, min_ = 0, max_ = 0;
-    Variant stufe_ = std::int16_t{0};  // a test may put 2.5 here to play an editor returning it
+    Variant stufe_ = std::int16_t{0}; // a test may put 2.5 here to play an editor returning it
 
 private:
     bool aktiv_ = false;
@@ -158,8 +269,16 @@ private:
 class MemoryFeld final : public Placed<Feld> {
 public:
     using Placed::Placed;
-    bool Rand() const override { read("Rand"); return rand_; }
-    void Rand(bool r) override { wrote("Rand", r ? "True" : "False"); rand_ = r; }
+    bool Rand() const override
+    {
+        read("Rand");
+        return rand_;
+    }
+    void Rand(bool r) override
+    {
+        wrote("Rand", [&] { return std::string(r ? "True" : "False"); });
+        rand_ = r;
+    }
 
 private:
     bool rand_ = false;
@@ -168,16 +287,56 @@ private:
 class MemoryVarIn final : public WithFont<VWSVarIn> {
 public:
     using WithFont::WithFont;
-    Variant Value() const override { read("Value"); return value_; }
-    void Value(const Variant& v) override { wrote("Value", convert::toText(v)); value_ = v; }
-    void LowerLimit(std::string_view t) override { wrote("LowerLimit", std::string(t)); lower_ = std::string(t); }
-    void UpperLimit(std::string_view t) override { wrote("UpperLimit", std::string(t)); upper_ = std::string(t); }
-    std::string LowerLimit() const override { read("LowerLimit"); return lower_; }
-    std::string UpperLimit() const override { read("UpperLimit"); return upper_; }
-    Farbe ForeColor() const override { read("ForeColor"); return foreColor_; }
-    void ForeColor(Farbe c) override { wrote("ForeColor", std::to_string(c)); foreColor_ = c; }
-    bool Enabled() const override { read("Enabled"); return enabled_; }
-    void Enabled(bool e) override { wrote("Enabled", e ? "True" : "False"); enabled_ = e; }
+    Variant Value() const override
+    {
+        read("Value");
+        return value_;
+    }
+    void Value(const Variant& v) override
+    {
+        wrote("Value", [&] { return std::string(convert::toText(v)); });
+        value_ = v;
+    }
+    void LowerLimit(std::string_view t) override
+    {
+        wrote("LowerLimit", [&] { return std::string(t); });
+        lower_ = std::string(t);
+    }
+    void UpperLimit(std::string_view t) override
+    {
+        wrote("UpperLimit", [&] { return std::string(t); });
+        upper_ = std::string(t);
+    }
+    std::string LowerLimit() const override
+    {
+        read("LowerLimit");
+        return lower_;
+    }
+    std::string UpperLimit() const override
+    {
+        read("UpperLimit");
+        return upper_;
+    }
+    Farbe ForeColor() const override
+    {
+        read("ForeColor");
+        return foreColor_;
+    }
+    void ForeColor(Farbe c) override
+    {
+        wrote("ForeColor", [&] { return std::to_string(c); });
+        foreColor_ = c;
+    }
+    bool Enabled() const override
+    {
+        read("Enabled");
+        return enabled_;
+    }
+    void Enabled(bool e) override
+    {
+        wrote("Enabled", [&] { return std::string(e ? "True" : "False"); });
+        enabled_ = e;
+    }
 
 private:
     Variant value_;
@@ -189,12 +348,36 @@ private:
 class MemoryIndex final : public WithFont<VWSIndex> {
 public:
     MemoryIndex(MemoryContainer& c, const ControlDesign& d) : WithFont(c, d), key_(d.textKey) {}
-    std::string TextKey() const override { read("TextKey"); return key_; }
-    void TextKey(std::string_view k) override { wrote("TextKey", std::string(k)); key_ = std::string(k); }
-    std::string FontClass() const override { read("FontClass"); return fontClass_; }
-    void FontClass(std::string_view f) override { wrote("FontClass", std::string(f)); fontClass_ = std::string(f); }
-    std::int16_t Alignment() const override { read("Alignment"); return alignment_; }
-    void Alignment(std::int16_t a) override { wrote("Alignment", std::to_string(a)); alignment_ = a; }
+    std::string TextKey() const override
+    {
+        read("TextKey");
+        return key_;
+    }
+    void TextKey(std::string_view k) override
+    {
+        wrote("TextKey", [&] { return std::string(k); });
+        key_ = std::string(k);
+    }
+    std::string FontClass() const override
+    {
+        read("FontClass");
+        return fontClass_;
+    }
+    void FontClass(std::string_view f) override
+    {
+        wrote("FontClass", [&] { return std::string(f); });
+        fontClass_ = std::string(f);
+    }
+    std::int16_t Alignment() const override
+    {
+        read("Alignment");
+        return alignment_;
+    }
+    void Alignment(std::int16_t a) override
+    {
+        wrote("Alignment", [&] { return std::to_string(a); });
+        alignment_ = a;
+    }
 
 private:
     std::string key_;
@@ -221,8 +404,16 @@ private:
 class MemoryLabel final : public WithFont<Label> {
 public:
     MemoryLabel(MemoryContainer& c, const ControlDesign& d) : WithFont(c, d), caption_(d.caption) {}
-    std::string Caption() const override { read("Caption"); return caption_; }
-    void Caption(std::string_view t) override { wrote("Caption", std::string(t)); caption_ = std::string(t); }
+    std::string Caption() const override
+    {
+        read("Caption");
+        return caption_;
+    }
+    void Caption(std::string_view t) override
+    {
+        wrote("Caption", [&] { return std::string(t); });
+        caption_ = std::string(t);
+    }
 
 private:
     std::string caption_;
@@ -234,10 +425,14 @@ public:
         : Placed(c, d), tppX_(tppX), tppY_(tppY)
     {
     }
-    const dravon38::Picture& Picture() const override { read("Picture"); return picture_; }
+    const dravon38::Picture& Picture() const override
+    {
+        read("Picture");
+        return picture_;
+    }
     void Picture(const dravon38::Picture& p) override
     {
-        wrote("Picture", bildName(p));
+        wrote("Picture", [&] { return std::string(bildName(p)); });
         picture_ = p;
         // An image without stretching takes the natural size of its picture.
         if (p) {
@@ -254,7 +449,10 @@ private:
 class MemoryPictureBox final : public Placed<PictureBox> {
 public:
     using Placed::Placed;
-    void Picture(const dravon38::Picture& p) override { wrote("Picture", bildName(p)); }
+    void Picture(const dravon38::Picture& p) override
+    {
+        wrote("Picture", [&] { return std::string(bildName(p)); });
+    }
 };
 
 class MemoryLine final : public Line, public MemoryChild {
@@ -263,18 +461,66 @@ public:
         : MemoryChild(c, d), x1_(d.x1), y1_(d.y1), x2_(d.x2), y2_(d.y2), visible_(d.visible)
     {
     }
-    bool Visible() const override { read("Visible"); return visible_; }
-    void Visible(bool v) override { wrote("Visible", v ? "True" : "False"); visible_ = v; }
-    Twips X1() const override { read("X1"); return x1_; }
-    void X1(Twips v) override { wrote("X1", zahl(v)); x1_ = v; }
-    Twips Y1() const override { read("Y1"); return y1_; }
-    void Y1(Twips v) override { wrote("Y1", zahl(v)); y1_ = v; }
-    Twips X2() const override { read("X2"); return x2_; }
-    void X2(Twips v) override { wrote("X2", zahl(v)); x2_ = v; }
-    Twips Y2() const override { read("Y2"); return y2_; }
-    void Y2(Twips v) override { wrote("Y2", zahl(v)); y2_ = v; }
-    std::int16_t BorderWidth() const override { read("BorderWidth"); return border_; }
-    void BorderWidth(std::int16_t w) override { wrote("BorderWidth", std::to_string(w)); border_ = w; }
+    bool Visible() const override
+    {
+        read("Visible");
+        return visible_;
+    }
+    void Visible(bool v) override
+    {
+        wrote("Visible", [&] { return std::string(v ? "True" : "False"); });
+        visible_ = v;
+    }
+    Twips X1() const override
+    {
+        read("X1");
+        return x1_;
+    }
+    void X1(Twips v) override
+    {
+        wrote("X1", [&] { return std::string(zahl(v)); });
+        x1_ = v;
+    }
+    Twips Y1() const override
+    {
+        read("Y1");
+        return y1_;
+    }
+    void Y1(Twips v) override
+    {
+        wrote("Y1", [&] { return std::string(zahl(v)); });
+        y1_ = v;
+    }
+    Twips X2() const override
+    {
+        read("X2");
+        return x2_;
+    }
+    void X2(Twips v) override
+    {
+        wrote("X2", [&] { return std::string(zahl(v)); });
+        x2_ = v;
+    }
+    Twips Y2() const override
+    {
+        read("Y2");
+        return y2_;
+    }
+    void Y2(Twips v) override
+    {
+        wrote("Y2", [&] { return std::string(zahl(v)); });
+        y2_ = v;
+    }
+    std::int16_t BorderWidth() const override
+    {
+        read("BorderWidth");
+        return border_;
+    }
+    void BorderWidth(std::int16_t w) override
+    {
+        wrote("BorderWidth", [&] { return std::to_string(w); });
+        border_ = w;
+    }
 
 private:
     Twips x1_, y1_, x2_, y2_;
@@ -285,8 +531,16 @@ private:
 class MemoryTimer final : public Timer, public MemoryChild {
 public:
     MemoryTimer(MemoryContainer& c, const ControlDesign& d) : MemoryChild(c, d), interval_(d.interval) {}
-    bool Enabled() const override { read("Enabled"); return enabled_; }
-    void Enabled(bool e) override { wrote("Enabled", e ? "True" : "False"); enabled_ = e; }
+    bool Enabled() const override
+    {
+        read("Enabled");
+        return enabled_;
+    }
+    void Enabled(bool e) override
+    {
+        wrote("Enabled", [&] { return std::string(e ? "True" : "False"); });
+        enabled_ = e;
+    }
     std::int32_t Interval() const override { return interval_; }
     // One elapsed interval, driven by hand: ticks only while enabled.
     void fire()
@@ -294,12 +548,15 @@ public:
         if (enabled_ && Tick)
             Tick();
     }
-    void Interval(std::int32_t ms) override { wrote("Interval", std::to_string(ms)); interval_ = ms; }
+    void Interval(std::int32_t ms) override
+    {
+        wrote("Interval", [&] { return std::to_string(ms); });
+        interval_ = ms;
+    }
 
 private:
     bool enabled_ = false;
     std::int32_t interval_;
 };
-
 
 } // namespace dravon38
