@@ -1,27 +1,149 @@
 #include "control/Dravon38.h"
 
+#include "platform/Conversions.h"
 #include "services/Prozedur.h"
+#include "services/VariableNames.h"
 
 namespace dravon38 {
 
-void Dravon38::Sollwert_MouseDown(std::int16_t /*Index*/, std::int16_t /*Button*/, std::int16_t /*Shift*/, Twips /*X*/, Twips /*Y*/)
+namespace {
+
+// Diameter and cut-length limits are edited in tenths.
+constexpr double Zehntel = 10;
+
+// Maximum diameter, minimum diameter and cut length of any bobbin.
+constexpr bool inZehnteln(int k)
 {
+    return variablen::istFeldIndex(k) && (k - 1) % 20 + 1 <= 3;
+}
+
+// While a dialog is open no other field may start an entry.
+void sperreFelder(Prozedur& p, const ControlArray<VWSVarIn, 72>& sollwert)
+{
+    for (int n = 1; n <= 4; ++n)
+        for (int j : variablen::Sollwertplaetze)
+            p([&] { sollwert(variablen::feldIndex(n, j)).Enabled(false); });
+}
+
+} // namespace
+
+void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, std::int16_t /*Shift*/, Twips /*X*/,
+                                  Twips /*Y*/)
+{
+    Prozedur p{"Sollwert_MouseDown", fehler()};
+    if (p.test([&] { return BedienFreigabe == 0; })) {
+        p([&] { prozess().meldungen().zeigen(VWLanguage->Text("Standard.15000")); });
+        return;
+    }
+    // A dialog whose state cannot be read counts as closed.
+    if (!p.test([&] { return !Eingabemaske->Aktiv() && !IniEingabe->Aktiv(); }))
+        return;
+    // A locked field raises no press, but a host may call in and a lock may
+    // have failed to apply: only a real field the operator may change starts
+    // an entry. Anything else would lock the fields with no dialog to end it.
+    if (!variablen::istFeldIndex(Index) || Presets(Index).Pass > PasswortStufe)
+        return;
+
+    const float faktorX = prozess().aufloesung.FaktorX;
+    if (p.test([&] { return !Taste4Aktiv; })) {
+        p([&] { Geaendert(Index) = true; });
+        sperreFelder(p, Sollwert);
+        // Bobbins 1 and 2 get the dialog on the right, bobbins 3 and 4 on the left.
+        p([&] { Eingabemaske->Left(Index <= 32 ? 14100 * faktorX : 8250 * faktorX); });
+        p([&] { Eingabemaske->EingabeFeld(&Sollwert(Index)); });
+        p([&] { Eingabemaske->Aktiv(true); });
+        p([&] { Eingabemaske->Visible(true); });
+        p([&] { FußzeileFreigabe(false); });
+    } else {
+        sperreFelder(p, Sollwert);
+        p([&] { IniEingabe->Left(9600 * faktorX); });
+        const double faktor = inZehnteln(Index) ? Zehntel : 1;
+        p([&] { IniEingabe->EingabeFeld(&Sollwert(Index)); });
+        p([&] { AktIndex = Index; });
+        p([&] { IniEingabe->AbsolutMin(Presets(Index).abs_min); });
+        p([&] { IniEingabe->AbsolutMax(Presets(Index).abs_max); });
+        p([&] { IniEingabe->GrenzeMin(Presets(Index).Min * faktor); });
+        p([&] { IniEingabe->GrenzeMax(Presets(Index).Max * faktor); });
+        p([&] { IniEingabe->Stufe(Presets(Index).Pass); });
+        p([&] { IniEingabe->Parameter1("param_i1"); });
+        p([&] { IniEingabe->Parameter2("param_i2"); });
+        p([&] { IniEingabe->Aktiv(true); });
+        p([&] { IniEingabe->Visible(true); });
+        p([&] { IniEingabe->SetFocus(); });
+        p([&] { FußzeileFreigabe(false); });
+    }
 }
 
 void Dravon38::Eingabemaske_EingabeAenderung()
 {
+    Prozedur p{"Eingabemaske_EingabeAenderung", fehler()};
+    p([&] { EingabeAktiv = true; });
+    p([&] { Fußzeile->TasteBild(10, "Standard\\OK.wmf"); });
+    p([&] { Fußzeile->TasteBild(11, "Standard\\ESC.wmf"); });
+    p([&] { Fußzeile->TasteNummer(10, 10000); });
+    p([&] { Fußzeile->TasteNummer(11, 10000); });
+    p([&] { AenderungOffen = true; });
+    p([&] { Fußzeile->TasteFreigabe(10, true); });
+    p([&] { Fußzeile->TasteFreigabe(11, true); });
 }
 
 void Dravon38::Eingabemaske_Eingabefertig()
 {
+    Prozedur p{"Eingabemaske_Eingabefertig", fehler()};
+    p([&] { Eingabemaske->Aktiv(false); });
+    p([&] { Eingabemaske->Visible(false); });
+    // The dialog has already put the value into the field; the field keeps
+    // its mark colour until OK or ESC.
+    p([&] { EingabeDarstellen(true); });
+    if (p.test([&] { return !EingabeAktiv; })) {
+        p([&] { FußzeileFreigabe(true); });
+    } else {
+        // A change waits: keys 10 and 11 stay OK and ESC, the rest stays locked.
+        p([&] { Eingabemaske_EingabeAenderung(); });
+    }
 }
 
 void Dravon38::IniEingabe_EingabeFertig()
 {
+    Prozedur p{"IniEingabe_EingabeFertig", fehler()};
+    const int k = AktIndex;
+    if (p.test([&] { return inZehnteln(k); })) {
+        p([&] {
+            const double v = IniEingabe->GrenzeMin() / Zehntel;
+            Presets(k).Min = v;
+        });
+        p([&] {
+            const double v = IniEingabe->GrenzeMax() / Zehntel;
+            Presets(k).Max = v;
+        });
+    } else {
+        p([&] {
+            const double v = IniEingabe->GrenzeMin();
+            Presets(k).Min = v;
+        });
+        p([&] {
+            const double v = IniEingabe->GrenzeMax();
+            Presets(k).Max = v;
+        });
+    }
+    p([&] {
+        const std::int16_t stufe = convert::toInteger(IniEingabe->Stufe());
+        Presets(k).Pass = stufe;
+    });
+    p([&] { IniEingabe->Aktiv(false); });
+    p([&] { IniEingabe->Visible(false); });
+    // Limits need no OK: they go to the preset file at once.
+    p([&] { IniSchreiben(); });
+    p([&] { EingabeDarstellen(false); });
+    p([&] { FußzeileFreigabe(true); });
 }
 
 void Dravon38::IniEingabe_LostFocus()
 {
+    Prozedur p{"IniEingabe_LostFocus", fehler()};
+    // The open editor keeps the focus; one whose state cannot be read is taken as open.
+    if (p.test([&] { return IniEingabe->Aktiv(); }))
+        p([&] { IniEingabe->SetFocus(); });
 }
 
 } // namespace dravon38

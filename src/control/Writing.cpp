@@ -1,15 +1,110 @@
 #include "control/Dravon38.h"
 
+#include "platform/Conversions.h"
 #include "services/Prozedur.h"
+#include "services/VariableNames.h"
 
 namespace dravon38 {
 
-void Dravon38::WerteSchreiben()
+namespace {
+
+constexpr Farbe TasteGrau = 0xC0C0C0;
+constexpr Farbe TasteGruen = 0xFF00;
+
+// The text number of a footer key in normal operation, in 16-bit arithmetic
+// like every Integer expression of the panel: a machine number above 317
+// overflows, and the key keeps the number it had.
+std::int16_t tastenNummer(std::int16_t maschinenNr, int taste)
 {
+    const std::int16_t hunderter = convert::toInteger(Variant(std::int32_t{maschinenNr} * 100));
+    return convert::toInteger(Variant(std::int32_t{hunderter} + 1000 + taste));
 }
 
-void Dravon38::Fußzeile_TasteClick(std::int16_t /*Taste*/)
+} // namespace
+
+void Dravon38::WerteSchreiben()
 {
+    Prozedur p{"WerteSchreiben", fehler()};
+    p([&] { EingabeAktiv = false; });
+
+    // Keys 10 and 11 leave their OK and ESC look before anything is written.
+    p([&] { Fußzeile->TasteFarbe(10, TasteGrau); });
+    p([&] { Fußzeile->TasteFreigabe(10, false); });
+    p([&] { TastenFarbe(10) = TasteGrau; });
+    p([&] { Fußzeile->TasteBild(10, FooterTasten(10).Bild); });
+    p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + prozess().aufloesung.AufloesungText + ".gif"); });
+    p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
+    p([&] { Fußzeile->TasteNummer(11, tastenNummer(MaschinenNr, 11)); });
+
+    // The fields nobody touched follow the machine; the marked ones keep
+    // what the operator entered and are sent below.
+    p([&] { WerteLesen(true); });
+
+    for (int i = 1; i <= 4; ++i) {
+        for (int j = 1; j <= 13; ++j) {
+            const int k = variablen::feldIndex(i, j);
+            if (p.test([&] { return Geaendert(k); })) {
+                if (p.test([&] { return variablen::istSollwertplatz(j); })) {
+                    p([&] {
+                        prozess().variablen().VariableSchreiben(
+                            variablen::bobine(MaschinenBez, i, variablen::sollwertSuffix(j)), Sollwert(k).Value());
+                    });
+                }
+                // A failed write is not retried: the next refresh shows the
+                // machine's value again, so the operator sees it did not land.
+                p([&] { Geaendert(k) = false; });
+            }
+        }
+    }
+
+    // The machine takes over the new setpoints on this signal, sent on every
+    // confirmation, also when nothing was marked.
+    p([&] {
+        prozess().variablen().VariableSchreiben(variablen::station(MaschinenBez, "_bobine_aender>"),
+                                                Variant(std::int16_t{1}));
+    });
+    p([&] { EingabeDarstellen(false); });
+    p([&] { FußzeileFreigabe(true); });
+}
+
+void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
+{
+    Prozedur p{"Fußzeile_TasteClick", fehler()};
+    switch (Taste) {
+    case 4: {
+        // Limit editing cannot be switched while a dialog is open or a change
+        // waits for OK or ESC. A dialog whose state cannot be read counts as closed.
+        const bool dialogeZu = p.test([&] { return !IniEingabe->Aktiv() && !Eingabemaske->Aktiv(); });
+        if (dialogeZu && !AenderungOffen) {
+            // The remembered colour changes with the key, so a later lock and
+            // release of the footer shows the key in the colour of its mode.
+            if (p.test([&] { return PasswortStufe == 5 && !Taste4Aktiv; })) {
+                p([&] { Taste4Aktiv = true; });
+                p([&] { Fußzeile->TasteFarbe(4, TasteGruen); });
+                p([&] { TastenFarbe(4) = TasteGruen; });
+            } else if (p.test([&] { return PasswortStufe == 5 && Taste4Aktiv; })) {
+                p([&] { Taste4Aktiv = false; });
+                p([&] { Fußzeile->TasteFarbe(4, TasteGrau); });
+                p([&] { TastenFarbe(4) = TasteGrau; });
+            }
+        }
+        break;
+    }
+    case 10:
+        p([&] { AenderungOffen = false; });
+        if (p.test([&] { return EingabeAktiv; }))
+            p([&] { WerteSchreiben(); });
+        break;
+    case 11:
+        if (p.test([&] { return AenderungOffen; })) {
+            p([&] { AenderungOffen = false; });
+            if (p.test([&] { return EingabeAktiv; }))
+                p([&] { WerteLesen(false); });
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace dravon38
