@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dravon38 {
+
+class MemoryVariableStore;
+
+// What the panel runtime tells the component about itself and its machines.
+struct SimulatorSettings {
+    int machineNr = 1;
+    int machineCount = 4;
+    std::vector<std::string> designations; // machine 1 first; missing ones are "WR" + number
+    int accessLevel = 0;
+    int resolution = 1280;
+    bool rightToLeft = false;
+};
+
+// The bobbin stations of running machines, kept in a MemoryVariableStore under the
+// names the component reads and writes. Units: diameters in millimetres (the actual
+// diameter in tenths of a millimetre), cut length in millimetres, tension-arm
+// positions in percent of the arm's travel. Time only moves through advance(), so a
+// test decides exactly when a bobbin runs empty.
+class MachineSimulator {
+public:
+    // Seeds every variable of every station; the store must outlive the simulator.
+    MachineSimulator(MemoryVariableStore& store, SimulatorSettings settings);
+    MachineSimulator(const MachineSimulator&) = delete;
+    MachineSimulator& operator=(const MachineSimulator&) = delete;
+    ~MachineSimulator();
+
+    // Lets dt of machine time pass: bobbins unwind, splices run, setpoints handed
+    // over with the change signal take effect.
+    void advance(std::chrono::milliseconds dt);
+
+    // Designation of machine nr (1-based) as the simulator published it.
+    const std::string& designation(int nr) const;
+
+    // Time a full bobbin of the first station needs to unwind to its minimum; the others are slower.
+    static constexpr std::chrono::milliseconds UnwindTime{120'000};
+    // Time the changer spends on each position of its path.
+    static constexpr std::chrono::milliseconds StepTime{300};
+
+private:
+    struct Station;
+    void takeOver(Station& s);
+    void run(Station& s);
+    void publish(const Station& s);
+
+    MemoryVariableStore& store_;
+    std::vector<std::string> designations_;
+    std::vector<Station> stations_;
+    std::chrono::milliseconds pending_{0};
+};
+
+} // namespace dravon38
