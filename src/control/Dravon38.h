@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/RefreshNames.h"
 #include "platform/CompanionControls.h"
 #include "platform/Container.h"
 #include "platform/RuntimeControls.h"
@@ -135,6 +136,10 @@ private:
     ProcessContext& prozess_;
     Container& container_;
     bool beendet_ = false;
+    // Names the refresh reads, built once per machine designation.
+    RefreshNamen namen_;
+    // Set while the component sets its own size, so the resize that follows does not start over.
+    bool inGroesse_ = false;
 };
 
 } // namespace dravon38
