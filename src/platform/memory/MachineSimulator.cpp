@@ -198,7 +198,7 @@ void MachineSimulator::takeOver(Station& s)
 {
     bool signal = false;
     try {
-        signal = convert::toInteger(store_.VariableLesen(s.aender)) != 0;
+        signal = convert::toInteger(store_.value(s.aender)) != 0;
     } catch (const PlatformError&) {
         signal = true; // a garbled signal still asks for the take-over
     }
@@ -207,7 +207,7 @@ void MachineSimulator::takeOver(Station& s)
     for (Station::Bobbin& b : s.bobbin) {
         for (std::size_t j = 0; j < b.soll.size(); ++j) {
             try {
-                b.soll[j] = clampSetpoint(static_cast<int>(j), convert::toInteger(store_.VariableLesen(b.sollName[j])));
+                b.soll[j] = clampSetpoint(static_cast<int>(j), convert::toInteger(store_.value(b.sollName[j])));
             } catch (const PlatformError&) {
             }
             store_.set(b.sollName[j], Variant(static_cast<std::int16_t>(b.soll[j])));
