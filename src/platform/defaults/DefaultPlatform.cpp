@@ -1,1 +1,61 @@
-// Placeholder until the default platform bundle is written.
+#include "platform/defaults/DefaultPlatform.h"
+
+#include "platform/PlatformError.h"
+#include "platform/files/FileBasePathService.h"
+#include "platform/files/LogFileErrorReporter.h"
+#include "platform/files/OwnFileName.h"
+#include "platform/files/SniffingPictureLoader.h"
+#include "platform/files/StreamMessageBox.h"
+#include "platform/memory/MemoryVariableStore.h"
+#include "platform/sqlite/SqlitePresetEngine.h"
+
+namespace dravon38 {
+
+namespace {
+
+// Hands a store that others hold too to the process context.
+class SharedVariables : public VariablenDienst {
+public:
+    explicit SharedVariables(std::shared_ptr<VariablenDienst> v) noexcept : v_(std::move(v)) {}
+    void VariableSchreiben(std::string_view name, const Variant& value) override { v_->VariableSchreiben(name, value); }
+    Variant VariableLesen(std::string_view name) override { return v_->VariableLesen(name); }
+
+private:
+    std::shared_ptr<VariablenDienst> v_;
+};
+
+std::string logName()
+{
+    try {
+        const std::string eigener = ownLibraryName();
+        if (!eigener.empty())
+            return eigener + ".log";
+    } catch (const PlatformError&) {
+        // Without an own name the log still needs one.
+    }
+    return "Dravon38.log";
+}
+
+} // namespace
+
+Platform defaultPlatform(DefaultSettings settings)
+{
+    // The path service and the log agree on one folder, fixed now.
+    const std::filesystem::path base = FileBasePathService(settings.fileBase, settings.bedienungErlaubt).base();
+    Platform p;
+    if (settings.variables)
+        p.variablenDienst = [v = settings.variables] { return std::make_unique<SharedVariables>(v); };
+    else
+        p.variablenDienst = [] { return std::make_unique<MemoryVariableStore>(); };
+    p.pfadDienst = [base, erlaubt = settings.bedienungErlaubt] {
+        return std::make_unique<FileBasePathService>(base, erlaubt);
+    };
+    p.fehlermelder = [log = base / logName()] { return std::make_unique<LogFileErrorReporter>(log, &std::cerr); };
+    p.meldungsfenster = [out = settings.messages] { return std::make_unique<StreamMessageBox>(out); };
+    p.bildLader = [] { return std::make_unique<SniffingPictureLoader>(); };
+    p.presetEngine = [] { return makeSqlitePresetEngine(); };
+    p.eigenerDateiname = [] { return ownLibraryName(); };
+    return p;
+}
+
+} // namespace dravon38
