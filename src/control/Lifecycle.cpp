@@ -6,15 +6,43 @@ namespace dravon38 {
 
 void Dravon38::UserControl_Resize()
 {
-}
-
-void Dravon38::UserControl_Terminate()
-{
-    beendet_ = true;
+    Prozedur p{"UserControl_Resize", fehler()};
+    // Setting the size makes the container resize us again; that pass, and any
+    // pass that finds the size already right, changes nothing.
+    if (inGroesse_)
+        return;
+    inGroesse_ = true;
+    const Aufloesungswerte& a = prozess_.aufloesung;
+    p([&] {
+        const Twips hoehe = 15360.0f * a.FaktorY;
+        if (container_.Height() != hoehe)
+            container_.Height(hoehe);
+    });
+    p([&] {
+        const Twips breite = 19200.0f * a.FaktorX;
+        if (container_.Width() != breite)
+            container_.Width(breite);
+    });
+    inGroesse_ = false;
 }
 
 void Dravon38::TimerZyklus_Timer()
 {
+    Prozedur p{"TimerZyklus_Timer", fehler()};
+    // A tick that was already queued when the instance terminated finds nothing to refresh.
+    if (beendet_)
+        return;
+    p([&] { WerteLesen(true); });
+}
+
+void Dravon38::UserControl_Terminate()
+{
+    Prozedur p{"UserControl_Terminate", fehler()};
+    beendet_ = true;
+    p([&] { TimerZyklus->Enabled(false); });
+    // Closing the shared reporter ignores its own failures; the next report of
+    // any instance opens a new one.
+    prozess_.fehler().schliessen();
 }
 
 } // namespace dravon38

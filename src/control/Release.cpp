@@ -1,15 +1,71 @@
 #include "control/Dravon38.h"
 
+#include "platform/Conversions.h"
 #include "services/Prozedur.h"
+#include "services/VariableNames.h"
 
 namespace dravon38 {
 
-void Dravon38::EingabeDarstellen(bool /*MitGruen*/)
+namespace {
+
+constexpr Farbe TasteGrau = 0xC0C0C0;
+constexpr Farbe TextGesperrt = 0x808080;
+constexpr Farbe TextMarkiert = 0x8000;
+constexpr Farbe TextFrei = 0;
+
+constexpr std::uint8_t taste(int n) { return static_cast<std::uint8_t>(n); }
+
+} // namespace
+
+void Dravon38::EingabeDarstellen(bool MitGruen)
 {
+    Prozedur p{"EingabeDarstellen", fehler()};
+    for (int i = 1; i <= 4; ++i) {
+        for (int j : variablen::Sollwertplaetze) {
+            const int k = variablen::feldIndex(i, j);
+            if (p.test([&] { return Presets(k).Pass > PasswortStufe; })) {
+                p([&] { Sollwert(k).Enabled(false); });
+                p([&] { Sollwert(k).ForeColor(TextGesperrt); });
+            } else {
+                p([&] { Sollwert(k).Enabled(true); });
+                // After an entry the field just edited keeps its dark-green mark.
+                if (p.test([&] { return !(MitGruen && Sollwert(k).ForeColor() == TextMarkiert); }))
+                    p([&] { Sollwert(k).ForeColor(TextFrei); });
+            }
+        }
+    }
 }
 
-void Dravon38::FußzeileFreigabe(bool /*Freigabe*/)
+void Dravon38::FußzeileFreigabe(bool Freigabe)
 {
+    Prozedur p{"FußzeileFreigabe", fehler()};
+    if (!Freigabe) {
+        // The colours are kept so that the release shows every key as before.
+        for (int n = 1; n <= 11; ++n) {
+            p([&] { TastenFarbe(n) = Fußzeile->TasteFarbeIst(static_cast<std::int16_t>(n)); });
+            p([&] { Fußzeile->TasteFreigabe(taste(n), false); });
+            p([&] { Fußzeile->TasteFarbe(taste(n), TasteGrau); });
+        }
+        return;
+    }
+
+    for (int n = 1; n <= 10; ++n) {
+        // A key whose rule is not met keeps its current state.
+        bool freigeben = false;
+        switch (n) {
+        case 4: freigeben = p.test([&] { return PasswortStufe == 5; }); break;
+        case 9:
+            freigeben = p.test([&] {
+                return convert::toDouble(prozess_.variablen().VariableLesen(variablen::Maschinenanzahl)) > 1;
+            });
+            break;
+        default: freigeben = p.test([&] { return FooterTasten(n).Freigegeben; }); break;
+        }
+        if (freigeben)
+            p([&] { Fußzeile->TasteFreigabe(taste(n), true); });
+        p([&] { Fußzeile->TasteFarbe(taste(n), TastenFarbe(n)); });
+    }
+    p([&] { Fußzeile->TasteFreigabe(11, true); });
 }
 
 } // namespace dravon38
