@@ -1,15 +1,57 @@
 #include "control/Dravon38.h"
 
+#include "platform/Conversions.h"
+#include "services/PresetDatabase.h"
 #include "services/Prozedur.h"
+#include "services/VariableNames.h"
 
 namespace dravon38 {
 
+namespace {
+
+std::string datenbankName(const std::string& ocx) { return ocx + "\\" + ocx + ".mdb"; }
+
+// Calls schritt(k, name) for every setpoint field in the order of the
+// look-ups: bobbin by bobbin, slots 1, 2, 3, 11, 12 within each.
+template <class Schritt>
+void fuerJedenSollwert(const std::string& bez, Schritt&& schritt)
+{
+    for (int n = 1; n <= 4; ++n)
+        for (int j : variablen::Sollwertplaetze)
+            schritt(variablen::feldIndex(n, j), variablen::bobine(bez, n, variablen::sollwertSuffix(j)));
+}
+
+} // namespace
+
 void Dravon38::IniLesen()
 {
+    Prozedur p{"IniLesen", fehler()};
+    std::int16_t c = 0;
+    p([&] { c = INI_Datenbank_Einlesen(prozess(), datenbankName(OcxName), MaschinenBez, "alle"); });
+    if (c <= 0)
+        return;
+    fuerJedenSollwert(MaschinenBez, [&](int k, const std::string& name) {
+        std::int16_t pos = -1;
+        p([&] { pos = INI_Daten_Lesen(prozess(), name, 0); });
+        if (pos > 0)
+            p([&] { Presets(k) = prozess().presets.PresetTabelle(pos); });
+        p([&] { Sollwert(k).LowerLimit(convert::limitText(Presets(k).Min)); });
+        p([&] { Sollwert(k).UpperLimit(convert::limitText(Presets(k).Max)); });
+    });
 }
 
 void Dravon38::IniSchreiben()
 {
+    Prozedur p{"IniSchreiben", fehler()};
+    fuerJedenSollwert(MaschinenBez, [&](int k, const std::string& name) {
+        std::int16_t pos = -1;
+        p([&] { pos = INI_Daten_Lesen(prozess(), name, 0); });
+        if (pos > 0)
+            p([&] { prozess().presets.PresetTabelle(pos) = Presets(k); });
+        p([&] { Sollwert(k).LowerLimit(convert::limitText(Presets(k).Min)); });
+        p([&] { Sollwert(k).UpperLimit(convert::limitText(Presets(k).Max)); });
+    });
+    p([&] { INI_Datenbank_Schreiben(prozess(), datenbankName(OcxName), "alle"); });
 }
 
 } // namespace dravon38

@@ -2,6 +2,7 @@
 
 #include "platform/Variant.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,8 +10,21 @@
 // The database engine behind the preset file, shaped like the operations the
 // preset routines use: open a file, walk the rows of PRESET_DEFS, read and
 // write columns by name, find a row again by its bookmark. Every operation
-// throws PlatformError when it fails.
+// throws PlatformError when it fails; the description names the file.
 namespace dravon38 {
+
+// Error numbers of the preset engine (the database range of fehlernummer).
+namespace presetfehler {
+inline constexpr std::int32_t DateiFehlt = 3001;        // no file name, or no file at that path
+inline constexpr std::int32_t KeineDatenbank = 3002;    // the file is not a preset database (or damaged)
+inline constexpr std::int32_t Gesperrt = 3003;          // another program holds a lock longer than we wait
+inline constexpr std::int32_t TabelleFehlt = 3004;      // no usable table PRESET_DEFS
+inline constexpr std::int32_t SpalteFehlt = 3005;       // the table has no such column, or it cannot be written
+inline constexpr std::int32_t KeinDatensatz = 3006;     // no current row, or the bookmark's row is gone
+inline constexpr std::int32_t SchreibenFehlgeschlagen = 3007; // an update or the commit failed
+inline constexpr std::int32_t Schreibgeschuetzt = 3008; // the file cannot be written
+inline constexpr std::int32_t Ungueltig = 3009;         // a call out of order (update without edit, ...)
+} // namespace presetfehler
 
 class PresetRecordset {
 public:
@@ -19,17 +33,21 @@ public:
     PresetRecordset& operator=(const PresetRecordset&) = delete;
     virtual ~PresetRecordset() = default;
 
+    // True when there is no current row (past the last row, or an empty table).
     virtual bool atEnd() const = 0;
     virtual void moveNext() = 0;
-    // Column value of the current row: Null for SQL NULL, numbers and texts as stored.
+    // Column value of the current row (name in any letter case): Null for
+    // SQL NULL, numbers and texts as stored.
     virtual Variant field(std::string_view column) const = 0;
     // Identity of the current row, stable across later openings of the file.
     virtual Bytes bookmark() const = 0;
-    // Makes the row of a bookmark current; throws when it no longer exists.
+    // Makes the row of a bookmark current; throws when it no longer exists,
+    // and then no row is current, so a following edit cannot hit another row.
     virtual void moveToBookmark(const Bytes& bookmark) = 0;
+    // Starts editing the current row; setField collects values, update writes them.
     virtual void edit() = 0;
     virtual void setField(std::string_view column, const Variant& value) = 0;
-    // Commits the edit of the current row.
+    // Commits the edit of the current row; throws when the row is gone.
     virtual void update() = 0;
 };
 
@@ -40,11 +58,14 @@ public:
     PresetDatabase& operator=(const PresetDatabase&) = delete;
     virtual ~PresetDatabase() = default;
 
-    // The rows of "SELECT PRESET_DEFS.* FROM PRESET_DEFS".
+    // The rows of "SELECT PRESET_DEFS.* FROM PRESET_DEFS" in storage order.
     virtual std::unique_ptr<PresetRecordset> openRecordset() = 0;
-    // A write-back runs in one transaction: all of it lands or none.
+    // A write-back runs in one transaction: all of it lands or none. Updates
+    // made after the transaction was lost fail instead of landing one by one.
     virtual void beginTransaction() = 0;
     virtual void commitTransaction() = 0;
+    // Rolls back a transaction still open and closes the file. Destroying
+    // the object closes it too.
     virtual void close() = 0;
 };
 
@@ -55,7 +76,8 @@ public:
     PresetEngine& operator=(const PresetEngine&) = delete;
     virtual ~PresetEngine() = default;
 
-    // Opens the preset file at fullPath, shared and writable.
+    // Opens the existing preset file at fullPath, shared and writable; never
+    // creates a file. An empty path fails.
     virtual std::unique_ptr<PresetDatabase> open(const std::string& fullPath) = 0;
 };
 

@@ -1,1 +1,235 @@
-// Placeholder until this unit is written.
+#include "services/PresetDatabase.h"
+
+#include "platform/Conversions.h"
+#include "platform/PlatformError.h"
+#include "services/FileNames.h"
+#include "services/Prozedur.h"
+
+#include <memory>
+#include <string>
+
+namespace dravon38 {
+
+namespace {
+
+constexpr std::string_view Alle = "alle";
+constexpr std::int16_t Tabellengroesse = decltype(PresetSpeicher::PresetTabelle)::upper;
+
+// The row named in a report: its var_name when it has one.
+std::string zeilenName(const Variant& name)
+{
+    if (const auto* t = name.get<std::string>())
+        return "'" + *t + "'";
+    return "without var_name";
+}
+
+// A numeric column as stored: a Null or a text is no number, even a text
+// that looks like one, since the table declares these columns numeric.
+double zahl(const Variant& v, std::string_view spalte, const Variant& name)
+{
+    if (v.isNull())
+        throw PlatformError(fehlernummer::UngueltigeNullVerwendung,
+                            "PRESET_DEFS row " + zeilenName(name) + ": column '" + std::string(spalte) +
+                                "' is empty (Null); the value is left as it was");
+    if (v.isText() || !v.isNumeric())
+        throw PlatformError(fehlernummer::Typkonflikt, "PRESET_DEFS row " + zeilenName(name) + ": column '" +
+                                                           std::string(spalte) +
+                                                           "' holds no number; the value is left as it was");
+    return convert::toDouble(v);
+}
+
+std::int16_t ganzzahl(const Variant& v, std::string_view spalte, const Variant& name)
+{
+    const double d = zahl(v, spalte, name);
+    try {
+        return convert::toInteger(Variant(d));
+    } catch (const PlatformError& e) {
+        throw PlatformError(e.number(), "PRESET_DEFS row " + zeilenName(name) + ": column '" + std::string(spalte) +
+                                            "' holds " + convert::formatNumber(d) +
+                                            ", outside -32768..32767; the value is left as it was");
+    }
+}
+
+std::string text(const Variant& v, std::string_view spalte, const Variant& name)
+{
+    if (v.isNull())
+        throw PlatformError(fehlernummer::UngueltigeNullVerwendung,
+                            "PRESET_DEFS row " + zeilenName(name) + ": column '" + std::string(spalte) +
+                                "' is empty (Null); the value is left as it was");
+    return convert::toText(v);
+}
+
+bool genommen(const Variant& typ, const Variant& name, std::string_view Maschinentyp, std::string_view Variable)
+{
+    if (typ.isNull() || convert::toText(typ) != Maschinentyp)
+        return false;
+    if (Variable == Alle)
+        return true;
+    return !name.isNull() && convert::toText(name) == Variable;
+}
+
+// Walks the recordset to its end. A recordset that cannot tell its end or
+// move on ends the walk: a failing step must not loop for ever.
+template <class Zeile>
+void durchlaufe(Prozedur& p, PresetRecordset& rs, Zeile&& zeile)
+{
+    for (;;) {
+        bool ende = true;
+        p([&] { ende = rs.atEnd(); });
+        if (ende)
+            return;
+        zeile();
+        bool weiter = false;
+        p([&] {
+            rs.moveNext();
+            weiter = true;
+        });
+        if (!weiter)
+            return;
+    }
+}
+
+} // namespace
+
+std::int16_t INI_Datenbank_Einlesen(ProcessContext& ctx, std::string_view Datenbank, std::string_view Maschinentyp,
+                                    std::string_view Variable)
+{
+    Prozedur p{"INI_Datenbank_Einlesen", ctx.fehler()};
+    PresetSpeicher& s = ctx.presets;
+    std::unique_ptr<PresetDatabase> db;
+    std::unique_ptr<PresetRecordset> rs;
+
+    p([&] { db = ctx.presetEngine().open(HoleDateiNamen(ctx, Datenbank)); });
+    if (db)
+        p([&] { rs = db->openRecordset(); });
+    if (!rs) {
+        // Nothing could be read: no rows of an earlier read may stay valid.
+        s.PresetAnzahl = 0;
+        if (db)
+            p([&] { db->close(); });
+        return 0;
+    }
+
+    std::int16_t n = 0;
+    durchlaufe(p, *rs, [&] {
+        Variant typ, name;
+        p([&] { typ = rs->field("machine_type"); });
+        p([&] { name = rs->field("var_name"); });
+        if (!p.test([&] { return genommen(typ, name, Maschinentyp, Variable); }))
+            return;
+        if (n >= Tabellengroesse) {
+            p([&] {
+                throw PlatformError(fehlernummer::IndexAusserhalb,
+                                    "More than " + std::to_string(Tabellengroesse) + " preset rows for machine '" +
+                                        std::string(Maschinentyp) + "'; row " + zeilenName(name) + " is not used");
+            });
+            return;
+        }
+        ++n;
+        PresetDef& d = s.PresetTabelle(n);
+        p([&] { d.Lesezeichen = rs->bookmark(); });
+        p([&] { d.abs_max = zahl(rs->field("abs_max"), "abs_max", name); });
+        p([&] { d.abs_min = zahl(rs->field("abs_min"), "abs_min", name); });
+        p([&] { d.offset_or_bitno = ganzzahl(rs->field("offset_or_bitno"), "offset_or_bitno", name); });
+        p([&] { d.Max = zahl(rs->field("Max"), "Max", name); });
+        p([&] { d.Min = zahl(rs->field("Min"), "Min", name); });
+        p([&] { d.Pass = ganzzahl(rs->field("Pass"), "Pass", name); });
+        p([&] { d.var_name = text(rs->field("var_name"), "var_name", name); });
+    });
+
+    s.PresetAnzahl = n;
+    rs.reset();
+    p([&] { db->close(); });
+    return n;
+}
+
+std::int16_t INI_Daten_Lesen(ProcessContext& ctx, std::string_view Variable, std::int16_t Offset)
+{
+    Prozedur p{"INI_Daten_Lesen", ctx.fehler()};
+    const PresetSpeicher& s = ctx.presets;
+    std::int16_t ergebnis = -1;
+    if (s.PresetAnzahl <= 0)
+        return ergebnis;
+    std::string gesucht;
+    p([&] { gesucht = convert::upper(Variable); });
+    for (std::int16_t i = 1; i <= s.PresetAnzahl; ++i) {
+        if (p.test([&] {
+                const PresetDef& d = s.PresetTabelle(i);
+                return d.offset_or_bitno == Offset && convert::upper(d.var_name) == gesucht;
+            }))
+            ergebnis = i;
+    }
+    return ergebnis;
+}
+
+void INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Datenbank, std::string_view Variable)
+{
+    Prozedur p{"INI_Datenbank_Schreiben", ctx.fehler()};
+    const PresetSpeicher& s = ctx.presets;
+    std::unique_ptr<PresetDatabase> db;
+    std::unique_ptr<PresetRecordset> rs;
+    bool transaktion = false;
+
+    p([&] { db = ctx.presetEngine().open(HoleDateiNamen(ctx, Datenbank)); });
+    if (!db)
+        return;
+    // The whole save is one transaction: a crash or power loss leaves the
+    // previous set or the new one, never a mix. Without it nothing is written.
+    p([&] {
+        db->beginTransaction();
+        transaktion = true;
+    });
+    if (transaktion)
+        p([&] { rs = db->openRecordset(); });
+    if (!rs) {
+        p([&] { db->close(); });
+        return;
+    }
+
+    durchlaufe(p, *rs, [] {});
+
+    std::string gesucht;
+    p([&] { gesucht = convert::upper(Variable); });
+    const bool alle = Variable == Alle;
+    for (std::int16_t i = 1; i <= s.PresetAnzahl; ++i) {
+        if (!p.test([&] { return alle || convert::upper(s.PresetTabelle(i).var_name) == gesucht; }))
+            continue;
+        // A record whose row is gone, or whose row cannot be edited, is
+        // skipped: its values must not land on whatever row is current.
+        const PresetDef* d = nullptr;
+        p([&] { d = &s.PresetTabelle(i); });
+        if (!d)
+            continue;
+        bool gefunden = false;
+        p([&] {
+            const Bytes* b = d->Lesezeichen.get<Bytes>();
+            if (!b)
+                throw PlatformError(presetfehler::KeinDatensatz,
+                                    "Preset record '" + d->var_name + "' has no bookmark of a PRESET_DEFS row");
+            rs->moveToBookmark(*b);
+            gefunden = true;
+        });
+        if (!gefunden)
+            continue;
+        bool bearbeitet = false;
+        p([&] {
+            rs->edit();
+            bearbeitet = true;
+        });
+        if (!bearbeitet)
+            continue;
+        p([&] { rs->setField("abs_max", d->abs_max); });
+        p([&] { rs->setField("abs_min", d->abs_min); });
+        p([&] { rs->setField("offset_or_bitno", d->offset_or_bitno); });
+        p([&] { rs->setField("Max", d->Max); });
+        p([&] { rs->setField("Min", d->Min); });
+        p([&] { rs->setField("Pass", d->Pass); });
+        p([&] { rs->update(); });
+    }
+
+    p([&] { db->commitTransaction(); });
+    rs.reset();
+    p([&] { db->close(); });
+}
+
+} // namespace dravon38
