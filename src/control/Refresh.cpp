@@ -49,7 +49,7 @@ void zeigeZahl(Prozedur& p, Dravon38& c, int k, std::int16_t w)
 // An indicator group: the images of bits 0 to (bits - 1) start at image index `erstesBild`.
 struct Gruppe {
     const std::string* name;
-    int zustand;    // index in AlterZustand
+    int zustand; // index in AlterZustand
     int bits;
     int erstesBild; // WechslerIst index of bit 0
 };

@@ -16,8 +16,8 @@ public:
     // Brings the names up to date for the designation bez.
     void fuer(std::string_view bez);
 
-    VbArray<std::string, 1, 72> sollwert;  // by field index k; empty between the slots
-    VbArray<std::string, 1, 4> durchist;   // by bobbin
+    VbArray<std::string, 1, 72> sollwert; // by field index k; empty between the slots
+    VbArray<std::string, 1, 4> durchist;  // by bobbin
     VbArray<std::string, 1, 4> pendist;
     std::string wechlr, wechou, wechvz, wechbit, wechist;
 

@@ -13,7 +13,10 @@ constexpr Farbe TextGesperrt = 0x808080;
 constexpr Farbe TextMarkiert = 0x8000;
 constexpr Farbe TextFrei = 0;
 
-constexpr std::uint8_t taste(int n) { return static_cast<std::uint8_t>(n); }
+constexpr std::uint8_t taste(int n)
+{
+    return static_cast<std::uint8_t>(n);
+}
 
 } // namespace
 
@@ -53,13 +56,16 @@ void Dravon38::FußzeileFreigabe(bool Freigabe)
         // A key whose rule is not met keeps its current state.
         bool freigeben = false;
         switch (n) {
-        case 4: freigeben = p.test([&] { return PasswortStufe == 5; }); break;
-        case 9:
-            freigeben = p.test([&] {
-                return convert::toDouble(prozess_.variablen().VariableLesen(variablen::Maschinenanzahl)) > 1;
-            });
+        case 4:
+            freigeben = p.test([&] { return PasswortStufe == 5; });
             break;
-        default: freigeben = p.test([&] { return FooterTasten(n).Freigegeben; }); break;
+        case 9:
+            freigeben = p.test(
+                [&] { return convert::toDouble(prozess_.variablen().VariableLesen(variablen::Maschinenanzahl)) > 1; });
+            break;
+        default:
+            freigeben = p.test([&] { return FooterTasten(n).Freigegeben; });
+            break;
         }
         if (freigeben)
             p([&] { Fußzeile->TasteFreigabe(taste(n), true); });

@@ -154,7 +154,7 @@ TEST_F(Refresh, ReloadOverwritesEditedFieldAndRestoresKeysTenAndEleven)
     c.FooterTasten(10).Bild = "Dravon38\\F10_1280.gif";
     c.EingabeAktiv = true;
     c.Geaendert(22) = true;
-    c.Geaendert(4) = true;  // a slot without a field is cleared as well
+    c.Geaendert(4) = true; // a slot without a field is cleared as well
     feld(22).Value(Variant(std::string("5")));
 
     refresh(false);
@@ -184,7 +184,7 @@ TEST_F(Refresh, ReloadOverwritesEditedFieldAndRestoresKeysTenAndEleven)
 struct NummerFall {
     const char* name;
     std::int16_t maschinenNr;
-    std::int16_t taste10, taste11;  // expected text numbers; 777 means unchanged
+    std::int16_t taste10, taste11; // expected text numbers; 777 means unchanged
     bool ueberlauf;
 };
 
@@ -288,20 +288,19 @@ TEST_P(NumberLabel, IsRewrittenOnlyWhenTheNumberDiffers)
     EXPECT_EQ(writes("Istwert(31)."), f.writes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Captions, NumberLabel,
-    ::testing::Values(ZahlFall{"SameNumberUntouched", "12", 12, {}},
-                      ZahlFall{"SameNumberOtherSpellingUntouched", "12.0", 12, {}},
-                      ZahlFall{"OtherNumber", "0", 7, {"Istwert(31).Caption=7"}},
-                      ZahlFall{"Negative", "0", -3, {"Istwert(31).Caption=-3"}},
-                      ZahlFall{"NoNumberIsReplaced", "x", 3, {"Istwert(31).Caption=3"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Captions, NumberLabel,
+                         ::testing::Values(ZahlFall{"SameNumberUntouched", "12", 12, {}},
+                                           ZahlFall{"SameNumberOtherSpellingUntouched", "12.0", 12, {}},
+                                           ZahlFall{"OtherNumber", "0", 7, {"Istwert(31).Caption=7"}},
+                                           ZahlFall{"Negative", "0", -3, {"Istwert(31).Caption=-3"}},
+                                           ZahlFall{"NoNumberIsReplaced", "x", 3, {"Istwert(31).Caption=3"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct WortFall {
     const char* name;
     const char* suffix;
     std::int16_t vorher, nachher;
-    std::vector<std::string> writes;  // of the second refresh, to changer images and lamps
+    std::vector<std::string> writes; // of the second refresh, to changer images and lamps
 };
 
 class ChangerWord : public Refresh, public ::testing::WithParamInterface<WortFall> {};
@@ -323,21 +322,22 @@ TEST_P(ChangerWord, ChangeRedrawsOnlyTheBitsThatDiffer)
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, ChangerWord,
-    ::testing::Values(
-        WortFall{"ChainFiveToFour", "_bobine_wechlr>", 5, 4, {"WechslerIst(1).Visible=False"}},
-        WortFall{"SecondChainBitOne", "_bobine_wechou>", 1, 3, {"WechslerIst(12).Visible=True"}},
-        WortFall{"ThirdChainTopBit", "_bobine_wechvz>", 16, 0, {"WechslerIst(25).Visible=False"}},
-        WortFall{"FromMinusOneEveryBit",
-                 "_bobine_wechvz>",
-                 -1,
-                 0,
-                 {"WechslerIst(21).Visible=False", "WechslerIst(22).Visible=False", "WechslerIst(23).Visible=False",
-                  "WechslerIst(24).Visible=False", "WechslerIst(25).Visible=False"}},
-        WortFall{"LampsSwapTwoBits",
-                 "_bobine_wechbit>",
-                 1,
-                 2,
-                 {"Bitfeld(1).Picture=Standard/F_Led_rot_1280.gif", "Bitfeld(2).Picture=Standard/F_Led_gruen_1280.gif"}}),
+    ::testing::Values(WortFall{"ChainFiveToFour", "_bobine_wechlr>", 5, 4, {"WechslerIst(1).Visible=False"}},
+                      WortFall{"SecondChainBitOne", "_bobine_wechou>", 1, 3, {"WechslerIst(12).Visible=True"}},
+                      WortFall{"ThirdChainTopBit", "_bobine_wechvz>", 16, 0, {"WechslerIst(25).Visible=False"}},
+                      WortFall{"FromMinusOneEveryBit",
+                               "_bobine_wechvz>",
+                               -1,
+                               0,
+                               {"WechslerIst(21).Visible=False", "WechslerIst(22).Visible=False",
+                                "WechslerIst(23).Visible=False", "WechslerIst(24).Visible=False",
+                                "WechslerIst(25).Visible=False"}},
+                      WortFall{"LampsSwapTwoBits",
+                               "_bobine_wechbit>",
+                               1,
+                               2,
+                               {"Bitfeld(1).Picture=Standard/F_Led_rot_1280.gif",
+                                "Bitfeld(2).Picture=Standard/F_Led_gruen_1280.gif"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Refresh, FirstWordDrawsEveryBitOfItsGroup)
@@ -383,7 +383,7 @@ TEST_F(Refresh, WithoutChangerImagesStayWhileLampsAndCounterFollow)
     EXPECT_TRUE(writes("WechslerIst(").empty());
     EXPECT_EQ(writes("Bitfeld(").size(), 5u);
     EXPECT_EQ(label(91).Caption(), "42");
-    EXPECT_EQ(c.AlterZustand(21), 5);  // remembered all the same
+    EXPECT_EQ(c.AlterZustand(21), 5); // remembered all the same
     EXPECT_EQ(c.AlterZustand(22), 0);
 }
 
@@ -406,7 +406,7 @@ TEST_F(Refresh, UnreadableWordKeepsItsElementUntilTheNextGoodReading)
     for (int x = 11; x <= 15; ++x)
         EXPECT_TRUE(writes("WechslerIst(" + std::to_string(x) + ")").empty()) << x;
     EXPECT_EQ(c.AlterZustand(22), -1);
-    for (int x = 21; x <= 25; ++x)  // the third chain is drawn from its own word
+    for (int x = 21; x <= 25; ++x) // the third chain is drawn from its own word
         EXPECT_EQ(writes("WechslerIst(" + std::to_string(x) + ")").size(), 1u) << x;
     EXPECT_EQ(c.AlterZustand(23), 2);
     ASSERT_EQ(platform.records.reports.size(), 2u);

@@ -94,7 +94,7 @@ TEST_F(Release, MissingFieldIsReportedAndTheOthersAreSet)
 struct TastenFall {
     const char* name;
     std::int16_t stufe;
-    std::optional<std::int16_t> maschinen;  // nothing: the count cannot be read
+    std::optional<std::int16_t> maschinen; // nothing: the count cannot be read
     int taste;
     bool frei;
 };
@@ -127,7 +127,7 @@ TEST_F(Release, ConfiguredKeysAreEnabledAndOthersKeepTheirState)
     maschinen(1);
     for (int n : {1, 3, 10})
         c.FooterTasten(n).Freigegeben = true;
-    fusszeile().TasteFreigabe(7, true);  // enabled before, not configured
+    fusszeile().TasteFreigabe(7, true); // enabled before, not configured
 
     c.FußzeileFreigabe(true);
 
@@ -161,7 +161,7 @@ TEST_F(Release, LockAndReleaseRestoreEveryKeyColour)
         EXPECT_EQ(fusszeile().key(n).farbe, 0x10 * n) << n;
     }
     EXPECT_TRUE(fusszeile().key(11).freigabe);
-    EXPECT_EQ(fusszeile().key(11).farbe, Grau);  // the exit key's colour is not restored
+    EXPECT_EQ(fusszeile().key(11).farbe, Grau); // the exit key's colour is not restored
     EXPECT_TRUE(platform.records.reports.empty());
 }
 
