@@ -59,7 +59,7 @@ constexpr const char* Schema = "BEGIN;"
 
 } // namespace
 
-void pruefeDatei(const std::string& path)
+void checkFile(const std::string& path)
 {
     if (path.empty())
         throw PlatformError(presetfehler::DateiFehlt, "The preset database has no file name (the file was not found)",
@@ -87,7 +87,7 @@ void pruefeDatei(const std::string& path)
         wirf(presetfehler::KeineDatenbank, path, "is not an SQLite database");
 }
 
-void erzeugePresetDatei(const std::string& path)
+void createPresetFile(const std::string& path)
 {
     if (path.empty())
         throw PlatformError(presetfehler::DateiFehlt, "No file name given for the new preset database", Quelle);
@@ -114,7 +114,7 @@ void erzeugePresetDatei(const std::string& path)
 
 Connection::Connection(const std::string& path, std::chrono::milliseconds busyTimeout) : path_(path)
 {
-    pruefeDatei(path);
+    checkFile(path);
     // Without SQLITE_OPEN_CREATE a file that vanished since the check is an
     // error, never a new empty database.
     const int rc =
@@ -354,7 +354,7 @@ Variant Statement::column(int i) const
 
 std::int64_t Statement::columnInt64(int i) const noexcept { return sqlite3_column_int64(s_, i); }
 
-Bytes alsLesezeichen(std::int64_t rowid)
+Bytes bookmarkOf(std::int64_t rowid)
 {
     Bytes b(8);
     auto u = static_cast<std::uint64_t>(rowid);
@@ -365,7 +365,7 @@ Bytes alsLesezeichen(std::int64_t rowid)
     return b;
 }
 
-std::int64_t ausLesezeichen(const Bytes& b)
+std::int64_t rowidOf(const Bytes& b)
 {
     if (b.size() != 8)
         throw PlatformError(presetfehler::KeinDatensatz, "Not a valid bookmark of a PRESET_DEFS row", Quelle);

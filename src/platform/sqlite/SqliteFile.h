@@ -16,22 +16,22 @@ struct sqlite3_stmt;
 // where no clearer one exists.
 namespace dravon38::sqlite {
 
-inline constexpr std::string_view Tabelle = "PRESET_DEFS";
+inline constexpr std::string_view TableName = "PRESET_DEFS";
 
 // Throws unless path names an existing regular file that starts with the
 // SQLite header. A legacy Jet/ACE file and an empty file get their own
 // messages. Reads only the header; never writes.
-void pruefeDatei(const std::string& path);
+void checkFile(const std::string& path);
 
 // Makes a new preset file with an empty table PRESET_DEFS. Its id column is
 // INTEGER PRIMARY KEY AUTOINCREMENT: no rewrite renumbers a row and no new
 // row takes the number of a deleted one, so a bookmark never moves to
 // another row. Refuses when something exists at path.
-void erzeugePresetDatei(const std::string& path);
+void createPresetFile(const std::string& path);
 
 class Connection {
 public:
-    // Opens the existing file after pruefeDatei, read-write, never creating
+    // Opens the existing file after checkFile, read-write, never creating
     // it; waits up to busyTimeout for locks of other programs.
     Connection(const std::string& path, std::chrono::milliseconds busyTimeout);
     Connection(const Connection&) = delete;
@@ -40,7 +40,7 @@ public:
 
     const std::string& path() const noexcept { return path_; }
     sqlite3* handle() const;
-    bool offen() const noexcept { return db_ != nullptr; }
+    bool isOpen() const noexcept { return db_ != nullptr; }
 
     void execute(const char* sql);
     // BEGIN IMMEDIATE: takes the write lock now, so a locked file fails here
@@ -98,8 +98,8 @@ private:
 };
 
 // Row identity as a bookmark: the rowid in 8 bytes, least significant first.
-Bytes alsLesezeichen(std::int64_t rowid);
+Bytes bookmarkOf(std::int64_t rowid);
 // Throws presetfehler::KeinDatensatz for anything but an 8-byte bookmark.
-std::int64_t ausLesezeichen(const Bytes& b);
+std::int64_t rowidOf(const Bytes& b);
 
 } // namespace dravon38::sqlite

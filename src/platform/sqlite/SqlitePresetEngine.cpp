@@ -76,13 +76,13 @@ public:
 
     Variant field(std::string_view column) const override { return zeile().werte[spalte(column)]; }
 
-    Bytes bookmark() const override { return sqlite::alsLesezeichen(zeile().id); }
+    Bytes bookmark() const override { return sqlite::bookmarkOf(zeile().id); }
 
     void moveToBookmark(const Bytes& bookmark) override
     {
         aktuell_.reset();
         bearbeitet_ = false;
-        const std::int64_t id = sqlite::ausLesezeichen(bookmark);
+        const std::int64_t id = sqlite::rowidOf(bookmark);
         if (!einzeln_)
             einzeln_.emplace(verbindung(), AuswahlEinerZeile);
         einzeln_->reset();
@@ -156,7 +156,7 @@ public:
 private:
     sqlite::Connection& verbindung() const
     {
-        if (!c_->offen())
+        if (!c_->isOpen())
             ungueltig("the file is closed");
         return *c_;
     }
