@@ -1,0 +1,153 @@
+#include "platform/qt/InputDialog.h"
+
+#include "platform/Conversions.h"
+#include "platform/qt/QtFonts.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace dravon38::qt {
+
+namespace {
+
+std::optional<double> limit(const QString& text)
+{
+    const std::string s = text.trimmed().toStdString();
+    if (s.empty())
+        return std::nullopt;
+    return convert::parseNumber(s);
+}
+
+} // namespace
+
+char keypadKey(const QKeyEvent& e)
+{
+    const int k = e.key();
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return static_cast<char>('0' + (k - Qt::Key_0));
+    switch (k) {
+    case Qt::Key_Period:
+    case Qt::Key_Comma: return '.';
+    case Qt::Key_Minus: return '-';
+    case Qt::Key_Backspace: return '\b';
+    case Qt::Key_Delete: return 'C';
+    default: return 0;
+    }
+}
+
+InputDialog::InputDialog(QWidget* parent, DialogTexts texts) : QFrame(parent), texts_(std::move(texts))
+{
+    setObjectName(QStringLiteral("Eingabemaske"));
+    setFrameShape(QFrame::Box);
+    setLineWidth(2);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xE8, 0xE6, 0xE1));
+    setPalette(pal);
+
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(6, 6, 6, 6);
+    box->setSpacing(4);
+    value_ = new QLabel(this);
+    value_->setObjectName(QStringLiteral("Eingabemaske_Wert"));
+    value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value_->setStyleSheet(QStringLiteral("QLabel { background: white; border: 1px solid #606060; padding: 2px; }"));
+    lowerLabel_ = new QLabel(this);
+    lowerLabel_->setObjectName(QStringLiteral("Eingabemaske_Min"));
+    upperLabel_ = new QLabel(this);
+    upperLabel_->setObjectName(QStringLiteral("Eingabemaske_Max"));
+    reason_ = new QLabel(this);
+    reason_->setObjectName(QStringLiteral("Eingabemaske_Grund"));
+    reason_->setWordWrap(true);
+    reason_->setStyleSheet(QStringLiteral("QLabel { color: #B00000; }"));
+    keypad_ = new KeypadWidget(this, QStringLiteral("Eingabemaske"));
+    keypad_->setCaptions(texts_.ok, texts_.cancel);
+    keypad_->key = [this](char k) { press(k); };
+    keypad_->accepted = [this] { accept(); };
+    keypad_->cancelled = [this] { cancel(); };
+    box->addWidget(value_, 2);
+    box->addWidget(upperLabel_, 1);
+    box->addWidget(lowerLabel_, 1);
+    box->addWidget(reason_, 2);
+    box->addWidget(keypad_, 12);
+}
+
+void InputDialog::begin(const QString& value, const QString& lower, const QString& upper)
+{
+    entry_.start(value.trimmed().toStdString());
+    lower_ = limit(lower);
+    upper_ = limit(upper);
+    lowerLabel_->setText(texts_.lower + QStringLiteral(" ") + lower.trimmed());
+    upperLabel_->setText(texts_.upper + QStringLiteral(" ") + upper.trimmed());
+    reason_->clear();
+    refresh();
+}
+
+QString InputDialog::reason() const
+{
+    return reason_->text();
+}
+
+void InputDialog::press(char key)
+{
+    entry_.press(key);
+    reason_->clear();
+    refresh();
+}
+
+void InputDialog::accept()
+{
+    const std::optional<double> v = entry_.value();
+    // A value outside the limits is refused and left as typed, never clamped.
+    if (!v)
+        reason_->setText(texts_.noNumber);
+    else if (lower_ && *v < *lower_)
+        reason_->setText(texts_.belowLower + QStringLiteral(" ") + QString::fromStdString(convert::formatNumber(*lower_)));
+    else if (upper_ && *v > *upper_)
+        reason_->setText(texts_.aboveUpper + QStringLiteral(" ") + QString::fromStdString(convert::formatNumber(*upper_)));
+    else if (accepted)
+        accepted(*v);
+}
+
+void InputDialog::cancel()
+{
+    reason_->clear();
+    if (cancelled)
+        cancelled();
+}
+
+void InputDialog::refresh()
+{
+    value_->setText(QString::fromStdString(entry_.text()));
+}
+
+void InputDialog::keyPressEvent(QKeyEvent* e)
+{
+    // Every key is the dialog's while it is open.
+    e->accept();
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        accept();
+    else if (e->key() == Qt::Key_Escape)
+        cancel();
+    else if (const char k = keypadKey(*e))
+        press(k);
+}
+
+void InputDialog::resizeEvent(QResizeEvent*)
+{
+    const int h = std::max(40, height());
+    QFont big = designFont(1);
+    big.setPixelSize(std::clamp(h / 18, 10, 36));
+    value_->setFont(big);
+    QFont small = designFont(1);
+    small.setPixelSize(std::clamp(h / 32, 8, 20));
+    lowerLabel_->setFont(small);
+    upperLabel_->setFont(small);
+    reason_->setFont(small);
+}
+
+} // namespace dravon38::qt

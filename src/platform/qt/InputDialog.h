@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/qt/DialogTexts.h"
+#include "platform/qt/Keypad.h"
+
+#include <QFrame>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace dravon38::qt {
+
+// The setpoint input dialog on screen: the value being typed, the field's
+// lower and upper input limit, the reason a value was refused, and a keypad.
+// Enter or OK accepts a value inside the limits, Esc or cancel keeps the old
+// one; the keys act on the dialog only and never reach the screen behind it.
+class InputDialog : public QFrame {
+public:
+    InputDialog(QWidget* parent, DialogTexts texts);
+
+    // Starts an entry on a field showing value with the given limits (texts as
+    // the field holds them; an empty or unreadable limit does not restrict).
+    void begin(const QString& value, const QString& lower, const QString& upper);
+
+    // The accepted number, inside the limits.
+    std::function<void(double)> accepted;
+    std::function<void()> cancelled;
+
+    const KeypadEntry& entry() const noexcept { return entry_; }
+    QString reason() const;
+
+    void press(char key);
+    void accept();
+    void cancel();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void refresh();
+
+    DialogTexts texts_;
+    KeypadEntry entry_;
+    std::optional<double> lower_, upper_;
+    QLabel* value_;
+    QLabel* lowerLabel_;
+    QLabel* upperLabel_;
+    QLabel* reason_;
+    KeypadWidget* keypad_;
+};
+
+// Shared by both dialogs: keys typed on a keyboard as keypad keys (0 when none).
+char keypadKey(const QKeyEvent& e);
+
+} // namespace dravon38::qt

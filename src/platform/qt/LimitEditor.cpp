@@ -1,0 +1,208 @@
+#include "platform/qt/LimitEditor.h"
+
+#include "platform/Conversions.h"
+#include "platform/qt/InputDialog.h"
+#include "platform/qt/QtFonts.h"
+
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace dravon38::qt {
+
+namespace {
+
+QString number(double v)
+{
+    return QString::fromStdString(convert::formatNumber(v));
+}
+
+} // namespace
+
+LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), texts_(std::move(texts))
+{
+    setObjectName(QStringLiteral("IniEingabe"));
+    setFrameShape(QFrame::Box);
+    setLineWidth(2);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xE8, 0xE6, 0xE1));
+    setPalette(pal);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+    outer->setSpacing(6);
+    auto* left = new QGridLayout;
+    left->setSpacing(4);
+    const std::array<QString, 3> names = {QStringLiteral("IniEingabe_Min"), QStringLiteral("IniEingabe_Max"),
+                                          QStringLiteral("IniEingabe_Stufe")};
+    const std::array<QString, 3> captions = {texts_.lower, texts_.upper, texts_.level};
+    for (int r = 0; r < 3; ++r) {
+        captions_[r] = new QLabel(captions[r], this);
+        rows_[r] = new QPushButton(this);
+        rows_[r]->setObjectName(names[r]);
+        rows_[r]->setCheckable(true);
+        rows_[r]->setFocusPolicy(Qt::NoFocus);
+        rows_[r]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        rows_[r]->setMinimumSize(8, 8);
+        rows_[r]->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #606060; "
+                                               "text-align: right; padding: 2px 6px; }"
+                                               "QPushButton:checked { border: 3px solid #2B4C7E; }"));
+        connect(rows_[r], &QPushButton::clicked, this, [this, r] { select(static_cast<Row>(r)); });
+        left->addWidget(captions_[r], r, 0);
+        left->addWidget(rows_[r], r, 1);
+        left->setRowStretch(r, 2);
+    }
+    absolute_ = new QLabel(this);
+    absolute_->setObjectName(QStringLiteral("IniEingabe_Absolut"));
+    reason_ = new QLabel(this);
+    reason_->setObjectName(QStringLiteral("IniEingabe_Grund"));
+    reason_->setWordWrap(true);
+    reason_->setStyleSheet(QStringLiteral("QLabel { color: #B00000; }"));
+    left->addWidget(absolute_, 3, 0, 1, 2);
+    left->addWidget(reason_, 4, 0, 1, 2);
+    left->setRowStretch(3, 1);
+    left->setRowStretch(4, 2);
+    left->setColumnStretch(1, 1);
+    outer->addLayout(left, 5);
+    keypad_ = new KeypadWidget(this, QStringLiteral("IniEingabe"));
+    keypad_->setCaptions(texts_.ok, texts_.cancel);
+    keypad_->key = [this](char k) { press(k); };
+    keypad_->accepted = [this] { accept(); };
+    keypad_->cancelled = [this] { cancel(); };
+    outer->addWidget(keypad_, 4);
+}
+
+void LimitEditor::begin(double lower, double upper, double level, double absMin, double absMax)
+{
+    values_ = {convert::formatNumber(lower), convert::formatNumber(upper), convert::formatNumber(level)};
+    absMin_ = absMin;
+    absMax_ = absMax;
+    absolute_->setText(texts_.absolute + QStringLiteral(" ") + number(absMin) + QStringLiteral(" \u2026 ") +
+                       number(absMax));
+    reason_->clear();
+    selected_ = Lower;
+    entry_.start(values_[Lower]);
+    refresh();
+}
+
+void LimitEditor::commitRow()
+{
+    if (entry_.typed())
+        values_[selected_] = entry_.text();
+}
+
+void LimitEditor::select(Row row)
+{
+    commitRow();
+    selected_ = row;
+    entry_.start(values_[row]);
+    refresh();
+}
+
+QString LimitEditor::rowText(Row row) const
+{
+    return rows_[row]->text();
+}
+
+QString LimitEditor::reason() const
+{
+    return reason_->text();
+}
+
+void LimitEditor::press(char key)
+{
+    entry_.press(key);
+    reason_->clear();
+    refresh();
+}
+
+void LimitEditor::accept()
+{
+    commitRow();
+    entry_.start(values_[selected_]);
+    const auto lower = convert::parseNumber(values_[Lower]);
+    const auto upper = convert::parseNumber(values_[Upper]);
+    const auto level = convert::parseNumber(values_[Level]);
+    if (!lower || !upper || !level)
+        reason_->setText(texts_.noNumber);
+    else if (*lower > *upper)
+        reason_->setText(texts_.lowerAboveUpper);
+    else if (*lower < absMin_ || *upper > absMax_)
+        reason_->setText(texts_.outsideAbsolute + QStringLiteral(" ") + number(absMin_) + QStringLiteral(" \u2026 ") +
+                         number(absMax_));
+    else if (*level < 0 || *level > 32767)
+        reason_->setText(texts_.levelRange);
+    else if (accepted)
+        accepted(*lower, *upper, *level);
+    refresh();
+}
+
+void LimitEditor::cancel()
+{
+    reason_->clear();
+    if (cancelled)
+        cancelled();
+}
+
+void LimitEditor::refresh()
+{
+    for (int r = 0; r < 3; ++r) {
+        const bool current = r == selected_;
+        rows_[r]->setChecked(current);
+        rows_[r]->setText(QString::fromStdString(current ? entry_.text() : values_[r]));
+    }
+}
+
+void LimitEditor::keyPressEvent(QKeyEvent* e)
+{
+    e->accept();
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        accept();
+    else if (e->key() == Qt::Key_Escape)
+        cancel();
+    else if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Down)
+        select(static_cast<Row>((selected_ + 1) % 3));
+    else if (e->key() == Qt::Key_Backtab || e->key() == Qt::Key_Up)
+        select(static_cast<Row>((selected_ + 2) % 3));
+    else if (const char k = keypadKey(*e))
+        press(k);
+}
+
+void LimitEditor::focusOutEvent(QFocusEvent* e)
+{
+    QFrame::focusOutEvent(e);
+    // The component may take the focus straight back; that must not happen
+    // inside Qt's own focus change.
+    QPointer<LimitEditor> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->focusLost)
+            self->focusLost();
+    });
+}
+
+void LimitEditor::resizeEvent(QResizeEvent*)
+{
+    const int h = std::max(40, height());
+    QFont f = designFont(1);
+    f.setPixelSize(std::clamp(h / 14, 8, 26));
+    for (QPushButton* b : rows_)
+        b->setFont(f);
+    QFont small = designFont(1);
+    small.setPixelSize(std::clamp(h / 20, 8, 18));
+    for (QLabel* l : captions_)
+        l->setFont(small);
+    absolute_->setFont(small);
+    reason_->setFont(small);
+}
+
+} // namespace dravon38::qt

@@ -1,0 +1,438 @@
+#include "platform/qt/QtControls.h"
+
+#include "platform/Conversions.h"
+#include "platform/qt/QtFonts.h"
+
+#include <cmath>
+#include <limits>
+
+namespace dravon38::qt {
+
+namespace {
+
+QString displayText(const Variant& v)
+{
+    try {
+        return QString::fromStdString(convert::toText(v));
+    } catch (const PlatformError&) {
+        return {};
+    }
+}
+
+void checkKey(int taste)
+{
+    if (taste < 1 || taste > FooterBar::keyCount)
+        throw PlatformError(fehlernummer::IndexAusserhalb, "Subscript out of range");
+}
+
+} // namespace
+
+QString widgetName(const ControlDesign& d)
+{
+    QString name = QString::fromStdString(d.name);
+    name.replace(QStringLiteral("ß"), QStringLiteral("ss"));
+    name.replace(QStringLiteral("Ä"), QStringLiteral("Ae"));
+    name.replace(QStringLiteral("Ö"), QStringLiteral("Oe"));
+    name.replace(QStringLiteral("Ü"), QStringLiteral("Ue"));
+    name.replace(QStringLiteral("ä"), QStringLiteral("ae"));
+    name.replace(QStringLiteral("ö"), QStringLiteral("oe"));
+    name.replace(QStringLiteral("ü"), QStringLiteral("ue"));
+    if (d.index >= 0)
+        name += QStringLiteral("_%1").arg(d.index);
+    return name;
+}
+
+// ---- VWSVarIn
+
+QtVarIn::QtVarIn(QWidget* parent, const ControlDesign& d, ScreenScale s)
+    : QtChild(new FieldWidget(parent), d, s), fontSize_(d.fontSize)
+{
+    w().setPoints(fontSize_, false);
+    w().pressed = [this](int button, int shift, QPoint at) {
+        raiseEvent(MouseDown, static_cast<std::int16_t>(button), static_cast<std::int16_t>(shift),
+                   static_cast<Twips>(at.x() * scale_.x), static_cast<Twips>(at.y() * scale_.y));
+    };
+}
+
+void QtVarIn::Value(const Variant& v)
+{
+    value_ = v;
+    w().setText(displayText(v));
+}
+
+void QtVarIn::ForeColor(Farbe c)
+{
+    foreColor_ = c;
+    w().setTextColor(toColor(c));
+}
+
+void QtVarIn::Enabled(bool e)
+{
+    enabled_ = e;
+    // The look of a locked field is its text colour, which the component sets.
+    if (w().isEnabled() != e)
+        w().setEnabled(e);
+}
+
+void QtVarIn::FontSize(double v)
+{
+    if (!std::isfinite(v) || v <= 0 || v > 500)
+        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+    fontSize_ = v;
+    w().setPoints(v, false);
+}
+
+// ---- VWSIndex
+
+QtIndex::QtIndex(QWidget* parent, const ControlDesign& d, ScreenScale s, std::shared_ptr<const LanguageTexts> texts)
+    : QtChild(new TextWidget(parent), d, s), texts_(std::move(texts)), fontSize_(d.fontSize),
+      alignment_(d.alignment)
+{
+    TextKey(d.textKey);
+    Alignment(d.alignment);
+    applyFont();
+}
+
+void QtIndex::TextKey(std::string_view key)
+{
+    key_ = std::string(key);
+    w().setText(key_.empty() ? QString() : QString::fromStdString(texts_->text(key_)));
+}
+
+void QtIndex::FontSize(double v)
+{
+    if (!std::isfinite(v) || v <= 0 || v > 500)
+        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+    fontSize_ = v;
+    applyFont();
+}
+
+void QtIndex::FontClass(std::string_view c)
+{
+    fontClass_ = std::string(c);
+    applyFont();
+}
+
+void QtIndex::applyFont()
+{
+    // A font class names the design font at a size; an unknown class keeps the font size.
+    const int classPoints = fontClassPoints(fontClass_);
+    w().setPoints(classPoints > 0 ? classPoints : fontSize_, alignment_ >= 3);
+}
+
+void QtIndex::Alignment(std::int16_t a)
+{
+    if (a < 0 || a > 5)
+        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+    alignment_ = a;
+    // 3 to 5 are the mirrored forms of left, right and centred.
+    Qt::Alignment h;
+    switch (a) {
+    case 0: h = Qt::AlignLeft; break;
+    case 1: h = Qt::AlignRight; break;
+    case 3: h = Qt::AlignRight; break;
+    case 4: h = Qt::AlignLeft; break;
+    default: h = Qt::AlignHCenter; break;
+    }
+    const Qt::LayoutDirection dir = a >= 3 ? Qt::RightToLeft : Qt::LeftToRight;
+    if (w().layoutDirection() != dir)
+        w().setLayoutDirection(dir);
+    w().setTextAlignment(h | Qt::AlignAbsolute | Qt::AlignVCenter);
+    applyFont();
+}
+
+// ---- Label
+
+QtLabel::QtLabel(QWidget* parent, const ControlDesign& d, ScreenScale s)
+    : QtChild(new TextWidget(parent), d, s), caption_(d.caption), fontSize_(d.fontSize > 0 ? d.fontSize : 15.75)
+{
+    w().setTextAlignment(Qt::AlignCenter);
+    w().setPoints(fontSize_, false);
+    w().setText(QString::fromStdString(caption_));
+}
+
+void QtLabel::Caption(std::string_view text)
+{
+    caption_ = std::string(text);
+    w().setText(QString::fromStdString(caption_));
+}
+
+void QtLabel::FontSize(double v)
+{
+    if (!std::isfinite(v) || v <= 0 || v > 500)
+        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+    fontSize_ = v;
+    w().setPoints(v, false);
+}
+
+// ---- Image and picture box
+
+QtImage::QtImage(QWidget* parent, const ControlDesign& d, ScreenScale s)
+    : QtChild(new PictureWidget(parent, false), d, s)
+{
+}
+
+void QtImage::Picture(const dravon38::Picture& p)
+{
+    picture_ = p;
+    if (p) {
+        width_ = static_cast<Twips>(p.widthPx) * scale_.x;
+        height_ = static_cast<Twips>(p.heightPx) * scale_.y;
+        place();
+    }
+    w().setPicture(drawable(p), QSize(p.widthPx, p.heightPx));
+}
+
+QtPictureBox::QtPictureBox(QWidget* parent, const ControlDesign& d, ScreenScale s)
+    : QtChild(new PictureWidget(parent, true), d, s)
+{
+}
+
+void QtPictureBox::Picture(const dravon38::Picture& p)
+{
+    w().setPicture(drawable(p), QSize(p.widthPx, p.heightPx));
+}
+
+// ---- Line
+
+QtLine::QtLine(QWidget* parent, const ControlDesign& d, ScreenScale s)
+    : widget_(new LineWidget(parent)), scale_(s), x1_(d.x1), y1_(d.y1), x2_(d.x2), y2_(d.y2), visible_(d.visible)
+{
+    widget_->setObjectName(widgetName(d));
+    place();
+    widget_->setVisible(visible_);
+}
+
+QtLine::~QtLine()
+{
+    delete widget_.data();
+}
+
+void QtLine::Visible(bool v)
+{
+    visible_ = v;
+    if (widget_)
+        widget_->setVisible(v);
+}
+
+void QtLine::set(Twips& c, Twips v)
+{
+    if (!std::isfinite(v))
+        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid procedure call or argument");
+    c = v;
+    place();
+}
+
+void QtLine::BorderWidth(std::int16_t w)
+{
+    if (w < 1)
+        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+    borderWidth_ = w;
+    place();
+}
+
+void QtLine::place()
+{
+    if (!widget_)
+        return;
+    const auto px = [](Twips t, float per) { return static_cast<int>(std::lround(t / per)); };
+    widget_->setLine(QPoint(px(x1_, scale_.x), px(y1_, scale_.y)), QPoint(px(x2_, scale_.x), px(y2_, scale_.y)),
+                     borderWidth_);
+}
+
+// ---- Timer
+
+QtTimer::QtTimer(const ControlDesign& d)
+{
+    timer_.setObjectName(widgetName(d));
+    timer_.setInterval(d.interval > 0 ? d.interval : 0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { raiseEvent(Tick); });
+}
+
+void QtTimer::Enabled(bool e)
+{
+    if (e && !timer_.isActive())
+        timer_.start();
+    else if (!e)
+        timer_.stop();
+}
+
+void QtTimer::Interval(std::int32_t ms)
+{
+    if (ms < 0)
+        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+    timer_.setInterval(ms);
+}
+
+// ---- Header and frame pieces
+
+QtHeader::QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s) : QtChild(new HeaderBand(parent), d, s)
+{
+}
+
+QtFeld::QtFeld(QWidget* parent, const ControlDesign& d, ScreenScale s)
+    : QtChild(new FrameWidget(parent, d.links, d.rechts, d.oben, d.unten), d, s)
+{
+}
+
+// ---- Footer key bar
+
+QtFusszeile::QtFusszeile(QWidget* parent, const ControlDesign& d, ScreenScale s,
+                         std::shared_ptr<const LanguageTexts> texts, PictureSource pictures)
+    : QtChild(new FooterBar(parent), d, s), texts_(std::move(texts)), pictures_(std::move(pictures))
+{
+    w().clicked = [this](int k) { raiseEvent(TasteClick, static_cast<std::int16_t>(k)); };
+}
+
+FooterKey& QtFusszeile::key(int taste) const
+{
+    checkKey(taste);
+    return *w().key(taste);
+}
+
+void QtFusszeile::TasteFreigabe(std::uint8_t taste, bool freigabe)
+{
+    FooterKey& k = key(taste);
+    if (k.isEnabled() != freigabe)
+        k.setEnabled(freigabe);
+}
+
+void QtFusszeile::TasteNummer(std::uint8_t taste, std::int16_t nummer)
+{
+    key(taste).setCaption(QString::fromStdString(texts_->footerText(nummer, taste)));
+}
+
+void QtFusszeile::TasteFarbe(std::uint8_t taste, Farbe farbe)
+{
+    key(taste).setColor(toColor(farbe));
+}
+
+Farbe QtFusszeile::TasteFarbeIst(std::int16_t taste) const
+{
+    return toFarbe(key(taste).color());
+}
+
+void QtFusszeile::TasteBild(std::uint8_t taste, std::string_view relativerName)
+{
+    FooterKey& k = key(taste);
+    std::string& shown = pictureNames_[taste];
+    if (shown == relativerName && (k.hasPicture() || relativerName.empty()))
+        return;
+    shown = std::string(relativerName);
+    // A picture the bar cannot load leaves the key without one; the key still works.
+    dravon38::Picture p;
+    if (!relativerName.empty() && pictures_) {
+        try {
+            p = pictures_(relativerName);
+        } catch (...) {
+            p = {};
+        }
+    }
+    k.setPicture(drawable(p), QSize(p.widthPx, p.heightPx));
+}
+
+// ---- Input dialog
+
+QtEingabemaske::QtEingabemaske(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts)
+    : QtChild(new InputDialog(parent, texts), d, s)
+{
+    w().accepted = [this](double v) { accepted(v); };
+    w().cancelled = [this] { raiseEvent(Eingabefertig); };
+}
+
+void QtEingabemaske::EingabeFeld(VWSVarIn* feld)
+{
+    feld_ = feld;
+    if (!feld)
+        return;
+    w().begin(displayText(feld->Value()), QString::fromStdString(feld->LowerLimit()),
+              QString::fromStdString(feld->UpperLimit()));
+}
+
+void QtEingabemaske::Visible(bool v)
+{
+    QtChild::Visible(v);
+    if (v) {
+        w().raise();
+        w().setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void QtEingabemaske::accepted(double v)
+{
+    if (feld_) {
+        Variant old;
+        try {
+            old = feld_->Value();
+        } catch (...) {
+        }
+        // A whole number typed into a field that holds integers stays an integer.
+        Variant neu = v;
+        const bool whole = std::floor(v) == v;
+        if (whole && old.get<std::int16_t>() && v >= -32768 && v <= 32767)
+            neu = static_cast<std::int16_t>(v);
+        else if (whole && old.get<std::int32_t>() && v >= std::numeric_limits<std::int32_t>::min() &&
+                 v <= std::numeric_limits<std::int32_t>::max())
+            neu = static_cast<std::int32_t>(v);
+        bool changed = true;
+        try {
+            changed = !old.isNumeric() || convert::toDouble(old) != v;
+        } catch (...) {
+        }
+        try {
+            feld_->Value(neu);
+        } catch (...) {
+            changed = false;
+        }
+        if (changed)
+            raiseEvent(EingabeAenderung);
+    }
+    raiseEvent(Eingabefertig);
+}
+
+// ---- Limit editor
+
+QtIniEingabe::QtIniEingabe(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts)
+    : QtChild(new LimitEditor(parent, texts), d, s)
+{
+    w().accepted = [this](double lower, double upper, double level) {
+        min_ = lower;
+        max_ = upper;
+        if (std::floor(level) == level)
+            stufe_ = static_cast<std::int16_t>(level);
+        else
+            stufe_ = level;
+        raiseEvent(EingabeFertig);
+    };
+    // Cancel hands back what the editor was given; the component closes it all the same.
+    w().cancelled = [this] { raiseEvent(EingabeFertig); };
+    w().focusLost = [this] { raiseEvent(LostFocus); };
+}
+
+void QtIniEingabe::Aktiv(bool a)
+{
+    const bool opening = a && !aktiv_;
+    aktiv_ = a;
+    if (opening) {
+        double level = 0;
+        try {
+            level = convert::toDouble(stufe_);
+        } catch (...) {
+        }
+        w().begin(min_, max_, level, absMin_, absMax_);
+    }
+}
+
+void QtIniEingabe::SetFocus()
+{
+    w().setFocus(Qt::OtherFocusReason);
+}
+
+void QtIniEingabe::Visible(bool v)
+{
+    QtChild::Visible(v);
+    if (v)
+        w().raise();
+}
+
+} // namespace dravon38::qt

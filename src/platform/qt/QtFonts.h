@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <string_view>
+
+namespace dravon38::qt {
+
+// The design font of every text control is not free; it is drawn with a free
+// humanist sans in bold, and right-to-left text falls back to a font that has
+// Arabic glyphs. The fonts are registered with Qt on first use.
+QFont designFont(double points, bool rightToLeft = false);
+
+// Size in points named by a font class of the runtime ("LSU10" -> 10); 0 when
+// the text is no font class of the design font.
+int fontClassPoints(std::string_view fontClass);
+
+} // namespace dravon38::qt

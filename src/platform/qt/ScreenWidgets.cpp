@@ -1,0 +1,279 @@
+#include "platform/qt/ScreenWidgets.h"
+
+#include "platform/qt/QtFonts.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimerEvent>
+
+#include <cmath>
+
+namespace dravon38::qt {
+
+QColor toColor(Farbe f)
+{
+    return QColor(f & 0xFF, (f >> 8) & 0xFF, (f >> 16) & 0xFF);
+}
+
+Farbe toFarbe(const QColor& c)
+{
+    return static_cast<Farbe>(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+QColor panelGrey()
+{
+    return QColor(0xD4, 0xD0, 0xC8);
+}
+
+// ---- TextWidget
+
+TextWidget::TextWidget(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TextWidget::setText(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    update();
+}
+
+void TextWidget::setTextAlignment(Qt::Alignment a)
+{
+    if (a == align_)
+        return;
+    align_ = a;
+    update();
+}
+
+void TextWidget::setTextColor(const QColor& c)
+{
+    if (c == color_)
+        return;
+    color_ = c;
+    update();
+}
+
+void TextWidget::setPoints(double points, bool rightToLeft)
+{
+    if (points == points_ && rightToLeft == rightToLeft_)
+        return;
+    points_ = points;
+    rightToLeft_ = rightToLeft;
+    setFont(designFont(points, rightToLeft));
+    update();
+}
+
+void TextWidget::setBoxed(bool boxed)
+{
+    if (boxed == boxed_)
+        return;
+    boxed_ = boxed;
+    update();
+}
+
+void TextWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QRectF area = rect();
+    if (boxed_) {
+        p.fillRect(rect(), Qt::white);
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        area.adjust(3, 1, -3, -1);
+    }
+    if (text_.isEmpty())
+        return;
+    // A text longer than its field is drawn smaller rather than cut off.
+    QFont f = font();
+    QFontMetricsF fm(f);
+    for (int i = 0; i < 12 && f.pointSizeF() > 5 &&
+                    (fm.horizontalAdvance(text_) > area.width() || fm.height() > area.height() + 2);
+         ++i) {
+        f.setPointSizeF(f.pointSizeF() * 0.9);
+        fm = QFontMetricsF(f);
+    }
+    p.setFont(f);
+    p.setPen(color_);
+    p.drawText(area, static_cast<int>(align_) | Qt::TextSingleLine, text_);
+}
+
+// ---- FieldWidget
+
+FieldWidget::FieldWidget(QWidget* parent) : TextWidget(parent)
+{
+    setBoxed(true);
+    setTextAlignment(Qt::AlignCenter);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void FieldWidget::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (!isEnabled() || !pressed)
+        return;
+    int button = 0;
+    if (e->button() == Qt::LeftButton)
+        button = 1;
+    else if (e->button() == Qt::RightButton)
+        button = 2;
+    else if (e->button() == Qt::MiddleButton)
+        button = 4;
+    int shift = 0;
+    if (e->modifiers() & Qt::ShiftModifier)
+        shift |= 1;
+    if (e->modifiers() & Qt::ControlModifier)
+        shift |= 2;
+    if (e->modifiers() & Qt::AltModifier)
+        shift |= 4;
+    pressed(button, shift, e->position().toPoint());
+}
+
+// ---- PictureWidget
+
+PictureWidget::PictureWidget(QWidget* parent, bool filled) : QWidget(parent), filled_(filled)
+{
+    if (!filled)
+        setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !filled);
+}
+
+void PictureWidget::setPicture(std::shared_ptr<const QtPictureData> picture, QSize natural)
+{
+    if (picture == picture_ && natural == natural_)
+        return;
+    picture_ = std::move(picture);
+    natural_ = natural;
+    update();
+}
+
+void PictureWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (filled_)
+        p.fillRect(rect(), panelGrey());
+    if (picture_)
+        picture_->paint(p, QRectF(QPointF(0, 0), QSizeF(natural_)));
+}
+
+// ---- LineWidget
+
+LineWidget::LineWidget(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LineWidget::setLine(QPoint from, QPoint to, int width)
+{
+    width = std::max(1, width);
+    if (from == from_ && to == to_ && width == width_ && !geometry().isEmpty())
+        return;
+    from_ = from;
+    to_ = to;
+    width_ = width;
+    const int pad = (width + 1) / 2 + 1;
+    setGeometry(QRect(from, to).normalized().adjusted(-pad, -pad, pad, pad));
+    update();
+}
+
+void LineWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QPen pen(Qt::black);
+    pen.setWidth(width_);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    const QPoint o = geometry().topLeft();
+    p.drawLine(from_ - o, to_ - o);
+}
+
+// ---- HeaderBand
+
+HeaderBand::HeaderBand(QWidget* parent) : QWidget(parent), clock_([] { return QDateTime::currentDateTime(); })
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    timerId_ = startTimer(1000);
+}
+
+void HeaderBand::setDesignation(const QString& text)
+{
+    if (text == designation_)
+        return;
+    designation_ = text;
+    update();
+}
+
+void HeaderBand::setClock(std::function<QDateTime()> clock)
+{
+    clock_ = std::move(clock);
+    update();
+}
+
+void HeaderBand::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() != timerId_)
+        return;
+    const QString now = QLocale::c().toString(clock_(), QStringLiteral("dd.MM.yyyy  HH:mm"));
+    if (now != shownTime_)
+        update();
+}
+
+void HeaderBand::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(0x2B, 0x4C, 0x7E));
+    g.setColorAt(1, QColor(0x16, 0x2C, 0x50));
+    p.fillRect(rect(), g);
+    shownTime_ = QLocale::c().toString(clock_(), QStringLiteral("dd.MM.yyyy  HH:mm"));
+    const int margin = height() / 4;
+    QFont f = designFont(1);
+    f.setPixelSize(std::max(8, height() * 2 / 5));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    const QRect area = rect().adjusted(margin, 0, -margin, 0);
+    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, designation_);
+    p.drawText(area, Qt::AlignRight | Qt::AlignVCenter, shownTime_);
+}
+
+// ---- FrameWidget
+
+FrameWidget::FrameWidget(QWidget* parent, bool links, bool rechts, bool oben, bool unten)
+    : QWidget(parent), links_(links), rechts_(rechts), oben_(oben), unten_(unten)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void FrameWidget::setRand(bool rand)
+{
+    if (rand == rand_)
+        return;
+    rand_ = rand;
+    update();
+}
+
+void FrameWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xA8, 0xA4, 0x9C));
+    const QColor edge(0x40, 0x40, 0x40);
+    const int w = width(), h = height();
+    const int t = std::max(1, std::min(w, h) / 4);
+    if (links_)
+        p.fillRect(0, 0, t, h, edge);
+    if (rechts_)
+        p.fillRect(w - t, 0, t, h, edge);
+    if (oben_)
+        p.fillRect(0, 0, w, t, edge);
+    if (unten_ || rand_)
+        p.fillRect(0, h - t, w, t, edge);
+}
+
+} // namespace dravon38::qt

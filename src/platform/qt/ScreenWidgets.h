@@ -1,0 +1,128 @@
+#pragma once
+
+#include "platform/Control.h"
+#include "platform/qt/QtPictureLoader.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+// The plain screen widgets of the runtime's controls. Each setter that gets
+// the value the widget already shows returns without asking for a repaint,
+// so a refresh that changes nothing draws nothing.
+namespace dravon38::qt {
+
+QColor toColor(Farbe f);
+Farbe toFarbe(const QColor& c);
+
+// The neutral grey of the panel's surfaces behind pictures and covers.
+QColor panelGrey();
+
+// A text drawn in one line, shrunk to fit its rectangle when it is too wide.
+class TextWidget : public QWidget {
+public:
+    explicit TextWidget(QWidget* parent);
+
+    void setText(const QString& text);
+    const QString& text() const noexcept { return text_; }
+    void setTextAlignment(Qt::Alignment a);
+    Qt::Alignment textAlignment() const noexcept { return align_; }
+    void setTextColor(const QColor& c);
+    void setPoints(double points, bool rightToLeft);
+    double points() const noexcept { return points_; }
+    // A filled, framed box behind the text (entry fields).
+    void setBoxed(bool boxed);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;
+    QColor color_{Qt::black};
+    double points_ = 0;
+    bool rightToLeft_ = false;
+    bool boxed_ = false;
+};
+
+// An entry field: a boxed text that reports presses while enabled.
+class FieldWidget : public TextWidget {
+public:
+    explicit FieldWidget(QWidget* parent);
+    // Button and shift as the runtime numbers them, position in pixels.
+    std::function<void(int button, int shift, QPoint at)> pressed;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+// A picture at its natural size from the top-left corner; with a fill it is
+// a cover that hides what lies below it.
+class PictureWidget : public QWidget {
+public:
+    explicit PictureWidget(QWidget* parent, bool filled);
+    void setPicture(std::shared_ptr<const QtPictureData> picture, QSize natural);
+    bool hasPicture() const noexcept { return picture_ != nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::shared_ptr<const QtPictureData> picture_;
+    QSize natural_;
+    bool filled_;
+};
+
+// A straight line between two points of its parent, in pixels.
+class LineWidget : public QWidget {
+public:
+    explicit LineWidget(QWidget* parent);
+    void setLine(QPoint from, QPoint to, int width);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPoint from_, to_;
+    int width_ = 1;
+};
+
+// The band at the top: machine designation on the left, date and time on the right.
+class HeaderBand : public QWidget {
+public:
+    explicit HeaderBand(QWidget* parent);
+    void setDesignation(const QString& text);
+    // Where the band takes the time from (tests fix it).
+    void setClock(std::function<QDateTime()> clock);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void timerEvent(QTimerEvent*) override;
+
+private:
+    QString designation_;
+    QString shownTime_;
+    std::function<QDateTime()> clock_;
+    int timerId_ = 0;
+};
+
+// A frame piece: a bar with a dark edge on each side its design asks for,
+// and a closing bottom edge while Rand is set.
+class FrameWidget : public QWidget {
+public:
+    FrameWidget(QWidget* parent, bool links, bool rechts, bool oben, bool unten);
+    void setRand(bool rand);
+    bool rand() const noexcept { return rand_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool links_, rechts_, oben_, unten_;
+    bool rand_ = false;
+};
+
+} // namespace dravon38::qt
