@@ -10,14 +10,6 @@
 
 namespace dravon38 {
 
-namespace {
-
-// An address that lies in whichever file this code was linked into; internal
-// linkage keeps another copy of the code from interposing it.
-const char anker = 0;
-
-} // namespace
-
 std::string libraryBaseName(const std::filesystem::path& file)
 {
     std::string name = file.filename().string();
@@ -31,13 +23,13 @@ std::string libraryBaseName(const std::filesystem::path& file)
     return name;
 }
 
-std::string ownLibraryName()
+std::string fileNameHolding(const void* address)
 {
     Dl_info info{};
     link_map* karte = nullptr;
     // The main program's entry has an empty name (dladdr would substitute
     // argv[0], which the caller chose); its file is /proc/self/exe instead.
-    if (dladdr1(&anker, &info, reinterpret_cast<void**>(&karte), RTLD_DL_LINKMAP) != 0 && karte && karte->l_name &&
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&karte), RTLD_DL_LINKMAP) != 0 && karte && karte->l_name &&
         karte->l_name[0] != '\0')
         return libraryBaseName(karte->l_name);
     std::error_code ec;

@@ -1,0 +1,96 @@
+#include "platform/files/LogFileErrorReporter.h"
+
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace dravon38 {
+namespace {
+
+// A stream buffer that takes nothing: every write sets badbit, which the
+// stream then throws.
+struct KeinPlatz : std::streambuf {};
+
+using namespace std::chrono;
+
+// 2024-02-29 23:59:58.007 UTC: a leap day, late enough that a local-time or
+// rounding slip shows in the date.
+const system_clock::time_point zeitpunkt = sys_days{2024y / February / 29} + 23h + 59min + 58s + 7ms;
+
+std::string inhalt(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(LogFileErrorReporter, AppendsOneLinePerReportToFileAndStream)
+{
+    test::TempFolder base;
+    const auto log = base.path() / "Dravon38.log";
+    std::ostringstream stream;
+    LogFileErrorReporter melder(log, &stream, [] { return zeitpunkt; });
+
+    melder.ErrMessage(1001, "Process variable 'x' is not known", "VariablenDienst", "WerteLesen", true);
+    melder.ErrMessage(-2147217900.5, "Syntax", "DAO", "INI_Datenbank_Einlesen", false);
+    melder.CloseMe();
+
+    const std::string erwartet = "2024-02-29T23:59:58.007Z\tWerteLesen\t1001\tProcess variable 'x' is not known\t"
+                                 "VariablenDienst\tTrue\n"
+                                 "2024-02-29T23:59:58.007Z\tINI_Datenbank_Einlesen\t-2147217900.5\tSyntax\tDAO\tFalse\n";
+    EXPECT_EQ(inhalt(log), erwartet);
+    EXPECT_EQ(stream.str(), erwartet);
+}
+
+TEST(LogFileErrorReporter, KeepsEachReportOnOneLine)
+{
+    const std::string zeile = LogFileErrorReporter::zeile(zeitpunkt, 13, "Type\r\nmismatch\tin \x1b[2Jfield",
+                                                          "Quelle\n", "Sollwert_MouseDown", true);
+    EXPECT_EQ(zeile, "2024-02-29T23:59:58.007Z\tSollwert_MouseDown\t13\tType\\x0D\\x0Amismatch\\x09in "
+                     "\\x1B[2Jfield\tQuelle\\x0A\tTrue");
+}
+
+// Whatever is wrong with the log file, the report still reaches the stream
+// and nothing is thrown at the procedure that reported.
+TEST(LogFileErrorReporter, ReportsToStreamWhenLogFileCannotBeWritten)
+{
+    test::TempFolder base;
+    std::filesystem::create_directory(base.path() / "Dravon38.log");
+    for (const auto& log : {base.path() / "Dravon38.log", base.path() / "missing" / "Dravon38.log"}) {
+        std::ostringstream stream;
+        LogFileErrorReporter melder(log, &stream, [] { return zeitpunkt; });
+        melder.ErrMessage(53, "File not found", "Dravon38", "OpenIni", true);
+        EXPECT_NE(stream.str().find("\tOpenIni\t53\t"), std::string::npos) << log;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(base.path() / "Dravon38.log"));
+}
+
+TEST(LogFileErrorReporter, WritesLogWhenStreamThrows)
+{
+    test::TempFolder base;
+    const auto log = base.path() / "Dravon38.log";
+    KeinPlatz puffer;
+    std::ostream kaputt(&puffer);
+    kaputt.exceptions(std::ios::badbit);
+    LogFileErrorReporter melder(log, &kaputt, [] { return zeitpunkt; });
+    melder.ErrMessage(5, "Invalid procedure call", "Dravon38", "PosObjekt", true);
+    melder.CloseMe();
+    LogFileErrorReporter ohneStream(log, nullptr, [] { return zeitpunkt; });
+    ohneStream.ErrMessage(6, "Overflow", "Dravon38", "HoleAufloesung", true);
+    EXPECT_EQ(inhalt(log), "2024-02-29T23:59:58.007Z\tPosObjekt\t5\tInvalid procedure call\tDravon38\tTrue\n"
+                           "2024-02-29T23:59:58.007Z\tHoleAufloesung\t6\tOverflow\tDravon38\tTrue\n");
+}
+
+TEST(LogFileErrorReporter, WritesTimeInUtcWithMilliseconds)
+{
+    const auto zeile = LogFileErrorReporter::zeile(sys_days{1999y / December / 31} + 999ms, 0, "", "", "P", false);
+    EXPECT_EQ(zeile, "1999-12-31T00:00:00.999Z\tP\t0\t\t\tFalse");
+}
+
+} // namespace
+} // namespace dravon38

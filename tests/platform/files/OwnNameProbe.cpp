@@ -1,0 +1,9 @@
+#include "platform/files/OwnFileName.h"
+
+#include <string>
+
+// What the code inside this library finds as its own name.
+extern "C" void probeOwnName(std::string* out)
+{
+    *out = dravon38::ownLibraryName();
+}
