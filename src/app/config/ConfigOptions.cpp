@@ -1,0 +1,82 @@
+#include "app/config/ConfigOptions.h"
+
+#include "platform/Conversions.h"
+#include "platform/PlatformError.h"
+
+#include <algorithm>
+
+namespace dravon38::config {
+
+namespace {
+
+// A whole decimal number in the 16-bit range the component keeps it in.
+std::optional<std::int16_t> ganzzahl(std::string_view text)
+{
+    const std::string_view ziffern = !text.empty() && text.front() == '-' ? text.substr(1) : text;
+    if (ziffern.empty() || ziffern.size() > 6 ||
+        !std::all_of(ziffern.begin(), ziffern.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    try {
+        return convert::toInteger(Variant(std::string(text)));
+    } catch (const PlatformError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::string_view usage() noexcept
+{
+    return "usage: dravon38-config [--base DIR] [--machine N] [--ocx NAME] [--access-level L] [--resolution R]\n"
+           "  --base DIR          the panel's file base (default: the current folder)\n"
+           "  --machine N         machine number (default 1)\n"
+           "  --ocx NAME          component file name (default Dravon38)\n"
+           "  --access-level L    operator access level for the key 3 picture (default 0)\n"
+           "  --resolution R      horizontal panel resolution (default 1280)\n";
+}
+
+ParsedOptions parseOptions(std::span<const std::string_view> args)
+{
+    ParsedOptions ergebnis;
+    ConfigOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view name = args[i];
+        if (name == "--help" || name == "-h") {
+            ergebnis.help = true;
+            return ergebnis;
+        }
+        const bool bekannt = name == "--base" || name == "--machine" || name == "--ocx" ||
+                             name == "--access-level" || name == "--resolution";
+        if (!bekannt) {
+            ergebnis.error = name.starts_with("-") ? "unknown option '" + std::string(name) + "'"
+                                                   : "unexpected argument '" + std::string(name) + "'";
+            return ergebnis;
+        }
+        if (i + 1 == args.size()) {
+            ergebnis.error = "option '" + std::string(name) + "' needs a value";
+            return ergebnis;
+        }
+        const std::string_view wert = args[++i];
+        if (name == "--base") {
+            o.base = std::filesystem::path(std::string(wert));
+        } else if (name == "--ocx") {
+            if (wert.empty()) {
+                ergebnis.error = "option '--ocx' needs a non-empty name";
+                return ergebnis;
+            }
+            o.ocx = std::string(wert);
+        } else {
+            const auto zahl = ganzzahl(wert);
+            if (!zahl) {
+                ergebnis.error = "option '" + std::string(name) +
+                                 "' needs a whole number from -32768 to 32767, not '" + std::string(wert) + "'";
+                return ergebnis;
+            }
+            (name == "--machine" ? o.machine : name == "--access-level" ? o.accessLevel : o.resolution) = *zahl;
+        }
+    }
+    ergebnis.options = std::move(o);
+    return ergebnis;
+}
+
+} // namespace dravon38::config

@@ -1,0 +1,177 @@
+#include "support/TestPlatform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+namespace {
+
+const std::string fixtureBase = std::string(DRAVON38_FIXTURES) + "/config/base";
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string quoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string contents(const std::filesystem::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> l;
+    std::istringstream s(text);
+    for (std::string line; std::getline(s, line);)
+        l.push_back(line);
+    return l;
+}
+
+// Runs the tool with its working folder set to work, standard output and
+// error captured apart.
+ToolRun run(const std::vector<std::string>& args, const std::filesystem::path& work = fixtureBase)
+{
+    dravon38::test::TempFolder capture;
+    std::string command = "cd " + quoted(work.string()) + " && " + quoted(DRAVON38_CONFIG_TOOL);
+    for (const auto& a : args)
+        command += " " + quoted(a);
+    command += " >" + quoted((capture.path() / "out").string()) + " 2>" + quoted((capture.path() / "err").string());
+    ToolRun r;
+    const int raw = std::system(command.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = contents(capture.path() / "out");
+    r.err = contents(capture.path() / "err");
+    return r;
+}
+
+std::string absentBobbin(int n)
+{
+    const std::string i = std::to_string(n);
+    return "Bobbin" + i + "=False\nTensionArmWithoutSplicePosition" + i + "=False\nBobbinWithBlankLenght" + i +
+           "=False\nBobbinSym" + i + "=0\nBobbinMaterialSym" + i + "=0\nWithoutBobbin" + i +
+           "=False\nWithoutTensionArm" + i + "=False\nOnlyBlank" + i + "=False\n";
+}
+
+TEST(ConfigTool, PrintsWhatCreationAndShowReadForTheMachine)
+{
+    const ToolRun r = run({"--machine", "1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "NoBobbinChanger=False\n"
+                     "Bobbin1=True\n"
+                     "TensionArmWithoutSplicePosition1=False\n"
+                     "BobbinWithBlankLenght1=True\n"
+                     "BobbinSym1=1\n"
+                     "BobbinMaterialSym1=2\n"
+                     "WithoutBobbin1=False\n"
+                     "WithoutTensionArm1=False\n"
+                     "OnlyBlank1=False\n"
+                     "Bobbin2=True\n"
+                     "TensionArmWithoutSplicePosition2=False\n"
+                     "BobbinWithBlankLenght2=False\n"
+                     "BobbinSym2=-1\n"
+                     "BobbinMaterialSym2=-1\n"
+                     "WithoutBobbin2=False\n"
+                     "WithoutTensionArm2=True\n"
+                     "OnlyBlank2=False\n" +
+                         absentBobbin(3) + absentBobbin(4) +
+                         "F1=True\nF1.Bild=Standard\\F_Presets_1280.gif\n"
+                         "F2=True\nF2.Bild=Standard\\F_Reset_1280.gif\n"
+                         "F3=True\nF3.Bild=Standard\\F_Level_0_1280.gif\n"
+                         "F4=False\nF4.Bild=Standard\\empty_1280.gif\n"
+                         "F5=False\nF5.Bild=Standard\\empty_1280.gif\n"
+                         "F6=False\nF6.Bild=Standard\\empty_1280.gif\n"
+                         "F7=True\nF7.Bild=Standard\\F_Up_1280.gif\n"
+                         "F8=True\nF8.Bild=\n"
+                         "F9=False\nF9.Bild=Standard\\empty_1280.gif\n"
+                         "F10=False\nF10.Bild=Standard\\empty_1280.gif\n");
+    // Key 8 exists on the machine but has no picture: the one message of the reading.
+    const auto err = lines(r.err);
+    ASSERT_EQ(err.size(), 1u) << r.err;
+    EXPECT_THAT(err[0], StartsWith("message: Section [Footer] or Entry 'F8' in file '"));
+}
+
+TEST(ConfigTool, OptionsSelectMachineLevelAndResolutionPictures)
+{
+    const ToolRun r = run({"--base", fixtureBase, "--machine", "2", "--access-level", "5", "--resolution", "1152"},
+                      std::filesystem::temp_directory_path());
+    EXPECT_EQ(r.status, 0);
+    const auto out = lines(r.out);
+    for (const char* expected : {"NoBobbinChanger=True", "Bobbin1=False", "Bobbin4=True", "BobbinSym4=26",
+                                 "BobbinMaterialSym4=4464", "OnlyBlank4=True", "WithoutBobbin4=False",
+                                 "F1=False", "F1.Bild=Standard\\empty_1024.gif", "F3=False",
+                                 "F3.Bild=Standard\\F_Level_5_1024.gif", "F4=True",
+                                 "F4.Bild=Standard\\F_engine_1280.gif"})
+        EXPECT_THAT(out, ::testing::Contains(std::string(expected)));
+    EXPECT_THAT(r.err, IsEmpty());
+}
+
+TEST(ConfigTool, MissingFilesReadAsDefaultsWithTheKeyThreeMessage)
+{
+    dravon38::test::TempFolder base;
+    base.write("Panel7\\Panel7.ini", "[Machine3]\nF5=TRUE\n[Footer]\nF5=five.gif\n");
+    const ToolRun r = run({"--base", base.path().string(), "--machine", "3", "--ocx", "Panel7", "--resolution", "800"});
+    EXPECT_EQ(r.status, 0);
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 1u + 4 * 8 + 2 * 10) << r.out;
+    EXPECT_EQ(r.out.substr(0, r.out.find("F1=")), "NoBobbinChanger=False\n" + absentBobbin(1) + absentBobbin(2) +
+                                                      absentBobbin(3) + absentBobbin(4));
+    EXPECT_THAT(out, ::testing::Contains("F5.Bild=five.gif"));
+    EXPECT_THAT(out, ::testing::Contains("F3.Bild=0_800.gif"));
+    const auto err = lines(r.err);
+    ASSERT_EQ(err.size(), 1u) << r.err;
+    EXPECT_THAT(err[0], HasSubstr("Entry 'F3'"));
+}
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+};
+
+class ConfigToolOptions : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(ConfigToolOptions, BadOptionGivesOneLineAndStatusTwo)
+{
+    const auto& c = GetParam();
+    const ToolRun r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.out, IsEmpty());
+    ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.says));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigToolOptions,
+    ::testing::Values(BadCase{"UnknownOption", {"--frobnicate"}, "unknown option '--frobnicate'"},
+                      BadCase{"StrayArgument", {"1"}, "unexpected argument '1'"},
+                      BadCase{"MissingValue", {"--machine"}, "'--machine' needs a value"},
+                      BadCase{"NotANumber", {"--machine", "one"}, "not 'one'"},
+                      BadCase{"NotWhole", {"--access-level", "2.5"}, "not '2.5'"},
+                      BadCase{"Exponent", {"--resolution", "1e3"}, "not '1e3'"},
+                      BadCase{"OutOfRange", {"--machine", "40000"}, "not '40000'"},
+                      BadCase{"EmptyName", {"--ocx", ""}, "'--ocx' needs a non-empty name"},
+                      BadCase{"BaseNotAFolder", {"--base", "/nonexistent/dravon38"}, "is not a folder"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
