@@ -1,0 +1,77 @@
+#include "PanelOptions.h"
+
+#include <QCommandLineParser>
+
+namespace dravon38::panel {
+
+namespace {
+
+std::optional<int> wholeNumber(const QString& text, int lo, int hi)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < lo || v > hi)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+bool isRightToLeft(const std::string& language)
+{
+    return language == "ar" || language == "he" || language == "fa" || language == "ur";
+}
+
+std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, const std::string& defaultBase,
+                                              std::string& error)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The bobbin-station screen against an embedded machine simulator."));
+    parser.addHelpOption();
+    const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("File base folder."), QStringLiteral("DIR"));
+    const QCommandLineOption machine(QStringLiteral("machine"), QStringLiteral("Machine number 1 to 4."),
+                                     QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption resolution(QStringLiteral("resolution"), QStringLiteral("Panel width: 800, 1024 or 1280."),
+                                        QStringLiteral("PX"), QStringLiteral("1024"));
+    const QCommandLineOption level(QStringLiteral("access-level"), QStringLiteral("Operator access level 0 to 9."),
+                                   QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("Language code (en, de, ar)."),
+                                      QStringLiteral("CODE"), QStringLiteral("en"));
+    const QCommandLineOption locked(QStringLiteral("operation-locked"), QStringLiteral("Operation not permitted."));
+    const QCommandLineOption fullscreen(QStringLiteral("fullscreen"), QStringLiteral("Fill the screen."));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Write the screen as PNG to FILE and exit."),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption ticks(QStringLiteral("ticks"), QStringLiteral("Refresh ticks before the screenshot."),
+                                   QStringLiteral("N"), QStringLiteral("4"));
+    parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks});
+    if (!parser.parse(arguments)) {
+        error = parser.errorText().toStdString();
+        return std::nullopt;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        error = parser.helpText().toStdString();
+        return std::nullopt;
+    }
+    PanelOptions o;
+    o.base = parser.isSet(base) ? parser.value(base).toStdString() : defaultBase;
+    const auto m = wholeNumber(parser.value(machine), 1, 4);
+    const auto r = wholeNumber(parser.value(resolution), 800, 1280);
+    const auto a = wholeNumber(parser.value(level), 0, 9);
+    const auto t = wholeNumber(parser.value(ticks), 0, 10000);
+    if (!m || !a || !t || !r || (*r != 800 && *r != 1024 && *r != 1280)) {
+        error = "--machine takes 1 to 4, --resolution 800, 1024 or 1280, --access-level 0 to 9, --ticks 0 or more";
+        return std::nullopt;
+    }
+    o.machine = *m;
+    o.resolution = *r;
+    o.accessLevel = *a;
+    o.ticks = *t;
+    o.language = parser.value(language).toStdString();
+    o.operationLocked = parser.isSet(locked);
+    o.fullscreen = parser.isSet(fullscreen);
+    o.screenshot = parser.value(screenshot).toStdString();
+    return o;
+}
+
+} // namespace dravon38::panel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStringList>
+
+#include <optional>
+#include <string>
+
+namespace dravon38::panel {
+
+// How the panel is started: the file base, what the embedded machine and
+// panel runtime tell the component, and whether to run or take a picture.
+struct PanelOptions {
+    std::string base;
+    int machine = 1;
+    int resolution = 1024;
+    int accessLevel = 5;
+    std::string language = "en";
+    bool operationLocked = false;
+    bool fullscreen = false;
+    std::string screenshot;  // empty: run interactively
+    int ticks = 4;           // refresh ticks before the picture
+};
+
+// Parses the command line (arguments[0] is the program); nullopt with
+// error set when an option is unknown or its value is out of range.
+std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, const std::string& defaultBase,
+                                              std::string& error);
+
+// Right-to-left languages of the language files.
+bool isRightToLeft(const std::string& language);
+
+} // namespace dravon38::panel

@@ -1,0 +1,117 @@
+// dravon38-panel: the bobbin-station screen on its own window, against the
+// embedded machine simulator and a file base.
+#include "PanelOptions.h"
+
+#include "control/Dravon38.h"
+#include "platform/defaults/DefaultPlatform.h"
+#include "platform/memory/MachineSimulator.h"
+#include "platform/memory/MemoryVariableStore.h"
+#include "platform/qt/Dravon38Widget.h"
+#include "platform/qt/QtMessageBox.h"
+#include "platform/qt/QtPictureLoader.h"
+#include "services/ProcessContext.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#ifndef DRAVON38_DEMO_FILEBASE
+#define DRAVON38_DEMO_FILEBASE ""
+#endif
+
+namespace {
+
+using namespace dravon38;
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    std::string error;
+    const auto options = panel::parsePanelOptions(arguments, DRAVON38_DEMO_FILEBASE, error);
+    if (!options) {
+        std::cerr << error << '\n';
+        return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h")) ? 0 : 2;
+    }
+    // A picture needs no display: without one it is drawn offscreen.
+    if (!options->screenshot.empty() && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    auto store = std::make_shared<MemoryVariableStore>();
+    SimulatorSettings sim;
+    sim.machineNr = options->machine;
+    sim.accessLevel = options->accessLevel;
+    sim.resolution = options->resolution;
+    sim.rightToLeft = panel::isRightToLeft(options->language);
+    MachineSimulator simulator(*store, sim);
+
+    DefaultSettings settings;
+    settings.fileBase = options->base;
+    settings.bedienungErlaubt = options->operationLocked ? 0 : -1;
+    settings.variables = store;
+    Platform platform = defaultPlatform(settings);
+    platform.bildLader = [] { return std::make_unique<qt::QtPictureLoader>(); };
+    const bool picture = !options->screenshot.empty();
+    QWidget window;
+    platform.meldungsfenster = [picture, &window] {
+        // A screenshot run must never wait for an operator.
+        return std::make_unique<qt::QtMessageBox>(
+            &window, picture ? qt::QtMessageBox::autoAccept([](const QString& text) {
+                std::cerr << "message: " << text.toStdString() << '\n';
+            })
+                             : qt::QtMessageBox::Runner{});
+    };
+    ProcessContext context(std::move(platform));
+
+    window.setWindowTitle(QStringLiteral("Dravon38"));
+    qt::Dravon38WidgetOptions widgetOptions;
+    widgetOptions.language = options->language;
+    auto* screen = new qt::Dravon38Widget(context, widgetOptions, &window);
+    screen->move(0, 0);
+    const QSize panelSize(options->resolution,
+                          options->resolution == 800 ? 600 : options->resolution == 1024 ? 768 : 1024);
+    window.setFixedSize(panelSize);
+
+    if (picture) {
+        window.show();
+        for (int i = 0; i < options->ticks; ++i) {
+            simulator.advance(std::chrono::milliseconds(500));
+            screen->component().TimerZyklus_Timer();
+        }
+        QCoreApplication::processEvents();
+        if (!window.grab().save(QString::fromStdString(options->screenshot), "PNG")) {
+            std::cerr << "cannot write " << options->screenshot << '\n';
+            return 1;
+        }
+        std::cout << options->screenshot << '\n';
+        return 0;
+    }
+
+    // The machine runs on the wall clock, in small steps.
+    QElapsedTimer clock;
+    clock.start();
+    QTimer machine;
+    QObject::connect(&machine, &QTimer::timeout, [&] {
+        simulator.advance(std::chrono::milliseconds(clock.restart()));
+    });
+    machine.start(100);
+    if (options->fullscreen)
+        window.showFullScreen();
+    else
+        window.show();
+    return app.exec();
+}
