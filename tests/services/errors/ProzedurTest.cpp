@@ -1,0 +1,168 @@
+#include "services/Prozedur.h"
+
+#include "platform/PlatformError.h"
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+// Counts allocations while a test asks for it: the guard runs on every
+// statement of the refresh and must cost nothing while nothing fails.
+namespace {
+bool zaehlen = false;
+int allokationen = 0;
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    if (zaehlen)
+        ++allokationen;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace dravon38 {
+namespace {
+
+class ProzedurGuard : public ::testing::Test {
+protected:
+    test::TestPlatform platform;
+    test::Records& records = platform.records;
+    ErrorReporting& fehler = platform.context().fehler();
+};
+
+TEST_F(ProzedurGuard, NextStatementRunsAfterFailingOneAndReportNamesProcedure)
+{
+    std::vector<int> gelaufen;
+    {
+        Prozedur p{"WerteSchreiben", fehler};
+        p([&] { throw PlatformError(fehlernummer::VariableUnbekannt, "Write of 'x' failed", "VariablenDienst"); });
+        p([&] { gelaufen.push_back(2); });
+        p([&] { throw PlatformError(fehlernummer::Typkonflikt, "Type mismatch"); });
+        p([&] { gelaufen.push_back(4); });
+    }
+    EXPECT_EQ(gelaufen, (std::vector<int>{2, 4}));
+    ASSERT_EQ(records.reports.size(), 2u);
+    const auto& r = records.reports[0];
+    EXPECT_EQ(r.nummer, fehlernummer::VariableUnbekannt);
+    EXPECT_EQ(r.beschreibung, "Write of 'x' failed");
+    EXPECT_EQ(r.quelle, "VariablenDienst");
+    EXPECT_EQ(r.prozedur, "WerteSchreiben");
+    EXPECT_TRUE(r.erste);
+    EXPECT_FALSE(records.reports[1].erste);
+    EXPECT_EQ(records.reports[1].quelle, "Dravon38");
+}
+
+TEST_F(ProzedurGuard, FailingConditionCountsAsPassed)
+{
+    Prozedur p{"EingabeDarstellen", fehler};
+    bool blockGelaufen = false;
+    bool sonstGelaufen = false;
+    if (p.test([]() -> bool { throw PlatformError(fehlernummer::IndexAusserhalb, "Subscript out of range"); }))
+        blockGelaufen = true;
+    else
+        sonstGelaufen = true;
+    EXPECT_TRUE(blockGelaufen);
+    EXPECT_FALSE(sonstGelaufen);
+    EXPECT_EQ(records.procedures(), std::vector<std::string>{"EingabeDarstellen"});
+
+    EXPECT_FALSE(p.test([] { return false; })) << "a condition that does not fail keeps its value";
+    EXPECT_EQ(records.reports.size(), 1u);
+}
+
+TEST_F(ProzedurGuard, FailureInCalledProcedureIsReportedUnderItsOwnName)
+{
+    const auto IniLesen = [&] {
+        Prozedur p{"IniLesen", fehler};
+        p([] { throw PlatformError(fehlernummer::DateiNichtGefunden, "File not found"); });
+    };
+    bool weiter = false;
+    Prozedur p{"UserControl_Show", fehler};
+    p([&] { IniLesen(); });
+    p([&] { weiter = true; });
+    EXPECT_TRUE(weiter);
+    EXPECT_EQ(records.procedures(), std::vector<std::string>{"IniLesen"});
+}
+
+// What a statement may throw besides PlatformError, and how it is reported.
+struct Wurf {
+    const char* name;
+    void (*werfen)();
+    double nummer;
+    const char* beschreibung;
+};
+void PrintTo(const Wurf& w, std::ostream* os)
+{
+    *os << w.name;
+}
+
+class OtherFailure : public ProzedurGuard, public ::testing::WithParamInterface<Wurf> {};
+
+TEST_P(OtherFailure, IsReportedAndNextStatementRuns)
+{
+    bool weiter = false;
+    Prozedur p{"PosObjekt", fehler};
+    p(GetParam().werfen);
+    p([&] { weiter = true; });
+    EXPECT_TRUE(weiter);
+    ASSERT_EQ(records.reports.size(), 1u);
+    EXPECT_EQ(records.reports[0].nummer, GetParam().nummer);
+    EXPECT_EQ(records.reports[0].beschreibung, GetParam().beschreibung);
+    EXPECT_EQ(records.reports[0].prozedur, "PosObjekt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OtherFailure,
+    ::testing::Values(Wurf{"OutOfMemory", [] { throw std::bad_alloc(); }, 7, "Out of memory"},
+                      Wurf{"StandardException", [] { throw std::out_of_range("vector index 12"); },
+                           fehlernummer::UngueltigerAufruf, "vector index 12"},
+                      Wurf{"AnythingElse", [] { throw 42; }, fehlernummer::UngueltigerAufruf, "Unknown failure"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Prozedur, FailureGoesByWhenReporterCannotBeCreated)
+{
+    ErrorReporting fehler([]() -> std::unique_ptr<Fehlermelder> {
+        throw PlatformError(429, "ActiveX component can't create object");
+    });
+    bool weiter = false;
+    Prozedur p{"UserControl_Terminate", fehler};
+    p([] { throw PlatformError(fehlernummer::ObjektFehlt, "Object variable not set"); });
+    EXPECT_TRUE(p.test([]() -> bool { throw std::runtime_error("again"); }));
+    p([&] { weiter = true; });
+    EXPECT_TRUE(weiter);
+    EXPECT_EQ(fehler.MeldungsZaehler(), 0);
+}
+
+TEST_F(ProzedurGuard, AllocatesNothingWhileNothingFails)
+{
+    int summe = 0;
+    allokationen = 0;
+    zaehlen = true;
+    {
+        Prozedur p{"Werteanzeigen", fehler};
+        for (int i = 0; i < 13; ++i) {
+            p([&] { summe += i; });
+            if (p.test([&] { return i % 2 == 0; }))
+                p([&] { ++summe; });
+        }
+    }
+    zaehlen = false;
+    EXPECT_EQ(allokationen, 0);
+    EXPECT_EQ(summe, 78 + 7);
+}
+
+} // namespace
+} // namespace dravon38
