@@ -1,0 +1,271 @@
+#include "Screen.h"
+
+#include "control/ChildDesign.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+using namespace dravon38;
+using test::Screen;
+
+namespace {
+
+// Bobbin i's configuration members in one line: present, tension arm
+// without splice position, blank length, symbol, material symbol, without
+// bobbin, without tension arm, only blank.
+std::string konfiguration(const Dravon38& c, int i)
+{
+    auto b = [](bool v) { return v ? "1" : "0"; };
+    return std::string(b(c.Bobbin(i))) + " " + b(c.TensionArmWithoutSplicePosition(i)) + " " +
+           b(c.BobbinWithBlankLenght(i)) + " " + std::to_string(c.BobbinSym(i)) + " " +
+           std::to_string(c.BobbinMaterialSym(i)) + " " + b(c.WithoutBobbin(i)) + " " + b(c.WithoutTensionArm(i)) +
+           " " + b(c.OnlyBlank(i));
+}
+
+constexpr const char* Absent = "0 0 0 0 0 0 0 0";
+
+struct IniFall {
+    const char* name;
+    const char* ini;
+    bool noChanger;
+    std::array<const char*, 4> bobbins;
+};
+
+class Configuration : public ::testing::TestWithParam<IniFall> {};
+
+TEST_P(Configuration, IsReadFromTheMachineSection)
+{
+    const IniFall& f = GetParam();
+    Screen s;
+    s.programmIni(f.ini);
+
+    s.c().UserControl_Initialize();
+
+    EXPECT_EQ(s.c().NoBobbinChanger, f.noChanger);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(konfiguration(s.c(), i), f.bobbins[static_cast<std::size_t>(i - 1)]) << "bobbin " << i;
+    for (const std::string& m : s.records().messages)
+        EXPECT_EQ(m.find("Program.ini"), std::string::npos) << m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramIni, Configuration,
+    ::testing::Values(
+        IniFall{"NoMachineSection",
+                "[Machine2]\nBobbin1=TRUE\nNoBobbinChanger=TRUE\n",
+                false,
+                {Absent, Absent, Absent, Absent}},
+        IniFall{"PresentBobbinWithoutFurtherKeys",
+                "[Machine1]\nBobbin3=TRUE\n",
+                false,
+                {Absent, Absent, "1 0 0 -1 -1 0 0 0", Absent}},
+        IniFall{"ExampleSection",
+                "[Machine1]\nNoBobbinChanger=FALSE\nBobbin1=TRUE\nBobbin2=TRUE\nBobbinSym1=1\nBobbinMaterialSym1=2\n"
+                "WithoutTensionArm2=TRUE\n",
+                false,
+                {"1 0 0 1 2 0 0 0", "1 0 0 -1 -1 0 1 0", Absent, Absent}},
+        IniFall{"TrueInAnyLetterCase",
+                "[Machine1]\nNoBobbinChanger=true\nBobbin1=True\nOnlyBlank1=tRuE\nWithoutBobbin1=TRUE\n"
+                "TensionArmWithoutSplicePosition1=TRUE\nBobbinWithBlankLenght1=TRUE\nBobbinSym1=4\n",
+                true,
+                {"1 1 1 4 -1 1 0 1", Absent, Absent, Absent}},
+        IniFall{"OtherWordsAreFalse",
+                "[Machine1]\nBobbin1=1\nBobbin2=yes\nBobbin3=-1\nBobbin4=TRUE\nOnlyBlank4=no\n",
+                false,
+                {Absent, Absent, Absent, "1 0 0 -1 -1 0 0 0"}},
+        IniFall{"AbsentBobbinKeepsItsKeysUnread",
+                "[Machine1]\nBobbin2=FALSE\nBobbinSym2=5\nWithoutBobbin2=TRUE\n",
+                false,
+                {Absent, Absent, Absent, Absent}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Initialize, TakesIdentityAndAccessLevelAndResetsTheEditState)
+{
+    Screen s;
+    s.setzen(variablen::AktuelleMaschine, Variant(std::int16_t{2}));
+    s.setzen(variablen::maschinenBez(2), Variant(std::string("Wrapper B")));
+    s.setzen(variablen::Passwort, Variant(std::int16_t{5}));
+    s.platform.bedienungErlaubt = 0;
+    s.c().EingabeAktiv = s.c().Taste4Aktiv = s.c().AenderungOffen = true;
+    s.kind<MemoryEingabemaske>("Eingabemaske").Aktiv(true);
+    s.container->clearRecords();
+
+    s.c().UserControl_Initialize();
+
+    const Dravon38& c = s.c();
+    EXPECT_EQ(c.OcxName, "Dravon38");
+    EXPECT_EQ(s.records().variableWrites.at(0),
+              (std::pair<std::string, std::string>{"Ch-1.intern<.ocxname>", "Dravon38"}));
+    EXPECT_EQ(c.MaschinenNr, 2);
+    EXPECT_EQ(c.MaschinenBez, "Wrapper B");
+    EXPECT_EQ(c.PasswortStufe, 5);
+    EXPECT_EQ(c.BedienFreigabe, 0);
+    EXPECT_FALSE(c.EingabeAktiv || c.Taste4Aktiv || c.AenderungOffen);
+    for (const char* dialog : {"Eingabemaske", "IniEingabe"})
+        EXPECT_EQ(s.container->writesOf(std::string(dialog) + ".").at(0), std::string(dialog) + ".Aktiv=False");
+    EXPECT_FALSE(s.kind("Eingabemaske").Visible());
+    EXPECT_FALSE(s.kind("IniEingabe").Visible());
+    EXPECT_EQ(s.kind<MemoryIndex>("BeschriftungIst", 83).TextKey(), "@Dravon38.Wrapper B.3");
+    EXPECT_FALSE(s.timer().Enabled());
+    for (Farbe f : c.TastenFarbe)
+        EXPECT_EQ(f, 0xC0C0C0);
+    for (std::int16_t z : c.AlterZustand)
+        EXPECT_EQ(z, -1);
+    EXPECT_TRUE(s.records().reports.empty());
+}
+
+TEST(Initialize, FailedReadsLeaveMachineZeroAndLevelZeroAndTheRestRuns)
+{
+    Screen s;
+    s.platform.variables.failingReads = {std::string(variablen::AktuelleMaschine), std::string(variablen::Passwort)};
+    s.setzen(variablen::maschinenBez(0), Variant(std::string("M0")));
+    s.programmIni("[Machine0]\nBobbin1=TRUE\n");
+
+    s.c().UserControl_Initialize();
+
+    EXPECT_EQ(s.c().MaschinenNr, 0);
+    EXPECT_EQ(s.c().MaschinenBez, "M0");
+    EXPECT_TRUE(s.c().Bobbin(1));
+    EXPECT_EQ(s.c().PasswortStufe, 0);
+    EXPECT_EQ(s.records().procedures(), (std::vector<std::string>{"UserControl_Initialize", "UserControl_Initialize"}));
+    EXPECT_EQ(s.kind("Istwert", 91).Top(), 13095); // placing went on
+}
+
+TEST(Initialize, SecondInstancePublishesItsNameAgain)
+{
+    Screen s;
+    s.c().UserControl_Initialize();
+    MemoryContainer zweiter;
+    Dravon38 noch{s.platform.context(), zweiter};
+
+    noch.UserControl_Initialize();
+
+    int writes = 0;
+    for (const auto& [name, value] : s.records().variableWrites)
+        writes += name == "Ch-1.intern<.ocxname>";
+    EXPECT_EQ(writes, 2);
+}
+
+TEST(Initialize, MissingChildIsReportedAndEveryOtherIsPlaced)
+{
+    auto container = std::make_unique<MemoryContainer>();
+    container->refuseChildren = {"Fußzeile", "Feld(12)"};
+    Screen s{800, std::move(container)};
+    s.records().reports.clear();
+
+    s.c().UserControl_Initialize();
+
+    EXPECT_FALSE(s.records().reports.empty());
+    for (const auto& r : s.records().reports)
+        EXPECT_EQ(r.prozedur, "UserControl_Initialize");
+    EXPECT_EQ(s.kind("Header").Width(), 12000);
+    EXPECT_EQ(s.kind("Feld", 43).Left(), 10050); // Int((7350 + 3 x 2910) x 0.625 / 15) x 15
+    EXPECT_EQ(s.kind<MemoryLine>("Line2").Y2(), 3045);
+}
+
+// Where a control is after creation at the design resolution on a screen of
+// 15 twips per pixel: exactly its design rectangle.
+TEST(Initialize, DesignResolutionKeepsEveryDesignRectangle)
+{
+    Screen s{1280};
+    s.c().UserControl_Initialize();
+
+    for (const ControlDesign& d : childDesign()) {
+        using Kind = ControlDesign::Kind;
+        if (d.kind == Kind::Timer || d.kind == Kind::LangSelect || d.kind == Kind::Line)
+            continue;
+        const Control& k = s.kind(d.name, d.index);
+        const std::string id = d.name + "(" + std::to_string(d.index) + ")";
+        EXPECT_EQ(k.Left(), d.left) << id;
+        EXPECT_EQ(k.Top(), d.top) << id;
+        EXPECT_EQ(k.Width(), d.width) << id;
+        EXPECT_EQ(k.Height(), d.height) << id;
+    }
+    EXPECT_EQ(s.container->Width(), 19200);
+    EXPECT_EQ(s.container->Height(), 15360);
+    EXPECT_EQ(s.kind<MemoryIndex>("Beschriftung", 1).FontClass(), "LSU18");
+    EXPECT_EQ(s.kind<MemoryVarIn>("Sollwert", 1).FontSize(), 16);
+}
+
+struct LinienFall {
+    const char* name;
+    std::int16_t aufloesung;
+    std::array<Twips, 4> linie1, linie2; // x1, y1, x2, y2
+};
+
+class Lines : public ::testing::TestWithParam<LinienFall> {};
+
+TEST_P(Lines, GetFixedCoordinatesOnlyAt800)
+{
+    const LinienFall& f = GetParam();
+    Screen s{f.aufloesung};
+    s.c().UserControl_Initialize();
+
+    auto& l1 = s.kind<MemoryLine>("Line1");
+    auto& l2 = s.kind<MemoryLine>("Line2");
+    EXPECT_EQ((std::array<Twips, 4>{l1.X1(), l1.Y1(), l1.X2(), l1.Y2()}), f.linie1);
+    EXPECT_EQ((std::array<Twips, 4>{l2.X1(), l2.Y1(), l2.X2(), l2.Y2()}), f.linie2);
+    EXPECT_EQ(l1.BorderWidth(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, Lines,
+    ::testing::Values(LinienFall{"At800", 800, {630, 2655, 1485, 2655}, {630, 3045, 1485, 3045}},
+                      LinienFall{"At1024", 1024, {1230, 4560, 2385, 4560}, {1230, 5220, 2370, 5220}},
+                      LinienFall{"At1280", 1280, {1230, 4560, 2385, 4560}, {1230, 5220, 2370, 5220}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class Separators : public ::testing::TestWithParam<std::int16_t> {};
+
+TEST_P(Separators, OverlapTheHorizontalOnesByTwoPixels)
+{
+    Screen s{GetParam()};
+    s.c().UserControl_Initialize();
+
+    const Twips p2 = 30; // two pixels of 15 twips
+    auto top = [&](int k) { return s.kind("Feld", k).Top(); };
+    auto unten = [&](int k) { return s.kind("Feld", k).Top() + s.kind("Feld", k).Height(); };
+    for (int n = 1; n <= 4; ++n) {
+        const int f = n * 10;
+        EXPECT_EQ(unten(f + 1), top(1) + p2) << n;
+        EXPECT_EQ(top(f + 2), unten(1) - p2) << n;
+        EXPECT_EQ(unten(f + 2), top(2) + p2) << n;
+        EXPECT_EQ(top(f + 3), unten(2) - p2) << n;
+        EXPECT_EQ(unten(f + 3), top(3) + p2) << n;
+        EXPECT_EQ(s.kind("BobinenPic", n).Top(), top(11)) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, Separators, ::testing::Values(800, 1024, 1280),
+                         [](const auto& info) { return "At" + std::to_string(info.param); });
+
+TEST(Initialize, ScalesSizeAndKeepsChangerPicturesAtTheirPixelSize)
+{
+    Screen s{1024};
+    s.datei("Dravon38\\Dravon38_1024.bmp", "BM");
+    for (const char* w : {"_DoRed_", "_DoYel_", "_LeRed_", "_LeYel_"})
+        s.datei(std::string("Dravon38\\Dravon38") + w + "1024.gif");
+
+    s.c().UserControl_Initialize();
+
+    EXPECT_EQ(s.container->Width(), 15360);
+    EXPECT_EQ(s.container->Height(), 11520);
+    EXPECT_EQ(s.container->picture().path, s.pfad("Dravon38\\Dravon38_1024.bmp"));
+    std::vector<std::string> bilder = {s.pfad("Dravon38\\Dravon38_1024.bmp")};
+    for (const char* w : {"DoRed", "DoYel", "DoYel", "DoYel", "DoYel", "DoRed", "LeRed", "LeYel", "LeYel", "LeYel",
+                          "LeRed", "DoRed", "DoYel", "DoYel", "DoYel", "DoRed"})
+        bilder.push_back(s.pfad(std::string("Dravon38\\Dravon38_") + w + "_1024.gif"));
+    EXPECT_EQ(s.records().picturesLoaded, bilder);
+    const Control& bild = s.kind("WechslerIst", 1);
+    EXPECT_EQ(bild.Width(), 150); // 10 pixels, unscaled
+    EXPECT_EQ(bild.Height(), 150);
+    EXPECT_EQ(bild.Left(), 180); // Int(240 x 0.8 / 15) x 15
+    EXPECT_EQ(bild.Top(), 8625); // Int(11505 x 0.75 / 15) x 15
+    EXPECT_EQ(s.kind<MemoryIndex>("Überschrift").FontClass(), "LSU19");
+    EXPECT_TRUE(s.records().messages.empty());
+}
+
+} // namespace
