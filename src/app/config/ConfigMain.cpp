@@ -2,14 +2,39 @@
 #include "app/config/ConfigReport.h"
 
 #include "platform/defaults/DefaultPlatform.h"
+#include "platform/files/LogFileErrorReporter.h"
 #include "platform/memory/MemoryVariableStore.h"
 
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <iostream>
 #include <system_error>
 #include <vector>
 
 using namespace dravon38;
+
+namespace {
+
+// A check must leave the file base as it found it, so error reports go to
+// standard error only, in the log's line format.
+class StderrReporter : public Fehlermelder {
+public:
+    void ErrMessage(double nummer, const std::string& beschreibung, const std::string& quelle,
+                    const std::string& prozedur, bool erste) noexcept override
+    {
+        try {
+            std::cerr << LogFileErrorReporter::zeile(std::chrono::system_clock::now(), nummer, beschreibung, quelle,
+                                                     prozedur, erste)
+                      << '\n';
+        } catch (...) {
+            // A report that cannot be written is dropped.
+        }
+    }
+    void CloseMe() noexcept override {}
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,7 +60,9 @@ int main(int argc, char** argv)
         settings.fileBase = o.base;
         settings.messages = &std::cerr;
         settings.variables = std::make_shared<MemoryVariableStore>();
-        ProcessContext ctx(defaultPlatform(std::move(settings)));
+        Platform platform = defaultPlatform(std::move(settings));
+        platform.fehlermelder = [] { return std::make_unique<StderrReporter>(); };
+        ProcessContext ctx(std::move(platform));
         config::writeConfiguration(ctx, o, std::cout);
         ctx.fehler().schliessen();
     } catch (const std::exception& e) {

@@ -143,6 +143,15 @@ TEST(ConfigTool, MissingFilesReadAsDefaultsWithTheKeyThreeMessage)
     EXPECT_THAT(err[0], HasSubstr("Entry 'F3'"));
 }
 
+TEST(ConfigTool, ReportsGoToStandardErrorAndTheBaseStaysUntouched)
+{
+    dravon38::test::TempFolder base;
+    const ToolRun r = run({"--base", base.path().string(), "--ocx", "../outside"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.err, HasSubstr("\tOpenIni\t76\t"));
+    EXPECT_TRUE(std::filesystem::is_empty(base.path()));
+}
+
 struct BadCase {
     const char* name;
     std::vector<std::string> args;
