@@ -104,8 +104,7 @@ bool OpenIni(ProcessContext& ctx, std::string_view Datei, bool MitPfad, bool Mit
             if (mehr)
                 p([&] {
                     throw PlatformError(fehlernummer::IndexAusserhalb,
-                                        "'" + ini.IniDatei + "' has more than " +
-                                            std::to_string(IniPuffer::maxZeilen) +
+                                        "'" + ini.IniDatei + "' has more than " + std::to_string(IniPuffer::maxZeilen) +
                                             " lines; only the first are read",
                                         "OpenIni");
                 });
@@ -123,8 +122,7 @@ void CloseIni(ProcessContext& ctx)
         p([&] { ctx.ini.IniOffen = false; });
 }
 
-std::string FindeIniEintrag(ProcessContext& ctx, std::string_view Sektion, std::string_view Eintrag,
-                            bool MitMeldung)
+std::string FindeIniEintrag(ProcessContext& ctx, std::string_view Sektion, std::string_view Eintrag, bool MitMeldung)
 {
     Prozedur p{"FindeIniEintrag", ctx.fehler()};
     const IniPuffer& ini = ctx.ini;
@@ -165,8 +163,7 @@ std::string FindeIniEintrag(ProcessContext& ctx, std::string_view Sektion, std::
     return ergebnis;
 }
 
-std::string InputIniString(ProcessContext& ctx, std::string_view Sektion, std::string_view Eintrag,
-                           bool MitMeldung)
+std::string InputIniString(ProcessContext& ctx, std::string_view Sektion, std::string_view Eintrag, bool MitMeldung)
 {
     Prozedur p{"InputIniString", ctx.fehler()};
     std::string ergebnis;
@@ -199,8 +196,8 @@ std::int16_t LoadIniInteger(ProcessContext& ctx, std::string_view Sektion, std::
     return ergebnis;
 }
 
-bool LoadIniBoolean(ProcessContext& ctx, std::string_view Sektion, std::string_view Eintrag,
-                    std::string_view Datei, bool MitPfad, bool MitMeldung)
+bool LoadIniBoolean(ProcessContext& ctx, std::string_view Sektion, std::string_view Eintrag, std::string_view Datei,
+                    bool MitPfad, bool MitMeldung)
 {
     Prozedur p{"LoadIniBoolean", ctx.fehler()};
     const std::string datei = aufgeloest(ctx, p, Datei, MitPfad);

@@ -13,7 +13,7 @@ namespace dravon38 {
 
 namespace {
 
-constexpr std::int32_t divisionDurchNull = 11;  // "Division by zero"
+constexpr std::int32_t divisionDurchNull = 11; // "Division by zero"
 
 // The resolutions the component has pictures for, with their heights.
 struct Aufloesungspaar {
@@ -40,8 +40,7 @@ std::int16_t unterstuetzteBreite(std::int16_t breite)
     return passend;
 }
 
-template <class T>
-T geteilt(T zaehler, T nenner)
+template <class T> T geteilt(T zaehler, T nenner)
 {
     if (nenner == 0)
         throw PlatformError(divisionDurchNull, "Division by zero");
@@ -92,10 +91,17 @@ void HoleAufloesung(ProcessContext& ctx, std::int16_t BasisAufloesung, const Con
     p([&] { a.FaktorX = static_cast<float>(geteilt<double>(a.Aufloesung, BasisAufloesung)); });
     p([&] {
         switch (a.Aufloesung) {
-        case 800: a.FaktorY = static_cast<float>(geteilt<double>(600, BasisHoehe)); break;
-        case 1024: a.FaktorY = static_cast<float>(geteilt<double>(768, BasisHoehe)); break;
-        case 1280: a.FaktorY = static_cast<float>(geteilt<double>(1024, BasisHoehe)); break;
-        default: break;
+        case 800:
+            a.FaktorY = static_cast<float>(geteilt<double>(600, BasisHoehe));
+            break;
+        case 1024:
+            a.FaktorY = static_cast<float>(geteilt<double>(768, BasisHoehe));
+            break;
+        case 1280:
+            a.FaktorY = static_cast<float>(geteilt<double>(1024, BasisHoehe));
+            break;
+        default:
+            break;
         }
     });
     p([&] { a.Arabisch = convert::toBoolean(ctx.variablen().VariableLesen(variablen::Arabisch)); });

@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <exception>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <system_error>
 #include <vector>
 

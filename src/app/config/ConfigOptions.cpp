@@ -45,8 +45,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             ergebnis.help = true;
             return ergebnis;
         }
-        const bool bekannt = name == "--base" || name == "--machine" || name == "--ocx" ||
-                             name == "--access-level" || name == "--resolution";
+        const bool bekannt = name == "--base" || name == "--machine" || name == "--ocx" || name == "--access-level" ||
+                             name == "--resolution";
         if (!bekannt) {
             ergebnis.error = name.starts_with("-") ? "unknown option '" + std::string(name) + "'"
                                                    : "unexpected argument '" + std::string(name) + "'";
@@ -68,8 +68,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
         } else {
             const auto zahl = ganzzahl(wert);
             if (!zahl) {
-                ergebnis.error = "option '" + std::string(name) +
-                                 "' needs a whole number from -32768 to 32767, not '" + std::string(wert) + "'";
+                ergebnis.error = "option '" + std::string(name) + "' needs a whole number from -32768 to 32767, not '" +
+                                 std::string(wert) + "'";
                 return ergebnis;
             }
             (name == "--machine" ? o.machine : name == "--access-level" ? o.accessLevel : o.resolution) = *zahl;

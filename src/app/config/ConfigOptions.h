@@ -11,11 +11,11 @@ namespace dravon38::config {
 
 // What the commissioning engineer asks for.
 struct ConfigOptions {
-    std::filesystem::path base;       // the panel's file base; empty: the current folder
-    std::int16_t machine = 1;         // MaschinenNr
-    std::string ocx = "Dravon38";     // OcxName
-    std::int16_t accessLevel = 0;     // PasswortStufe
-    std::int16_t resolution = 1280;   // "parameter<.aufloesung>"
+    std::filesystem::path base;     // the panel's file base; empty: the current folder
+    std::int16_t machine = 1;       // MaschinenNr
+    std::string ocx = "Dravon38";   // OcxName
+    std::int16_t accessLevel = 0;   // PasswortStufe
+    std::int16_t resolution = 1280; // "parameter<.aufloesung>"
 };
 
 // Options read from the command line: either options, a request for help, or

@@ -39,12 +39,12 @@ struct Eintrag {
     bool ganzzahl;
 };
 constexpr std::array<Eintrag, 7> bobbinEintraege{{{"TensionArmWithoutSplicePosition", false},
-                                                   {"BobbinWithBlankLenght", false},
-                                                   {"BobbinSym", true},
-                                                   {"BobbinMaterialSym", true},
-                                                   {"WithoutBobbin", false},
-                                                   {"WithoutTensionArm", false},
-                                                   {"OnlyBlank", false}}};
+                                                  {"BobbinWithBlankLenght", false},
+                                                  {"BobbinSym", true},
+                                                  {"BobbinMaterialSym", true},
+                                                  {"WithoutBobbin", false},
+                                                  {"WithoutTensionArm", false},
+                                                  {"OnlyBlank", false}}};
 
 void maschine(ProcessContext& ctx, const ConfigOptions& o, std::vector<Zeile>& zeilen)
 {

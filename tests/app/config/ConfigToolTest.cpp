@@ -114,14 +114,13 @@ TEST(ConfigTool, PrintsWhatCreationAndShowReadForTheMachine)
 TEST(ConfigTool, OptionsSelectMachineLevelAndResolutionPictures)
 {
     const ToolRun r = run({"--base", fixtureBase, "--machine", "2", "--access-level", "5", "--resolution", "1152"},
-                      std::filesystem::temp_directory_path());
+                          std::filesystem::temp_directory_path());
     EXPECT_EQ(r.status, 0);
     const auto out = lines(r.out);
-    for (const char* expected : {"NoBobbinChanger=True", "Bobbin1=False", "Bobbin4=True", "BobbinSym4=26",
-                                 "BobbinMaterialSym4=4464", "OnlyBlank4=True", "WithoutBobbin4=False",
-                                 "F1=False", "F1.Bild=Standard\\empty_1024.gif", "F3=False",
-                                 "F3.Bild=Standard\\F_Level_5_1024.gif", "F4=True",
-                                 "F4.Bild=Standard\\F_engine_1280.gif"})
+    for (const char* expected :
+         {"NoBobbinChanger=True", "Bobbin1=False", "Bobbin4=True", "BobbinSym4=26", "BobbinMaterialSym4=4464",
+          "OnlyBlank4=True", "WithoutBobbin4=False", "F1=False", "F1.Bild=Standard\\empty_1024.gif", "F3=False",
+          "F3.Bild=Standard\\F_Level_5_1024.gif", "F4=True", "F4.Bild=Standard\\F_engine_1280.gif"})
         EXPECT_THAT(out, ::testing::Contains(std::string(expected)));
     EXPECT_THAT(r.err, IsEmpty());
 }
@@ -134,8 +133,8 @@ TEST(ConfigTool, MissingFilesReadAsDefaultsWithTheKeyThreeMessage)
     EXPECT_EQ(r.status, 0);
     const auto out = lines(r.out);
     ASSERT_EQ(out.size(), 1u + 4 * 8 + 2 * 10) << r.out;
-    EXPECT_EQ(r.out.substr(0, r.out.find("F1=")), "NoBobbinChanger=False\n" + absentBobbin(1) + absentBobbin(2) +
-                                                      absentBobbin(3) + absentBobbin(4));
+    EXPECT_EQ(r.out.substr(0, r.out.find("F1=")),
+              "NoBobbinChanger=False\n" + absentBobbin(1) + absentBobbin(2) + absentBobbin(3) + absentBobbin(4));
     EXPECT_THAT(out, ::testing::Contains("F5.Bild=five.gif"));
     EXPECT_THAT(out, ::testing::Contains("F3.Bild=0_800.gif"));
     const auto err = lines(r.err);

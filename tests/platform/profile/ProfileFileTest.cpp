@@ -33,8 +33,7 @@ ParserCase found(const char* name, std::string bytes, std::string text, std::int
     return {name, std::move(bytes), section, key, std::move(text), integer};
 }
 
-ParserCase missing(const char* name, std::string bytes, const char* section = "Machine1",
-                   const char* key = "Bobbin1")
+ParserCase missing(const char* name, std::string bytes, const char* section = "Machine1", const char* key = "Bobbin1")
 {
     return {name, std::move(bytes), section, key, textDefault, intDefault};
 }
@@ -72,25 +71,24 @@ INSTANTIATE_TEST_SUITE_P(
         found("TextAfterHeaderIgnored", "[Machine1] ; first line\nBobbin1=4\n", "4", 4),
         found("UnclosedHeaderIgnored", "[Machine1]\n[Machine2\nBobbin1=5\n", "5", 5),
         found("ByteOrderMarkSkipped", "\xEF\xBB\xBF[Machine1]\nBobbin1=6\n", "6", 6),
-        found("NulEndsValue", "[Machine1]\nBobbin1=61\0" "99\n"s, "61", 61),
+        found("NulEndsValue",
+              "[Machine1]\nBobbin1=61\0"
+              "99\n"s,
+              "61", 61),
         found("LatinOneBytesKept", "[Machine1]\nBobbin1=Gr\xFC\xDF\n", "Gr\xFC\xDF", 0),
         found("EmptyValueIsTextButNoNumber", "[Machine1]\nBobbin1=\n", "", intDefault),
         found("BlankValueIsTextButNoNumber", "[Machine1]\nBobbin1=   \n", "", intDefault),
         found("QuotedEmptyValue", "[Machine1]\nBobbin1=\"\"\n", "", intDefault),
         missing("KeyBeforeAnySection", "Bobbin1=1\n[Machine1]\n"),
         missing("KeyInNextSection", "[Machine1]\n[Machine2]\nBobbin1=1\n"),
-        missing("SectionMissing", "[Machine2]\nBobbin1=1\n"),
-        missing("KeyMissing", "[Machine1]\nBobbin2=1\n"),
+        missing("SectionMissing", "[Machine2]\nBobbin1=1\n"), missing("KeyMissing", "[Machine1]\nBobbin2=1\n"),
         missing("SectionNameIsPrefix", "[Machine10]\nBobbin1=1\n"),
-        missing("OldMacLineEndsAreOneLine", "[Machine1]\rBobbin1=1\r"),
-        missing("EmptyFile", ""),
+        missing("OldMacLineEndsAreOneLine", "[Machine1]\rBobbin1=1\r"), missing("EmptyFile", ""),
         missing("BinaryBytes", "\xFF\xFE[\0\x01\x02]\n\x80=\x81\n[\n]]]\n=\n"s),
         found("DigitsThenText", "[Machine1]\nBobbin1=12abc\n", "12abc", 12),
         found("NoDigits", "[Machine1]\nBobbin1=abc\n", "abc", 0),
-        found("Negative", "[Machine1]\nBobbin1=-5\n", "-5", -5),
-        found("PlusSign", "[Machine1]\nBobbin1=+7\n", "+7", 7),
-        found("SignAlone", "[Machine1]\nBobbin1=-\n", "-", 0),
-        found("Hex", "[Machine1]\nBobbin1=0x1A\n", "0x1A", 26),
+        found("Negative", "[Machine1]\nBobbin1=-5\n", "-5", -5), found("PlusSign", "[Machine1]\nBobbin1=+7\n", "+7", 7),
+        found("SignAlone", "[Machine1]\nBobbin1=-\n", "-", 0), found("Hex", "[Machine1]\nBobbin1=0x1A\n", "0x1A", 26),
         found("HexUpperPrefix", "[Machine1]\nBobbin1=0X1aG\n", "0X1aG", 26),
         found("NegativeHex", "[Machine1]\nBobbin1=-0x10\n", "-0x10", -16),
         found("HexPrefixWithoutDigits", "[Machine1]\nBobbin1=0x\n", "0x", 0),
@@ -120,16 +118,15 @@ TEST_P(StringBuffer, ReturnsAtMostOneLessThanTheBuffer)
 
 const std::string blanks255(255, ' ');
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, StringBuffer,
-    ::testing::Values(BufferCase{"NoBuffer", "[S]\nk=abcdef", "x", 0, ""},
-                      BufferCase{"OnlyTerminator", "[S]\nk=abcdef", "x", 1, ""},
-                      BufferCase{"ValueCut", "[S]\nk=abcdef", "x", 4, "abc"},
-                      BufferCase{"ValueFitsExactly", "[S]\nk=abcdef", "x", 7, "abcdef"},
-                      BufferCase{"DefaultCut", "[S]\n", "defaults", 4, "def"},
-                      BufferCase{"DefaultLosesTrailingSpaces", "[S]\n", "  ab   ", 255, "  ab"},
-                      BufferCase{"DefaultOfBlanksComesBackEmpty", "", blanks255.c_str(), 255, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, StringBuffer,
+                         ::testing::Values(BufferCase{"NoBuffer", "[S]\nk=abcdef", "x", 0, ""},
+                                           BufferCase{"OnlyTerminator", "[S]\nk=abcdef", "x", 1, ""},
+                                           BufferCase{"ValueCut", "[S]\nk=abcdef", "x", 4, "abc"},
+                                           BufferCase{"ValueFitsExactly", "[S]\nk=abcdef", "x", 7, "abcdef"},
+                                           BufferCase{"DefaultCut", "[S]\n", "defaults", 4, "def"},
+                                           BufferCase{"DefaultLosesTrailingSpaces", "[S]\n", "  ab   ", 255, "  ab"},
+                                           BufferCase{"DefaultOfBlanksComesBackEmpty", "", blanks255.c_str(), 255, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileFile, MissingFileOrFolderGivesDefaults)
 {

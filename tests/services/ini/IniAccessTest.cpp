@@ -62,31 +62,31 @@ TEST_P(FindeIniEintragTable, FindsOnlyWhatTheStrictRulesAllow)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, FindeIniEintragTable,
-    ::testing::Values(
-        LookupCase{"Plain", "[Footer]\nF1=Standard\\F_1.gif\n", "Footer", "F1", "Standard\\F_1.gif"},
-        LookupCase{"HeaderInOtherCase", "[footer]\nF1=x\n", "FOOTER", "F1", "x"},
-        LookupCase{"BlankBeforeHeader", " [Footer]\nF1=x\n", "Footer", "F1", std::nullopt},
-        LookupCase{"BlankAfterHeader", "[Footer] \nF1=x\n", "Footer", "F1", std::nullopt},
-        LookupCase{"CommentBehindHeader", "[Footer] ;keys\nF1=x\n", "Footer", "F1", std::nullopt},
-        LookupCase{"KeyInLowerCase", "[Footer]\nf1=x\n", "Footer", "F1", "x"},
-        LookupCase{"BlankBeforeEquals", "[Footer]\nF1 =x\n", "Footer", "F1", std::nullopt},
-        LookupCase{"BlankBeforeKey", "[Footer]\n F1=x\n", "Footer", "F1", std::nullopt},
-        LookupCase{"LongerKeyIsNoMatch", "[Footer]\nF10=x\n", "Footer", "F1", std::nullopt},
-        LookupCase{"LineShorterThanKey", "[Footer]\nF\n", "Footer", "F1", std::nullopt},
-        LookupCase{"NothingBehindEquals", "[Footer]\nF1=\n", "Footer", "F1", ""},
-        LookupCase{"ValueKeptUnchanged", "[Footer]\nF1= a=b ;c \n", "Footer", "F1", " a=b ;c "},
-        LookupCase{"KeyOnlyInNextSection", "[Footer]\n[Machine1]\nF1=x\n", "Footer", "F1", std::nullopt},
-        LookupCase{"UnclosedBracketEndsSection", "[Footer]\n[oops\nF1=x\n", "Footer", "F1", std::nullopt},
-        LookupCase{"FirstDuplicateKeyWins", "[Footer]\nF1=a\nF1=b\n", "Footer", "F1", "a"},
-        LookupCase{"FirstDuplicateSectionWins", "[Footer]\nF2=a\n[Footer]\nF1=b\n", "Footer", "F1", std::nullopt},
-        LookupCase{"CommentAndBlankLinesSkipped", "[Footer]\n\n;F1=no\nF1=yes\n", "Footer", "F1", "yes"},
-        LookupCase{"CrLfLineEnds", "[Footer]\r\nF1=x\r\n", "Footer", "F1", "x"},
-        LookupCase{"LastLineWithoutLineEnd", "[Footer]\nF1=x", "Footer", "F1", "x"},
-        LookupCase{"ByteOrderMarkDropped", "\xEF\xBB\xBF[Footer]\nF1=x\n", "Footer", "F1", "x"},
-        LookupCase{"LatinOneBytesKept", "[Footer]\nF1=Gr\xFC\xDF\n", "Footer", "F1", "Gr\xFC\xDF"},
-        LookupCase{"Utf8UmlautsWithoutCase", "[Füße]\nF1=Grüß\n", "FÜßE", "F1", "Grüß"},
-        LookupCase{"BinaryBytesKept", "[Footer]\nF1=\0\x01\xFF\n"s, "Footer", "F1", "\0\x01\xFF"s},
-        LookupCase{"EmptyFile", "", "Footer", "F1", std::nullopt}),
+    ::testing::Values(LookupCase{"Plain", "[Footer]\nF1=Standard\\F_1.gif\n", "Footer", "F1", "Standard\\F_1.gif"},
+                      LookupCase{"HeaderInOtherCase", "[footer]\nF1=x\n", "FOOTER", "F1", "x"},
+                      LookupCase{"BlankBeforeHeader", " [Footer]\nF1=x\n", "Footer", "F1", std::nullopt},
+                      LookupCase{"BlankAfterHeader", "[Footer] \nF1=x\n", "Footer", "F1", std::nullopt},
+                      LookupCase{"CommentBehindHeader", "[Footer] ;keys\nF1=x\n", "Footer", "F1", std::nullopt},
+                      LookupCase{"KeyInLowerCase", "[Footer]\nf1=x\n", "Footer", "F1", "x"},
+                      LookupCase{"BlankBeforeEquals", "[Footer]\nF1 =x\n", "Footer", "F1", std::nullopt},
+                      LookupCase{"BlankBeforeKey", "[Footer]\n F1=x\n", "Footer", "F1", std::nullopt},
+                      LookupCase{"LongerKeyIsNoMatch", "[Footer]\nF10=x\n", "Footer", "F1", std::nullopt},
+                      LookupCase{"LineShorterThanKey", "[Footer]\nF\n", "Footer", "F1", std::nullopt},
+                      LookupCase{"NothingBehindEquals", "[Footer]\nF1=\n", "Footer", "F1", ""},
+                      LookupCase{"ValueKeptUnchanged", "[Footer]\nF1= a=b ;c \n", "Footer", "F1", " a=b ;c "},
+                      LookupCase{"KeyOnlyInNextSection", "[Footer]\n[Machine1]\nF1=x\n", "Footer", "F1", std::nullopt},
+                      LookupCase{"UnclosedBracketEndsSection", "[Footer]\n[oops\nF1=x\n", "Footer", "F1", std::nullopt},
+                      LookupCase{"FirstDuplicateKeyWins", "[Footer]\nF1=a\nF1=b\n", "Footer", "F1", "a"},
+                      LookupCase{"FirstDuplicateSectionWins", "[Footer]\nF2=a\n[Footer]\nF1=b\n", "Footer", "F1",
+                                 std::nullopt},
+                      LookupCase{"CommentAndBlankLinesSkipped", "[Footer]\n\n;F1=no\nF1=yes\n", "Footer", "F1", "yes"},
+                      LookupCase{"CrLfLineEnds", "[Footer]\r\nF1=x\r\n", "Footer", "F1", "x"},
+                      LookupCase{"LastLineWithoutLineEnd", "[Footer]\nF1=x", "Footer", "F1", "x"},
+                      LookupCase{"ByteOrderMarkDropped", "\xEF\xBB\xBF[Footer]\nF1=x\n", "Footer", "F1", "x"},
+                      LookupCase{"LatinOneBytesKept", "[Footer]\nF1=Gr\xFC\xDF\n", "Footer", "F1", "Gr\xFC\xDF"},
+                      LookupCase{"Utf8UmlautsWithoutCase", "[Füße]\nF1=Grüß\n", "FÜßE", "F1", "Grüß"},
+                      LookupCase{"BinaryBytesKept", "[Footer]\nF1=\0\x01\xFF\n"s, "Footer", "F1", "\0\x01\xFF"s},
+                      LookupCase{"EmptyFile", "", "Footer", "F1", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BooleanCase {
@@ -104,14 +104,15 @@ TEST_P(InputIniBooleanTable, TrueOnlyForTheWordTrue)
     EXPECT_THAT(tp.records.messages, IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, InputIniBooleanTable,
-    ::testing::Values(BooleanCase{"Upper", "F3=TRUE", true}, BooleanCase{"Lower", "F3=true", true},
-                      BooleanCase{"Mixed", "f3=TrUe", true}, BooleanCase{"BlankBehind", "F3=TRUE ", false},
-                      BooleanCase{"BlankBefore", "F3= TRUE", false}, BooleanCase{"One", "F3=1", false},
-                      BooleanCase{"MinusOne", "F3=-1", false}, BooleanCase{"False", "F3=FALSE", false},
-                      BooleanCase{"Empty", "F3=", false}, BooleanCase{"Missing", "F4=TRUE", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, InputIniBooleanTable,
+                         ::testing::Values(BooleanCase{"Upper", "F3=TRUE", true}, BooleanCase{"Lower", "F3=true", true},
+                                           BooleanCase{"Mixed", "f3=TrUe", true},
+                                           BooleanCase{"BlankBehind", "F3=TRUE ", false},
+                                           BooleanCase{"BlankBefore", "F3= TRUE", false},
+                                           BooleanCase{"One", "F3=1", false}, BooleanCase{"MinusOne", "F3=-1", false},
+                                           BooleanCase{"False", "F3=FALSE", false}, BooleanCase{"Empty", "F3=", false},
+                                           BooleanCase{"Missing", "F4=TRUE", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IniAccess, InputIniStringGivesTheParserResultAndItsMessage)
 {
@@ -123,7 +124,7 @@ TEST_F(IniAccess, InputIniStringGivesTheParserResultAndItsMessage)
 
 TEST_F(IniAccess, MissingFileOrFolderIsAnnouncedOnlyWhenAsked)
 {
-    tp.base.write("Dravon38\\Dravon38.ini\\inner.txt", "x");  // the INI name is a folder
+    tp.base.write("Dravon38\\Dravon38.ini\\inner.txt", "x"); // the INI name is a folder
     for (const char* name : {"Dravon38\\Absent.ini", ownIni}) {
         EXPECT_FALSE(OpenIni(ctx, name, true, false));
         EXPECT_TRUE(ctx.ini.IniOffen);
@@ -232,7 +233,7 @@ TEST(IniAccessPathService, FailingResolutionWorksWithThePreviousFileName)
 // Program.ini read key by key: one value, what both readers make of it.
 struct ProgramCase {
     const char* name;
-    std::optional<std::string> value;  // nullopt: key absent
+    std::optional<std::string> value; // nullopt: key absent
     bool boolean;
     bool booleanMessage;
     std::int16_t integer;
@@ -265,21 +266,16 @@ TEST_P(ProgramIniTable, ReadsAsTheProfileFunctions)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ProgramIniTable,
-    ::testing::Values(ProgramCase{"UpperTrue", "TRUE", true, false, 0},
-                      ProgramCase{"MixedTrue", "tRuE", true, false, 0},
-                      ProgramCase{"TrueWithBlanks", "  true  ", true, false, 0},
-                      ProgramCase{"QuotedTrue", "\"True\"", true, false, 0},
-                      ProgramCase{"False", "false", false, false, 0},
-                      ProgramCase{"One", "1", false, true, 1},
-                      ProgramCase{"Yes", "yes", false, true, 0},
-                      ProgramCase{"MinusOne", "-1", false, true, -1},
-                      ProgramCase{"Empty", "", false, true, -1},
-                      ProgramCase{"Missing", std::nullopt, false, true, -1},
-                      ProgramCase{"Number", "7", false, true, 7},
-                      ProgramCase{"DigitsThenText", "12abc", false, true, 12},
-                      ProgramCase{"Hex", "0x1A", false, true, 26},
-                      ProgramCase{"LowSixteenBitsKept", "70000", false, true, 4464},
-                      ProgramCase{"AllOnesIsMinusOne", "65535", false, true, -1}),
+    ::testing::Values(
+        ProgramCase{"UpperTrue", "TRUE", true, false, 0}, ProgramCase{"MixedTrue", "tRuE", true, false, 0},
+        ProgramCase{"TrueWithBlanks", "  true  ", true, false, 0},
+        ProgramCase{"QuotedTrue", "\"True\"", true, false, 0}, ProgramCase{"False", "false", false, false, 0},
+        ProgramCase{"One", "1", false, true, 1}, ProgramCase{"Yes", "yes", false, true, 0},
+        ProgramCase{"MinusOne", "-1", false, true, -1}, ProgramCase{"Empty", "", false, true, -1},
+        ProgramCase{"Missing", std::nullopt, false, true, -1}, ProgramCase{"Number", "7", false, true, 7},
+        ProgramCase{"DigitsThenText", "12abc", false, true, 12}, ProgramCase{"Hex", "0x1A", false, true, 26},
+        ProgramCase{"LowSixteenBitsKept", "70000", false, true, 4464},
+        ProgramCase{"AllOnesIsMinusOne", "65535", false, true, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IniAccess, ProgramIniMissingOrFolderGivesDefaults)

@@ -115,7 +115,7 @@ TEST(LayoutOwnName, UnknownNameIsEmptyAndReported)
 
 struct ResolutionCase {
     const char* name;
-    Variant value;  // "parameter<.aufloesung>"
+    Variant value; // "parameter<.aufloesung>"
     std::int16_t aufloesung;
     float faktorX, faktorY;
 };
@@ -179,7 +179,7 @@ TEST_F(Layout, FailingReadsKeepThePreviousValues)
 struct FontCase {
     const char* name;
     std::int16_t aufloesung;
-    Kind kind;  // Index gets a font class, the others a size
+    Kind kind; // Index gets a font class, the others a size
     double fontSize;
     std::int16_t minSchrift;
     const char* expected;
@@ -205,22 +205,21 @@ TEST_P(FontTable, AdaptsTheDesignFont)
     EXPECT_THAT(tp.records.reports, IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FontTable,
-    ::testing::Values(FontCase{"Caption800", 800, Kind::Index, 18, 8, "LSU10"},
-                      FontCase{"Title800", 800, Kind::Index, 26.25, 10, "LSU15"},
-                      FontCase{"Field800", 800, Kind::VarIn, 15.75, 8, "9"},
-                      FontCase{"Caption1024", 1024, Kind::Index, 18, 8, "LSU13"},
-                      FontCase{"Title1024", 1024, Kind::Index, 26.25, 10, "LSU19"},
-                      FontCase{"Field1024", 1024, Kind::VarIn, 15.75, 8, "11"},
-                      FontCase{"Caption1280", 1280, Kind::Index, 18, 8, "LSU18"},
-                      FontCase{"Title1280", 1280, Kind::Index, 26.25, 10, "LSU26"},
-                      FontCase{"Field1280RoundsToNearest", 1280, Kind::VarIn, 15.75, 8, "16"},
-                      FontCase{"HalfGoesToEvenAtDesign", 1280, Kind::Label, 16.5, 8, "16"},
-                      FontCase{"MinimumRaisesSeven", 800, Kind::Label, 12, 8, "8"},
-                      FontCase{"MinimumRaisesFontClass", 800, Kind::Index, 12, 8, "LSU8"},
-                      FontCase{"NoMinimumAtDesign", 1280, Kind::Label, 7, 8, "7"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, FontTable,
+                         ::testing::Values(FontCase{"Caption800", 800, Kind::Index, 18, 8, "LSU10"},
+                                           FontCase{"Title800", 800, Kind::Index, 26.25, 10, "LSU15"},
+                                           FontCase{"Field800", 800, Kind::VarIn, 15.75, 8, "9"},
+                                           FontCase{"Caption1024", 1024, Kind::Index, 18, 8, "LSU13"},
+                                           FontCase{"Title1024", 1024, Kind::Index, 26.25, 10, "LSU19"},
+                                           FontCase{"Field1024", 1024, Kind::VarIn, 15.75, 8, "11"},
+                                           FontCase{"Caption1280", 1280, Kind::Index, 18, 8, "LSU18"},
+                                           FontCase{"Title1280", 1280, Kind::Index, 26.25, 10, "LSU26"},
+                                           FontCase{"Field1280RoundsToNearest", 1280, Kind::VarIn, 15.75, 8, "16"},
+                                           FontCase{"HalfGoesToEvenAtDesign", 1280, Kind::Label, 16.5, 8, "16"},
+                                           FontCase{"MinimumRaisesSeven", 800, Kind::Label, 12, 8, "8"},
+                                           FontCase{"MinimumRaisesFontClass", 800, Kind::Index, 12, 8, "LSU8"},
+                                           FontCase{"NoMinimumAtDesign", 1280, Kind::Label, 7, 8, "7"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AlignmentCase {
     const char* name;
@@ -239,17 +238,16 @@ TEST_P(AlignmentTable, MirrorsForRightToLeftOnlyWithTheFont)
     EXPECT_EQ(t->Alignment(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AlignmentTable,
-    ::testing::Values(AlignmentCase{"LeftToMirrored", true, false, true, 0, 3},
-                      AlignmentCase{"RightToMirrored", true, false, true, 1, 4},
-                      AlignmentCase{"CentreToMirrored", true, false, true, 2, 5},
-                      AlignmentCase{"AlreadyMirroredStays", true, false, true, 3, 3},
-                      AlignmentCase{"HighestStays", true, false, true, 5, 5},
-                      AlignmentCase{"OhneSpiegelungKeeps", true, true, true, 1, 1},
-                      AlignmentCase{"LeftToRightKeeps", false, false, true, 1, 1},
-                      AlignmentCase{"WithoutFontAdaptationKeeps", true, false, false, 1, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AlignmentTable,
+                         ::testing::Values(AlignmentCase{"LeftToMirrored", true, false, true, 0, 3},
+                                           AlignmentCase{"RightToMirrored", true, false, true, 1, 4},
+                                           AlignmentCase{"CentreToMirrored", true, false, true, 2, 5},
+                                           AlignmentCase{"AlreadyMirroredStays", true, false, true, 3, 3},
+                                           AlignmentCase{"HighestStays", true, false, true, 5, 5},
+                                           AlignmentCase{"OhneSpiegelungKeeps", true, true, true, 1, 1},
+                                           AlignmentCase{"LeftToRightKeeps", false, false, true, 1, 1},
+                                           AlignmentCase{"WithoutFontAdaptationKeeps", true, false, false, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- PosObjekt: edges ---------------------------------------------------
 
@@ -304,7 +302,7 @@ TEST_F(Layout, GivenEdgesAreSetAsTheyAre)
 TEST_F(Layout, MissingPropertyFailsOnlyItsStep)
 {
     resolution(800);
-    auto box = pictureBox();  // a picture box has no font
+    auto box = pictureBox(); // a picture box has no font
     auto t = field();
     screen->failing = {"Sollwert(1).Top"};
 
