@@ -1,0 +1,111 @@
+#include "app/presets/Csv.h"
+
+namespace dravon38::presets {
+
+namespace {
+
+bool mussQuotiert(std::string_view f)
+{
+    return f.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+} // namespace
+
+CsvText parseCsv(std::string_view text)
+{
+    CsvText result;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+
+    int line = 1;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto zeilenende = [&](std::size_t at) { return text[at] == '\n' || (text[at] == '\r' && at + 1 < n && text[at + 1] == '\n'); };
+    auto ueberspringeZeilenende = [&] {
+        if (text[i] == '\r')
+            ++i;
+        ++i;
+        ++line;
+    };
+
+    while (i < n) {
+        if (zeilenende(i)) {
+            ueberspringeZeilenende();
+            continue;
+        }
+        CsvRecord record;
+        record.line = line;
+        for (;;) {
+            std::string field;
+            if (i < n && text[i] == '"') {
+                const int start = line;
+                ++i;
+                for (;;) {
+                    if (i >= n) {
+                        result.problem = CsvProblem{start, "a quoted field is not closed"};
+                        return result;
+                    }
+                    if (text[i] == '"') {
+                        if (i + 1 < n && text[i + 1] == '"') {
+                            field += '"';
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    if (text[i] == '\n')
+                        ++line;
+                    field += text[i++];
+                }
+                if (i < n && text[i] != ',' && !zeilenende(i)) {
+                    result.problem = CsvProblem{line, "text after the closing quote of a field"};
+                    return result;
+                }
+            } else {
+                while (i < n && text[i] != ',' && !zeilenende(i)) {
+                    if (text[i] == '"') {
+                        result.problem = CsvProblem{line, "a quote inside a field that does not start with one"};
+                        return result;
+                    }
+                    field += text[i++];
+                }
+            }
+            record.fields.push_back(std::move(field));
+            if (i < n && text[i] == ',') {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        result.records.push_back(std::move(record));
+        if (i < n)
+            ueberspringeZeilenende();
+    }
+    return result;
+}
+
+std::string csvLine(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += ',';
+        const std::string& f = fields[i];
+        if (!mussQuotiert(f)) {
+            line += f;
+            continue;
+        }
+        line += '"';
+        for (char c : f) {
+            if (c == '"')
+                line += '"';
+            line += c;
+        }
+        line += '"';
+    }
+    line += "\r\n";
+    return line;
+}
+
+} // namespace dravon38::presets

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Comma-separated values as RFC 4180 writes them: fields with a comma, a
+// quote or a line break are quoted, quotes inside doubled, records end in
+// CRLF. Reading also takes LF line ends and a leading UTF-8 byte-order mark.
+namespace dravon38::presets {
+
+struct CsvRecord {
+    int line = 0;  // line of the file on which the record starts (from 1)
+    std::vector<std::string> fields;
+};
+
+struct CsvProblem {
+    int line = 0;
+    std::string reason;
+};
+
+struct CsvText {
+    std::vector<CsvRecord> records;
+    // The first malformed spot; records holds what came before it.
+    std::optional<CsvProblem> problem;
+};
+
+// Splits text into records; empty lines are skipped.
+CsvText parseCsv(std::string_view text);
+
+// One record with its CRLF.
+std::string csvLine(const std::vector<std::string>& fields);
+
+} // namespace dravon38::presets

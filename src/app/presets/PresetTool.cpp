@@ -1,0 +1,266 @@
+#include "app/presets/PresetTool.h"
+
+#include "app/presets/Csv.h"
+#include "app/presets/CsvImport.h"
+#include "app/presets/PresetRows.h"
+#include "app/presets/StandardRows.h"
+#include "platform/PlatformError.h"
+#include "platform/sqlite/SqliteFile.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <ostream>
+
+namespace dravon38::presets {
+
+namespace {
+
+constexpr std::chrono::milliseconds Wartezeit{5000};
+
+constexpr const char* Usage =
+    "usage: dravon38-presets create DB\n"
+    "       dravon38-presets seed DB --machine M [--ocx NAME]\n"
+    "       dravon38-presets list DB [--machine M] [--ocx NAME]\n"
+    "       dravon38-presets export DB [--machine M] [--ocx NAME]\n"
+    "       dravon38-presets import DB FILE.csv [--ocx NAME]\n"
+    "DB is the preset file, or the panel's file base folder: then the file is NAME/NAME.mdb in it\n"
+    "(NAME from --ocx, Dravon38 when not given).\n";
+
+// A wrong call: its text goes out with the usage, exit status 2.
+struct WrongUse {
+    std::string text;
+};
+
+struct Arguments {
+    std::string command;
+    std::vector<std::string> positional;
+    std::optional<std::string> machine;
+    std::string ocx = "Dravon38";
+};
+
+Arguments parse(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        throw WrongUse{"no command given"};
+    Arguments a;
+    a.command = args[0];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& s = args[i];
+        if (s == "--machine" || s == "--ocx") {
+            if (i + 1 >= args.size())
+                throw WrongUse{s + " needs a value"};
+            const std::string& v = args[++i];
+            if (s == "--machine") {
+                if (v.empty())
+                    throw WrongUse{"--machine needs a machine designation"};
+                a.machine = v;
+            } else {
+                if (v.empty() || v == "." || v == ".." || v.find_first_of("/\\") != std::string::npos)
+                    throw WrongUse{"--ocx needs a plain file name, not '" + v + "'"};
+                a.ocx = v;
+            }
+        } else if (s.starts_with("--")) {
+            throw WrongUse{"unknown option '" + s + "'"};
+        } else {
+            a.positional.push_back(s);
+        }
+    }
+    return a;
+}
+
+void expectPositional(const Arguments& a, std::size_t n, const char* what)
+{
+    if (a.positional.size() != n)
+        throw WrongUse{a.command + " needs " + what};
+}
+
+std::string presetFile(const Arguments& a)
+{
+    const std::filesystem::path db = a.positional.at(0);
+    std::error_code ec;
+    if (std::filesystem::is_directory(db, ec))
+        return (db / a.ocx / (a.ocx + ".mdb")).string();
+    return db.string();
+}
+
+[[noreturn]] void fail(const std::string& text) { throw PlatformError(fehlernummer::UngueltigerAufruf, text, "dravon38-presets"); }
+
+// Width of a UTF-8 text in characters.
+std::size_t width(const std::string& t)
+{
+    std::size_t n = 0;
+    for (unsigned char c : t)
+        if ((c & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+int create(const Arguments& a, std::ostream& out)
+{
+    expectPositional(a, 1, "the preset file to create");
+    if (a.machine)
+        throw WrongUse{"create takes no --machine"};
+    const std::string file = presetFile(a);
+    sqlite::createPresetFile(file);
+    out << "Created preset file '" << file << "' with an empty table PRESET_DEFS\n";
+    return 0;
+}
+
+int seed(const Arguments& a, std::ostream& out)
+{
+    expectPositional(a, 1, "the preset file");
+    if (!a.machine)
+        throw WrongUse{"seed needs --machine M"};
+    sqlite::Connection c(presetFile(a), Wartezeit);
+    c.begin();
+    int added = 0, present = 0;
+    for (const CheckedRow& r : standardRows(*a.machine)) {
+        if (!findRows(c, r.machine_type, r.var_name, r.offset_or_bitno).empty()) {
+            ++present;
+            continue;
+        }
+        insertRow(c, r);
+        ++added;
+    }
+    c.commit();
+    out << "Machine '" << *a.machine << "': added " << added << " rows";
+    if (present > 0)
+        out << ", " << present << " were present already and stay as they are";
+    out << "\n";
+    return 0;
+}
+
+int list(const Arguments& a, std::ostream& out)
+{
+    expectPositional(a, 1, "the preset file");
+    sqlite::Connection c(presetFile(a), Wartezeit);
+    const auto rows = readRows(c, a.machine);
+
+    std::vector<std::vector<std::string>> table;
+    table.push_back({"id"});
+    for (std::string_view col : Columns)
+        table.back().emplace_back(col);
+    for (const PresetRow& r : rows) {
+        table.push_back({std::to_string(r.id)});
+        for (const Variant& v : r.values)
+            table.back().push_back(v.isNull() ? "NULL" : valueText(v));
+    }
+    std::vector<std::size_t> widths(table.front().size(), 0);
+    for (const auto& line : table)
+        for (std::size_t i = 0; i < line.size(); ++i)
+            widths[i] = std::max(widths[i], width(line[i]));
+    // Text columns (machine_type, var_name) align left, numbers right.
+    for (const auto& line : table) {
+        std::string text;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const std::string pad(widths[i] - width(line[i]), ' ');
+            if (i > 0)
+                text += "  ";
+            text += (i == 1 || i == 2) ? line[i] + pad : pad + line[i];
+        }
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        out << text << "\n";
+    }
+    out << rows.size() << (rows.size() == 1 ? " row\n" : " rows\n");
+    return 0;
+}
+
+int exportCsv(const Arguments& a, std::ostream& out)
+{
+    expectPositional(a, 1, "the preset file");
+    sqlite::Connection c(presetFile(a), Wartezeit);
+    const auto rows = readRows(c, a.machine);
+    std::string text = csvLine(std::vector<std::string>(Columns.begin(), Columns.end()));
+    for (const PresetRow& r : rows) {
+        std::vector<std::string> fields;
+        for (const Variant& v : r.values)
+            fields.push_back(valueText(v));
+        text += csvLine(fields);
+    }
+    out << text;
+    return 0;
+}
+
+int importCsv(const Arguments& a, std::ostream& out, std::ostream& err)
+{
+    expectPositional(a, 2, "the preset file and the CSV file");
+    if (a.machine)
+        throw WrongUse{"import takes no --machine; the rows name their machine"};
+    const std::string& csvFile = a.positional[1];
+    std::ifstream in(csvFile, std::ios::binary);
+    if (!in)
+        fail("cannot read '" + csvFile + "'");
+    const std::string csv{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ImportCheck check = checkImport(csv);
+
+    sqlite::Connection c(presetFile(a), Wartezeit);
+    c.begin();
+    std::vector<std::optional<std::int64_t>> targets;
+    for (const ImportRow& r : check.rows) {
+        const auto ids = findRows(c, r.row.machine_type, r.row.var_name, r.row.offset_or_bitno);
+        if (ids.size() > 1)
+            check.problems.push_back("line " + std::to_string(r.line) + ": matches " + std::to_string(ids.size()) +
+                                     " rows of the preset file (ids " + std::to_string(ids[0]) + ", " +
+                                     std::to_string(ids[1]) + "); it is not clear which one to update");
+        targets.push_back(ids.empty() ? std::nullopt : std::optional(ids.front()));
+    }
+    if (!check.problems.empty()) {
+        c.rollback();
+        for (const std::string& p : check.problems)
+            err << "dravon38-presets: " << csvFile << ", " << p << "\n";
+        err << "dravon38-presets: nothing was imported\n";
+        return 1;
+    }
+    int updated = 0, added = 0;
+    for (std::size_t i = 0; i < check.rows.size(); ++i) {
+        if (targets[i]) {
+            updateRow(c, *targets[i], check.rows[i].row);
+            ++updated;
+        } else {
+            insertRow(c, check.rows[i].row);
+            ++added;
+        }
+    }
+    c.commit();
+    out << "Imported " << check.rows.size() << " rows: " << updated << " updated, " << added << " added\n";
+    return 0;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    try {
+        const Arguments a = parse(args);
+        if (a.command == "create")
+            return create(a, out);
+        if (a.command == "seed")
+            return seed(a, out);
+        if (a.command == "list")
+            return list(a, out);
+        if (a.command == "export")
+            return exportCsv(a, out);
+        if (a.command == "import")
+            return importCsv(a, out, err);
+        if (a.command == "--help" || a.command == "help") {
+            out << Usage;
+            return 0;
+        }
+        throw WrongUse{"unknown command '" + a.command + "'"};
+    } catch (const WrongUse& w) {
+        err << "dravon38-presets: " << w.text << " (see 'dravon38-presets help')\n";
+        return 2;
+    } catch (const PlatformError& e) {
+        err << "dravon38-presets: " << e.description() << "\n";
+    } catch (const std::exception& e) {
+        err << "dravon38-presets: " << e.what() << "\n";
+    }
+    return 1;
+}
+
+} // namespace dravon38::presets
