@@ -11,10 +11,10 @@
 namespace dravon38 {
 
 struct DefaultSettings {
-    std::filesystem::path fileBase;          // empty: the current folder
-    std::int16_t bedienungErlaubt = -1;      // what the path service answers
-    std::ostream* messages = &std::cerr;     // message boxes as lines; null drops them
-    std::shared_ptr<VariablenDienst> variables;  // null: a fresh MemoryVariableStore
+    std::filesystem::path fileBase;             // empty: the current folder
+    std::int16_t bedienungErlaubt = -1;         // what the path service answers
+    std::ostream* messages = &std::cerr;        // message boxes as lines; null drops them
+    std::shared_ptr<VariablenDienst> variables; // null: a fresh MemoryVariableStore
 };
 
 // The platform the component runs on without a panel: in-memory variables (or

@@ -17,8 +17,8 @@ namespace {
 
 [[noreturn]] void verweigert(std::string_view name, std::string_view warum)
 {
-    throw PlatformError(fehlernummer::PfadNichtGefunden, "Path '" + std::string(name) + "' refused: " +
-                                                             std::string(warum), "PfadDienst");
+    throw PlatformError(fehlernummer::PfadNichtGefunden,
+                        "Path '" + std::string(name) + "' refused: " + std::string(warum), "PfadDienst");
 }
 
 bool trenner(char c) noexcept

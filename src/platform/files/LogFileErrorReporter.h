@@ -27,9 +27,8 @@ public:
     void CloseMe() noexcept override;
 
     // The line of one report, without its line end.
-    static std::string zeile(std::chrono::system_clock::time_point zeit, double nummer,
-                             const std::string& beschreibung, const std::string& quelle,
-                             const std::string& prozedur, bool erste);
+    static std::string zeile(std::chrono::system_clock::time_point zeit, double nummer, const std::string& beschreibung,
+                             const std::string& quelle, const std::string& prozedur, bool erste);
 
 private:
     std::filesystem::path logFile_;

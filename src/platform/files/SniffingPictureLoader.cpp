@@ -15,7 +15,7 @@ namespace dravon38 {
 namespace {
 
 constexpr std::string_view quelle = "PictureLoader";
-constexpr std::string_view platzierbar = "\xD7\xCD\xC6\x9A";  // key 0x9AC6CDD7, little-endian
+constexpr std::string_view platzierbar = "\xD7\xCD\xC6\x9A"; // key 0x9AC6CDD7, little-endian
 
 // Bytes read from the start of a file, with little-endian reads that fail
 // (as a cut-short picture) instead of reading past the end.
@@ -101,8 +101,8 @@ Picture bmp(const Kopf& k, std::uintmax_t dateiGroesse)
         breite = k.u16(18);
         hoehe = k.u16(20);
         bits = k.u16(24);
-    } else if (kopfGroesse == 16 || kopfGroesse == 40 || kopfGroesse == 52 || kopfGroesse == 56 ||
-               kopfGroesse == 64 || kopfGroesse == 108 || kopfGroesse == 124) {
+    } else if (kopfGroesse == 16 || kopfGroesse == 40 || kopfGroesse == 52 || kopfGroesse == 56 || kopfGroesse == 64 ||
+               kopfGroesse == 108 || kopfGroesse == 124) {
         k.pruefe(14, kopfGroesse);
         breite = k.i32(18);
         hoehe = k.i32(22);
@@ -112,7 +112,7 @@ Picture bmp(const Kopf& k, std::uintmax_t dateiGroesse)
         k.ungueltig("has an unknown bitmap header");
     }
     if (hoehe < 0)
-        hoehe = -hoehe;  // rows stored top-down
+        hoehe = -hoehe; // rows stored top-down
     const std::uint64_t pixelBeginn = k.u32(10);
     const bool unkomprimiert = kompression == 0 || kompression == 3 || kompression == 6;
     if (unkomprimiert) {
@@ -211,8 +211,7 @@ Picture SniffingPictureLoader::load(const std::string& fullPath)
     const bool datei = std::filesystem::is_regular_file(std::filesystem::status(fullPath, ec));
     const std::uintmax_t groesse = datei ? std::filesystem::file_size(fullPath, ec) : 0;
     if (!datei || ec)
-        throw PlatformError(fehlernummer::DateiNichtGefunden, "File '" + fullPath + "' not found",
-                            std::string(quelle));
+        throw PlatformError(fehlernummer::DateiNichtGefunden, "File '" + fullPath + "' not found", std::string(quelle));
 
     // Enough for every header and the largest GIF colour table.
     constexpr std::uintmax_t kopfBytes = 1024;

@@ -80,6 +80,7 @@ TEST_P(RefusesName, RefusesWithPathErrorNamingIt)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Names, RefusesName,
                          ::testing::Values(Verweigert{"ClimbsOut", "..\\..\\etc\\passwd"},
                                            Verweigert{"ClimbsOutLater", "Dravon38\\..\\..\\x.ini"},
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusesName,
                                            Verweigert{"AbsolutePosixPath", "/etc/passwd"},
                                            Verweigert{"NulByte", std::string("Standard\\OK.wmf\0.gif", 20)}),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(FileBase, RefusesSymbolicLinkLeadingOutside)
 {

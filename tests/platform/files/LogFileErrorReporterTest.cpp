@@ -37,12 +37,13 @@ TEST(LogFileErrorReporter, AppendsOneLinePerReportToFileAndStream)
     LogFileErrorReporter melder(log, &stream, [] { return zeitpunkt; });
 
     melder.ErrMessage(1001, "Process variable 'x' is not known", "VariablenDienst", "WerteLesen", true);
-    melder.ErrMessage(-2147217900.5, "Syntax", "DAO", "INI_Datenbank_Einlesen", false);
+    melder.ErrMessage(-2147217900.5, "Syntax", "PresetDatabase", "INI_Datenbank_Einlesen", false);
     melder.CloseMe();
 
-    const std::string erwartet = "2024-02-29T23:59:58.007Z\tWerteLesen\t1001\tProcess variable 'x' is not known\t"
-                                 "VariablenDienst\tTrue\n"
-                                 "2024-02-29T23:59:58.007Z\tINI_Datenbank_Einlesen\t-2147217900.5\tSyntax\tDAO\tFalse\n";
+    const std::string erwartet =
+        "2024-02-29T23:59:58.007Z\tWerteLesen\t1001\tProcess variable 'x' is not known\t"
+        "VariablenDienst\tTrue\n"
+        "2024-02-29T23:59:58.007Z\tINI_Datenbank_Einlesen\t-2147217900.5\tSyntax\tPresetDatabase\tFalse\n";
     EXPECT_EQ(inhalt(log), erwartet);
     EXPECT_EQ(stream.str(), erwartet);
 }

@@ -30,16 +30,16 @@ TEST_P(LibraryBaseName, DropsFolderPrefixAndExtension)
     EXPECT_EQ(libraryBaseName(GetParam().file), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, LibraryBaseName,
-    ::testing::Values(Fall{"SharedLibrary", "/opt/panel/libDravon38.so", "Dravon38"},
-                      Fall{"RenamedCopy", "libDravon38b.so", "Dravon38b"},
-                      Fall{"VersionedSoname", "/usr/lib/libDravon38.so.1.2", "Dravon38"},
-                      Fall{"WindowsLibrary", "Dravon38.dll", "Dravon38"},
-                      Fall{"Executable", "/usr/bin/dravon38-panel", "dravon38-panel"},
-                      Fall{"ExecutableStartingWithLib", "/usr/bin/libretto", "libretto"},
-                      Fall{"NothingAfterLib", "lib.so", "lib"}, Fall{"SeveralDots", "Dravon38.v2.so", "Dravon38"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, LibraryBaseName,
+                         ::testing::Values(Fall{"SharedLibrary", "/opt/panel/libDravon38.so", "Dravon38"},
+                                           Fall{"RenamedCopy", "libDravon38b.so", "Dravon38b"},
+                                           Fall{"VersionedSoname", "/usr/lib/libDravon38.so.1.2", "Dravon38"},
+                                           Fall{"WindowsLibrary", "Dravon38.dll", "Dravon38"},
+                                           Fall{"Executable", "/usr/bin/dravon38-panel", "dravon38-panel"},
+                                           Fall{"ExecutableStartingWithLib", "/usr/bin/libretto", "libretto"},
+                                           Fall{"NothingAfterLib", "lib.so", "lib"},
+                                           Fall{"SeveralDots", "Dravon38.v2.so", "Dravon38"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OwnLibraryName, NamesLibraryThatHoldsTheCallingCode)
 {

@@ -68,7 +68,7 @@ std::string setWindowExt(int breite, int hoehe)
 struct Fall {
     const char* name;
     std::string bytes;
-    Picture::Format format;  // None: the load fails with 481
+    Picture::Format format; // None: the load fails with 481
     std::int32_t breite = 0, hoehe = 0;
 };
 void PrintTo(const Fall& f, std::ostream* os)
@@ -102,6 +102,7 @@ TEST_P(SniffsPicture, TellsFormatAndSizeFromContent)
 }
 
 using F = Picture::Format;
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, SniffsPicture,
     ::testing::Values(
@@ -133,8 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fall{"PlainMetafileRecordPastEnd", metafile(w32(1000) + w16(0x020C) + w16(3) + w16(4)), F::None},
         Fall{"PlainMetafileZeroLengthRecord", metafile(w32(0) + w16(0x0103) + metaEof), F::None},
         Fall{"Png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(16, '\0'), F::None},
-        Fall{"Text", "[Footer]\r\nF1=Standard\\x\r\n", F::None}, Fall{"EmptyFile", "", F::None}),
+        Fall{"Text", "[Footer]\r\nF1=Standard\\x\r\n", F::None},
+        Fall{"EmptyFile", "", F::None}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(SniffingPictureLoader, MissingFileFailsAsNotFound)
 {

@@ -57,12 +57,16 @@ TEST_P(StoreKeepsValue, WrittenValueReadsBackWithItsType)
     EXPECT_TRUE(store.has(sollwert));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Types, StoreKeepsValue,
                          ::testing::Values(Wert{"Integer", Variant(std::int16_t{-7})},
                                            Wert{"Long", Variant(std::int32_t{70000})},
-                                           Wert{"Double", Variant(12.5)}, Wert{"Boolean", Variant(true)},
-                                           Wert{"Text", Variant("M1")}, Wert{"Empty", Variant()}),
+                                           Wert{"Double", Variant(12.5)},
+                                           Wert{"Boolean", Variant(true)},
+                                           Wert{"Text", Variant("M1")},
+                                           Wert{"Empty", Variant()}),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(MemoryVariableStore, ReadOfUnknownNameFailsNamingTheVariable)
 {

@@ -41,9 +41,9 @@ TEST_F(ErrorReportingLifecycle, FirstReportCreatesReporterThenSameReporterGetsFa
     fehler.MeldeFehler(1001, "Process variable 'x' is not known", "VariablenDienst", "WerteLesen");
     fehler.MeldeFehler(13, "Type mismatch", "Dravon38", "Werteanzeigen");
     EXPECT_EQ(records.reportersCreated, 1);
-    EXPECT_EQ(records.reports, (std::vector<Report>{
-                                   {1001, "Process variable 'x' is not known", "VariablenDienst", "WerteLesen", true, 1},
-                                   {13, "Type mismatch", "Dravon38", "Werteanzeigen", false, 1}}));
+    EXPECT_EQ(records.reports, (std::vector<Report>{{1001, "Process variable 'x' is not known", "VariablenDienst",
+                                                     "WerteLesen", true, 1},
+                                                    {13, "Type mismatch", "Dravon38", "Werteanzeigen", false, 1}}));
     EXPECT_EQ(fehler.MeldungsZaehler(), 2);
 }
 
@@ -139,7 +139,7 @@ TEST_P(FailingReporter, NeverEscapesAndNextReportStartsAfresh)
     ErrorReporting fehler([&]() -> std::unique_ptr<Fehlermelder> {
         ++records.reportersCreated;
         if (ausfall.erzeugenWirft)
-            throw PlatformError(429, "ActiveX component can't create object");
+            throw PlatformError(429, "The reporter cannot be created");
         if (ausfall.erzeugtNichts)
             return nullptr;
         return std::make_unique<Melder>(ausfall, records, records.reportersCreated);
@@ -156,7 +156,8 @@ TEST_P(FailingReporter, NeverEscapesAndNextReportStartsAfresh)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FailingReporter,
-                         ::testing::Values(Ausfall{"CreationThrows", true}, Ausfall{"CreationGivesNothing", false, true},
+                         ::testing::Values(Ausfall{"CreationThrows", true},
+                                           Ausfall{"CreationGivesNothing", false, true},
                                            Ausfall{"ErrMessageThrows", false, false, true},
                                            Ausfall{"CloseMeThrows", false, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -124,19 +124,18 @@ TEST_P(OtherFailure, IsReportedAndNextStatementRuns)
     EXPECT_EQ(records.reports[0].prozedur, "PosObjekt");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, OtherFailure,
-    ::testing::Values(Wurf{"OutOfMemory", [] { throw std::bad_alloc(); }, 7, "Out of memory"},
-                      Wurf{"StandardException", [] { throw std::out_of_range("vector index 12"); },
-                           fehlernummer::UngueltigerAufruf, "vector index 12"},
-                      Wurf{"AnythingElse", [] { throw 42; }, fehlernummer::UngueltigerAufruf, "Unknown failure"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, OtherFailure,
+                         ::testing::Values(Wurf{"OutOfMemory", [] { throw std::bad_alloc(); }, 7, "Out of memory"},
+                                           Wurf{"StandardException", [] { throw std::out_of_range("vector index 12"); },
+                                                fehlernummer::UngueltigerAufruf, "vector index 12"},
+                                           Wurf{"AnythingElse", [] { throw 42; }, fehlernummer::UngueltigerAufruf,
+                                                "Unknown failure"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Prozedur, FailureGoesByWhenReporterCannotBeCreated)
 {
-    ErrorReporting fehler([]() -> std::unique_ptr<Fehlermelder> {
-        throw PlatformError(429, "ActiveX component can't create object");
-    });
+    ErrorReporting fehler(
+        []() -> std::unique_ptr<Fehlermelder> { throw PlatformError(429, "The reporter cannot be created"); });
     bool weiter = false;
     Prozedur p{"UserControl_Terminate", fehler};
     p([] { throw PlatformError(fehlernummer::ObjektFehlt, "Object variable not set"); });

@@ -112,7 +112,7 @@ struct Bild {
     const char* name;
     const char* relative;
     const char* inhalt;  // nullptr: no file
-    const char* meldung;  // the path in the message, below the base; nullptr: the name as given
+    const char* meldung; // the path in the message, below the base; nullptr: the name as given
 };
 void PrintTo(const Bild& b, std::ostream* os)
 {
