@@ -1,6 +1,6 @@
 #include "control/Dravon38.h"
 
-#include "platform/Conversions.h"
+#include "control/TastenNummer.h"
 #include "services/Prozedur.h"
 #include "services/VariableNames.h"
 
@@ -10,15 +10,6 @@ namespace {
 
 constexpr Farbe TasteGrau = 0xC0C0C0;
 constexpr Farbe TasteGruen = 0xFF00;
-
-// The text number of a footer key in normal operation, in 16-bit arithmetic
-// like every Integer expression of the panel: a machine number above 317
-// overflows, and the key keeps the number it had.
-std::int16_t tastenNummer(std::int16_t maschinenNr, int taste)
-{
-    const std::int16_t hunderter = convert::toInteger(Variant(std::int32_t{maschinenNr} * 100));
-    return convert::toInteger(Variant(std::int32_t{hunderter} + 1000 + taste));
-}
 
 } // namespace
 

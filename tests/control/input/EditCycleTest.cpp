@@ -1,0 +1,380 @@
+#include "support/TestPlatform.h"
+
+#include "control/Dravon38.h"
+#include "platform/memory/MemoryContainer.h"
+#include "platform/memory/MemoryControls.h"
+#include "services/VariableNames.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Whole edit cycles on a created and shown screen: the operator presses a
+// field, the dialog writes the value into it and reports the change, and the
+// footer keys confirm or discard. Everything below the component is the
+// recording stand-in, except the preset file, which is a real SQLite file.
+using namespace dravon38;
+using namespace dravon38::test;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::string setpoint(int n, int j)
+{
+    return variablen::bobine("M1", n, variablen::sollwertSuffix(j));
+}
+
+const std::string Aender = variablen::station("M1", "_bobine_aender>");
+
+struct PresetRow {
+    double min = 0, max = 0;
+    std::int64_t pass = 0;
+};
+
+// The preset file, written and read with SQLite itself so that a test sees
+// what another program opening the file would see.
+class PresetFile {
+public:
+    explicit PresetFile(const std::filesystem::path& path)
+    {
+        std::filesystem::create_directories(path.parent_path());
+        if (sqlite3_open(path.string().c_str(), &db_) != SQLITE_OK)
+            throw std::runtime_error("cannot create " + path.string());
+        exec("CREATE TABLE PRESET_DEFS (id INTEGER PRIMARY KEY, machine_type TEXT, var_name TEXT, "
+             "offset_or_bitno INTEGER, abs_min REAL, abs_max REAL, Min REAL, Max REAL, Pass INTEGER)");
+    }
+    ~PresetFile() { sqlite3_close(db_); }
+    PresetFile(const PresetFile&) = delete;
+    PresetFile& operator=(const PresetFile&) = delete;
+
+    void add(const std::string& machine, const std::string& var, double min, double max, int pass)
+    {
+        Statement s(db_, "INSERT INTO PRESET_DEFS (machine_type, var_name, offset_or_bitno, abs_min, abs_max, Min, "
+                         "Max, Pass) VALUES (?1, ?2, 0, 0, 5000, ?3, ?4, ?5)");
+        sqlite3_bind_text(s.s, 1, machine.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s.s, 2, var.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(s.s, 3, min);
+        sqlite3_bind_double(s.s, 4, max);
+        sqlite3_bind_int(s.s, 5, pass);
+        if (sqlite3_step(s.s) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+
+    PresetRow row(const std::string& var) const
+    {
+        Statement s(db_, "SELECT Min, Max, Pass FROM PRESET_DEFS WHERE var_name = ?1");
+        sqlite3_bind_text(s.s, 1, var.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s.s) != SQLITE_ROW)
+            throw std::runtime_error("no row " + var);
+        return {sqlite3_column_double(s.s, 0), sqlite3_column_double(s.s, 1), sqlite3_column_int64(s.s, 2)};
+    }
+
+private:
+    struct Statement {
+        sqlite3_stmt* s = nullptr;
+        Statement(sqlite3* db, const char* sql)
+        {
+            if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(db));
+        }
+        ~Statement() { sqlite3_finalize(s); }
+    };
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    sqlite3* db_ = nullptr;
+};
+
+// Machine 1 ("M1") with four bobbins, every footer key configured, the
+// operator at the given level, on a 1024 x 768 panel. Setpoint j of bobbin n
+// holds n * 100 + j on the machine; its limits in the preset file are j and
+// 1000 + j, and every setpoint needs level 1.
+struct ShownScreen {
+    TestPlatform platform;
+    PresetFile presets{platform.base.path() / "Dravon38" / "Dravon38.mdb"};
+    MemoryContainer container;
+    std::unique_ptr<Dravon38> c;
+
+    explicit ShownScreen(std::int16_t level)
+    {
+        std::string program = "[Machine1]\r\nNoBobbinChanger=FALSE\r\n";
+        for (int n = 1; n <= 4; ++n)
+            program += "Bobbin" + std::to_string(n) + "=TRUE\r\nBobbinWithBlankLenght" + std::to_string(n) +
+                       "=TRUE\r\n";
+        platform.base.write("Parameter\\Program.ini", program);
+        std::string own = "[Machine1]\r\n";
+        for (int t = 1; t <= 10; ++t)
+            own += "F" + std::to_string(t) + "=TRUE\r\n";
+        own += "[Footer]\r\n";
+        for (int t = 1; t <= 10; ++t)
+            own += "F" + std::to_string(t) + "=Standard\\F" + std::to_string(t) + "_1024.gif\r\n";
+        platform.base.write("Dravon38\\Dravon38.ini", own);
+
+        auto& v = platform.variables;
+        v.set("Ch-1.intern<.ocxname>", std::string());
+        v.set(std::string(variablen::AktuelleMaschine), std::int16_t{1});
+        v.set(variablen::maschinenBez(1), std::string("M1"));
+        v.set(std::string(variablen::Passwort), level);
+        v.set(std::string(variablen::Aufloesung), std::int16_t{1024});
+        v.set(std::string(variablen::Arabisch), false);
+        v.set(std::string(variablen::Maschinenanzahl), std::int16_t{1});
+        for (int n = 1; n <= 4; ++n) {
+            for (int j : variablen::Sollwertplaetze) {
+                v.set(setpoint(n, j), std::int16_t(n * 100 + j));
+                presets.add("M1", setpoint(n, j), j, 1000 + j, 1);
+            }
+            v.set(variablen::bobine("M1", n, "_durchist>"), std::int16_t{0});
+            v.set(variablen::bobine("M1", n, "_pendist>"), std::int16_t{0});
+        }
+        for (const char* s :
+             {"_bobine_wechlr>", "_bobine_wechou>", "_bobine_wechvz>", "_bobine_wechbit>", "_bobine_wechist>"})
+            v.set(variablen::station("M1", s), std::int16_t{0});
+
+        c = std::make_unique<Dravon38>(platform.context(), container);
+        c->UserControl_Initialize();
+        c->UserControl_Show();
+        platform.records.variableWrites.clear();
+        platform.records.variableReads.clear();
+        container.clearRecords();
+    }
+    ~ShownScreen() { c.reset(); }
+
+    MemoryFusszeile& footer() { return container.child<MemoryFusszeile>("Fußzeile"); }
+    MemoryEingabemaske& dialog() { return container.child<MemoryEingabemaske>("Eingabemaske"); }
+    MemoryIniEingabe& editor() { return container.child<MemoryIniEingabe>("IniEingabe"); }
+    MemoryVarIn& field(int k) { return container.child<MemoryVarIn>("Sollwert", k); }
+
+    // What the operator does, through the events the controls raise.
+    void press(int k) { field(k).MouseDown(1, 0, 100, 100); }
+    void enter(const Variant& value)
+    {
+        if (!dialog().feld_) {
+            ADD_FAILURE() << "the input dialog was not opened";
+            return;
+        }
+        dialog().feld_->Value(value);
+        dialog().EingabeAenderung();
+        dialog().Eingabefertig();
+    }
+    void key(int t) { footer().TasteClick(static_cast<std::int16_t>(t)); }
+    void tick() { container.child<MemoryTimer>("TimerZyklus").fire(); }
+
+    std::vector<std::string> writtenNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& w : platform.records.variableWrites)
+            names.push_back(w.first);
+        return names;
+    }
+    std::vector<int> marks() const
+    {
+        std::vector<int> m;
+        for (int k = 1; k <= 90; ++k)
+            if (c->Geaendert(k))
+                m.push_back(k);
+        return m;
+    }
+};
+
+void expectNormalKeys10And11(ShownScreen& s)
+{
+    EXPECT_EQ(s.footer().key(10).bild, "Standard\\F10_1024.gif");
+    EXPECT_EQ(s.footer().key(11).bild, "Standard\\F_Exit_1024.gif");
+    EXPECT_EQ(s.footer().key(10).nummer, 1110);
+    EXPECT_EQ(s.footer().key(11).nummer, 1111);
+    EXPECT_TRUE(s.footer().key(10).freigabe);
+    EXPECT_TRUE(s.footer().key(11).freigabe);
+    EXPECT_FALSE(s.c->EingabeAktiv);
+    EXPECT_FALSE(s.c->AenderungOffen);
+}
+
+TEST(EditCycle, OkWritesTheEnteredValuesInOrderOfTheFieldsThenTheChangeSignal)
+{
+    ShownScreen s{3};
+    s.press(32);
+    s.enter(std::int16_t{45});
+    s.tick(); // a refresh while the change waits keeps what the operator entered
+    s.press(1);
+    s.enter(std::int16_t{150});
+    EXPECT_EQ(s.field(32).Value(), Variant(std::int16_t{45}));
+
+    s.key(10);
+
+    EXPECT_THAT(s.platform.records.variableWrites,
+                ElementsAre(std::pair{setpoint(1, 1), std::string("150")}, std::pair{setpoint(2, 12), std::string("45")},
+                            std::pair{Aender, std::string("1")}));
+    EXPECT_THAT(s.marks(), IsEmpty());
+    expectNormalKeys10And11(s);
+    EXPECT_TRUE(s.field(32).Enabled());
+    EXPECT_THAT(s.platform.records.reports, IsEmpty());
+}
+
+TEST(EditCycle, EscReloadsTheMachineValuesAndClearsTheMarks)
+{
+    ShownScreen s{3};
+    s.press(22);
+    s.enter(std::int16_t{999});
+    s.tick();
+    EXPECT_EQ(s.field(22).Value(), Variant(std::int16_t{999}));
+
+    s.key(11);
+
+    EXPECT_EQ(s.field(22).Value(), Variant(std::int16_t{202}));
+    EXPECT_THAT(s.marks(), IsEmpty());
+    EXPECT_THAT(s.platform.records.variableWrites, IsEmpty());
+    expectNormalKeys10And11(s);
+    EXPECT_TRUE(s.field(22).Enabled());
+}
+
+TEST(EditCycle, EscWithoutAPendingChangeDoesNothing)
+{
+    ShownScreen s{3};
+    s.key(11);
+    EXPECT_THAT(s.container.writes, IsEmpty());
+    EXPECT_THAT(s.platform.records.variableReads, IsEmpty());
+    EXPECT_THAT(s.platform.records.variableWrites, IsEmpty());
+}
+
+TEST(EditCycle, OkWithoutAChangeOnlyClearsThePendingFlag)
+{
+    ShownScreen s{3};
+    s.press(22);
+    s.enter(std::int16_t{7});
+    s.c->WerteLesen(false); // the host discards the entry; OK and ESC still wait
+
+    s.key(10);
+
+    EXPECT_FALSE(s.c->AenderungOffen);
+    EXPECT_THAT(s.platform.records.variableWrites, IsEmpty());
+    EXPECT_EQ(s.field(22).Value(), Variant(std::int16_t{202}));
+}
+
+TEST(EditCycle, FinishingWithoutAChangeReleasesTheFooter)
+{
+    ShownScreen s{3};
+    s.press(41);
+    EXPECT_FALSE(s.footer().key(1).freigabe);
+    EXPECT_FALSE(s.footer().key(11).freigabe);
+
+    s.dialog().Eingabefertig();
+
+    for (int t : {1, 2, 3, 10, 11})
+        EXPECT_TRUE(s.footer().key(t).freigabe) << t;
+    EXPECT_FALSE(s.dialog().Visible());
+    EXPECT_TRUE(s.field(41).Enabled());
+}
+
+TEST(EditCycle, FinishingAfterAChangeKeepsOnlyOkAndEscReleased)
+{
+    ShownScreen s{3};
+    s.press(41);
+    s.enter(std::int16_t{1});
+
+    for (int t = 1; t <= 9; ++t)
+        EXPECT_FALSE(s.footer().key(t).freigabe) << t;
+    for (int t : {10, 11}) {
+        EXPECT_TRUE(s.footer().key(t).freigabe) << t;
+        EXPECT_EQ(s.footer().key(t).nummer, 10000) << t;
+    }
+    EXPECT_EQ(s.footer().key(10).bild, "Standard\\OK.wmf");
+    EXPECT_EQ(s.footer().key(11).bild, "Standard\\ESC.wmf");
+    // The fields are free again: another setpoint can join the same confirmation.
+    EXPECT_TRUE(s.field(42).Enabled());
+}
+
+TEST(EditCycle, Key4KeepsTheColourOfItsModeAcrossALockAndRelease)
+{
+    ShownScreen s{5};
+    s.key(4);
+    EXPECT_EQ(s.footer().key(4).farbe, 0xFF00);
+
+    s.press(21); // limit editor: the footer is locked and greyed
+    EXPECT_EQ(s.footer().key(4).farbe, 0xC0C0C0);
+    s.editor().EingabeFertig();
+    EXPECT_EQ(s.footer().key(4).farbe, 0xFF00);
+
+    s.key(4);
+    EXPECT_EQ(s.footer().key(4).farbe, 0xC0C0C0);
+    s.press(21); // input dialog now
+    EXPECT_TRUE(s.dialog().Visible());
+    s.dialog().Eingabefertig();
+    EXPECT_EQ(s.footer().key(4).farbe, 0xC0C0C0);
+    EXPECT_FALSE(s.c->Taste4Aktiv);
+}
+
+struct LimitEdit {
+    const char* name;
+    int index;
+    int bobbin, slot;
+    double shownMin, shownMax;  // what the editor is handed
+    Variant stufe;
+    double storedMin, storedMax;
+    std::int16_t storedPass;
+    const char* lowerText;
+    friend void PrintTo(const LimitEdit& p, std::ostream* os) { *os << p.name; }
+};
+
+class LimitEditCycle : public ::testing::TestWithParam<LimitEdit> {};
+
+TEST_P(LimitEditCycle, EditedLimitsAreInThePresetFileAtOnce)
+{
+    const LimitEdit& e = GetParam();
+    ShownScreen s{5};
+    s.key(4);
+    s.press(e.index);
+    EXPECT_DOUBLE_EQ(s.editor().min_, e.shownMin);
+    EXPECT_DOUBLE_EQ(s.editor().max_, e.shownMax);
+    EXPECT_EQ(s.editor().stufe_, Variant(std::int16_t{1}));
+
+    s.editor().min_ = 800;
+    s.editor().max_ = 1200;
+    s.editor().stufe_ = e.stufe;
+    s.editor().EingabeFertig();
+
+    const PresetDef& p = s.c->Presets(e.index);
+    EXPECT_DOUBLE_EQ(p.Min, e.storedMin);
+    EXPECT_DOUBLE_EQ(p.Max, e.storedMax);
+    EXPECT_EQ(p.Pass, e.storedPass);
+    const PresetRow row = s.presets.row(setpoint(e.bobbin, e.slot));
+    EXPECT_DOUBLE_EQ(row.min, e.storedMin);
+    EXPECT_DOUBLE_EQ(row.max, e.storedMax);
+    EXPECT_EQ(row.pass, e.storedPass);
+    EXPECT_EQ(s.field(e.index).LowerLimit(), e.lowerText);
+    EXPECT_FALSE(s.editor().Visible());
+    EXPECT_TRUE(s.footer().key(11).freigabe);
+    EXPECT_THAT(s.marks(), IsEmpty());
+    EXPECT_THAT(s.platform.records.variableWrites, IsEmpty());
+    EXPECT_THAT(s.platform.records.reports, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EditCycle, LimitEditCycle,
+    ::testing::Values(LimitEdit{"DiameterInTenths", 21, 2, 1, 10, 10010, 2.5, 80, 120, 2, " 80"},
+                      LimitEdit{"TensionArmAsIs", 31, 2, 11, 11, 1011, 3.5, 800, 1200, 4, " 800"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditCycle, SetpointAboveTheOperatorsLevelStaysLockedAndRefusesAPress)
+{
+    ShownScreen s{3};
+    s.c->Presets(42).Pass = 4;
+    s.c->EingabeDarstellen(false);
+    EXPECT_FALSE(s.field(42).Enabled());
+    s.container.clearRecords();
+
+    s.press(42);
+
+    EXPECT_THAT(s.container.writes, IsEmpty());
+    EXPECT_THAT(s.marks(), IsEmpty());
+}
+
+} // namespace
