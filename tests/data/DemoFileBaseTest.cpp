@@ -1,0 +1,398 @@
+// The built demo file base against the screen: every file the screen names for
+// each demo machine at each resolution is there under its exact name and loads,
+// the configuration shows every layout, and the language tables cover every
+// text key and fit their fields.
+#include "control/ChildDesign.h"
+#include "control/Dravon38.h"
+#include "platform/Conversions.h"
+#include "platform/defaults/DefaultPlatform.h"
+#include "platform/files/LanguageTexts.h"
+#include "platform/files/ProfileFile.h"
+#include "platform/memory/MachineSimulator.h"
+#include "platform/memory/MemoryContainer.h"
+#include "platform/memory/MemoryVariableStore.h"
+#include "platform/qt/Metafile.h"
+#include "platform/qt/QtFonts.h"
+#include "services/IniAccess.h"
+#include "services/ProcessContext.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace dravon38 {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path Base{DRAVON38_DEMO_BASE};
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "demo_file_base_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> app_;
+};
+[[maybe_unused]] const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+fs::path below(const std::string& relative)
+{
+    std::string p = relative;
+    for (char& ch : p)
+        if (ch == '\\')
+            ch = '/';
+    return Base / p;
+}
+
+// Pixels as the screen places its children: Int(twips x factor / 15).
+struct Aufloesung {
+    int width;
+    float fx, fy;
+    int x(float t) const { return static_cast<int>(std::floor(t * fx / 15.0f)); }
+    int y(float t) const { return static_cast<int>(std::floor(t * fy / 15.0f)); }
+};
+const Aufloesung& aufloesung(int width)
+{
+    static const Aufloesung table[] = {{800, 0.625f, 0.5859375f}, {1024, 0.8f, 0.75f}, {1280, 1.0f, 1.0f}};
+    for (const Aufloesung& a : table)
+        if (a.width == width)
+            return a;
+    throw std::invalid_argument("resolution");
+}
+
+const ControlDesign& design(std::string_view name, int index)
+{
+    for (const ControlDesign& d : childDesign())
+        if (d.name == name && d.index == index)
+            return d;
+    throw std::invalid_argument(std::string(name));
+}
+
+std::string designation(int machine)
+{
+    MemoryVariableStore store;
+    MachineSimulator sim{store, SimulatorSettings{}};
+    return sim.designation(machine);
+}
+
+// Every picture name the screen composes for a machine at a resolution, from the
+// demo configuration read with the screen's own INI routines.
+std::set<std::string> composedPictures(ProcessContext& ctx, int m, const std::string& res)
+{
+    const std::string bez = designation(m);
+    const std::string section = "Machine" + std::to_string(m);
+    const char* program = "Parameter\\Program.ini";
+    std::set<std::string> names = {
+        "Dravon38\\Dravon38_" + res + ".bmp",        "Dravon38\\Dravon38_DoRed_" + res + ".gif",
+        "Dravon38\\Dravon38_DoYel_" + res + ".gif",  "Dravon38\\Dravon38_LeRed_" + res + ".gif",
+        "Dravon38\\Dravon38_LeYel_" + res + ".gif",  "Standard\\F_Led_gruen_" + res + ".gif",
+        "Standard\\F_Led_rot_" + res + ".gif",       "Standard\\empty_" + res + ".gif",
+        "Standard\\F_Exit_" + res + ".gif",          "Standard\\F_engine_" + res + ".gif",
+        "Standard\\Machinesymbol_" + bez + "_" + res + ".gif",
+        "Standard\\OK.wmf",                          "Standard\\ESC.wmf",
+    };
+    for (int n = 1; n <= 4; ++n) {
+        if (!LoadIniBoolean(ctx, section, "Bobbin" + std::to_string(n), program, true, false))
+            continue;
+        const int sym = LoadIniInteger(ctx, section, "BobbinSym" + std::to_string(n), program, true, false);
+        const int mat = LoadIniInteger(ctx, section, "BobbinMaterialSym" + std::to_string(n), program, true, false);
+        if (sym > 0)
+            names.insert("Dravon38\\Dravon38_BobbinSymbol_" + std::to_string(sym) + "_" + res + ".gif");
+        if (mat > 0)
+            names.insert("Standard\\Material_" + std::to_string(mat) + "_" + res + ".gif");
+    }
+    OpenIni(ctx, "Dravon38\\Dravon38.ini", true, false);
+    for (int key : {1, 2, 7, 8, 10}) {
+        const std::string f = "F" + std::to_string(key);
+        if (InputIniBoolean(ctx, section, f, false))
+            names.insert(InputIniString(ctx, "Footer", f, true));
+    }
+    // The access level can change between two screens: every level's key 3.
+    const std::string key3 = InputIniString(ctx, "Footer", "F3", true);
+    for (int level = 0; level <= 5; ++level)
+        names.insert(key3 + std::to_string(level) + "_" + res + ".gif");
+    CloseIni(ctx);
+    return names;
+}
+
+class Messages : public Meldungsfenster {
+public:
+    explicit Messages(std::vector<std::string>& seen) : seen_(seen) {}
+    void zeigen(std::string_view text) override { seen_.emplace_back(text); }
+
+private:
+    std::vector<std::string>& seen_;
+};
+
+class Reports : public Fehlermelder {
+public:
+    explicit Reports(std::vector<std::string>& seen) : seen_(seen) {}
+    void ErrMessage(double, const std::string& text, const std::string&, const std::string& proc, bool) override
+    {
+        seen_.push_back(proc + ": " + text);
+    }
+    void CloseMe() override {}
+
+private:
+    std::vector<std::string>& seen_;
+};
+
+// Notes every relative name the screen asks the path service for.
+class NotingPaths : public PfadDienst {
+public:
+    NotingPaths(std::unique_ptr<PfadDienst> inner, std::set<std::string>& seen) : inner_(std::move(inner)), seen_(seen)
+    {
+    }
+    std::string PfadErmitteln(std::string_view name) override
+    {
+        seen_.emplace(name);
+        return inner_->PfadErmitteln(name);
+    }
+    std::int16_t BedienungErlaubt() override { return inner_->BedienungErlaubt(); }
+
+private:
+    std::unique_ptr<PfadDienst> inner_;
+    std::set<std::string>& seen_;
+};
+
+// A process on the demo file base with the machine simulator, recording what the
+// screen asked for and what it complained about.
+struct DemoProcess {
+    explicit DemoProcess(int machine = 1, int resolution = 1280)
+    {
+        SimulatorSettings s;
+        s.machineNr = machine;
+        s.resolution = resolution;
+        s.accessLevel = 5;
+        simulator = std::make_unique<MachineSimulator>(store, s);
+        DefaultSettings d;
+        d.fileBase = Base;
+        d.messages = nullptr;
+        d.variables = std::make_shared<VariablenDienstRef>(store);
+        Platform p = defaultPlatform(d);
+        p.pfadDienst = [inner = p.pfadDienst, this] { return std::make_unique<NotingPaths>(inner(), asked); };
+        p.meldungsfenster = [this] { return std::make_unique<Messages>(messages); };
+        p.fehlermelder = [this] { return std::make_unique<Reports>(reports); };
+        p.eigenerDateiname = [] { return std::string("Dravon38"); };
+        ctx = std::make_unique<ProcessContext>(std::move(p));
+    }
+
+    MemoryVariableStore store;
+    std::unique_ptr<MachineSimulator> simulator;
+    std::set<std::string> asked;
+    std::vector<std::string> messages;
+    std::vector<std::string> reports;
+    std::unique_ptr<ProcessContext> ctx;
+};
+
+std::string join(const std::vector<std::string>& v)
+{
+    std::string s;
+    for (const std::string& x : v)
+        s += "\n  " + x;
+    return s;
+}
+
+bool isPicture(const std::string& name)
+{
+    const auto dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    return ext == ".gif" || ext == ".bmp" || ext == ".wmf";
+}
+
+// The size a picture must have where the screen shows it at its own pixel size;
+// an empty size where any size will do.
+QSize expectedSize(const std::string& name, const Aufloesung& a)
+{
+    const auto has = [&](const char* part) { return name.find(part) != std::string::npos; };
+    if (name.ends_with(".bmp"))
+        return {a.x(19200), a.y(15360)};
+    if (has("_DoRed_") || has("_DoYel_"))
+        return {a.x(255), a.y(270)};
+    if (has("_LeRed_") || has("_LeYel_"))
+        return {a.x(270), a.y(255)};
+    if (has("F_Led_")) {
+        const ControlDesign& d = design("Bitfeld", 1);
+        return {a.x(d.width), a.y(d.height)};
+    }
+    return {};
+}
+
+class DemoScreen : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(DemoScreen, EveryFileTheScreenNamesIsThereAndLoads)
+{
+    const auto [machine, res] = GetParam();
+    const Aufloesung& a = aufloesung(res);
+    DemoProcess process{machine, res};
+
+    std::set<std::string> names = composedPictures(*process.ctx, machine, std::to_string(res));
+    ASSERT_TRUE(process.messages.empty()) << "the demo INI files lack entries:" << join(process.messages);
+
+    // What the running screen asks for must be there too, footer pictures included.
+    {
+        MemoryContainer host;
+        Dravon38 screen{*process.ctx, host};
+        screen.UserControl_Initialize();
+        screen.UserControl_Show();
+        for (int tick = 0; tick < 40; ++tick) {
+            process.simulator->advance(500ms);
+            screen.TimerZyklus_Timer();
+        }
+        for (const std::string& w : host.writesOf("Fußzeile.TasteBild("))
+            names.insert(w.substr(w.find('=') + 1));
+        screen.UserControl_Terminate();
+    }
+    names.insert(process.asked.begin(), process.asked.end());
+    EXPECT_TRUE(process.messages.empty()) << join(process.messages);
+    EXPECT_TRUE(process.reports.empty()) << join(process.reports);
+
+    for (const std::string& name : names) {
+        const fs::path path = below(name);
+        ASSERT_TRUE(fs::is_regular_file(path)) << name << " is not in the file base under its exact name";
+        if (!isPicture(name))
+            continue;
+        if (name.ends_with(".wmf")) {
+            QFile f(QString::fromStdString(path.string()));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+            const auto metafile = qt::Metafile::parse(f.readAll());
+            ASSERT_TRUE(metafile.has_value()) << name;
+            EXPECT_GT(metafile->records().size(), 10u) << name;
+            continue;
+        }
+        const QImage img(QString::fromStdString(path.string()));
+        ASSERT_FALSE(img.isNull()) << name << " does not load";
+        const QSize want = expectedSize(name, a);
+        if (!want.isEmpty()) {
+            EXPECT_EQ(img.size(), want) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MachinesAndResolutions, DemoScreen,
+    ::testing::Combine(::testing::Values(1, 2, 3, 4), ::testing::Values(800, 1024, 1280)),
+    [](const auto& info) {
+        return "Machine" + std::to_string(std::get<0>(info.param)) + "At" + std::to_string(std::get<1>(info.param));
+    });
+
+TEST(DemoConfiguration, FourMachinesTogetherShowEveryLayout)
+{
+    std::ifstream in(below("Parameter\\Program.ini"), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const profile::ProfileParser ini{bytes.str()};
+    const auto flag = [&](int m, const std::string& key) {
+        return convert::upper(ini.string("Machine" + std::to_string(m), key, "", 255)) == "TRUE";
+    };
+
+    std::set<int> bobbinCounts;
+    std::set<std::string> seen;
+    for (int m = 1; m <= 4; ++m) {
+        int count = 0;
+        seen.insert(flag(m, "NoBobbinChanger") ? "without changer" : "with changer");
+        for (int n = 1; n <= 4; ++n) {
+            const std::string i = std::to_string(n);
+            if (!flag(m, "Bobbin" + i))
+                continue;
+            ++count;
+            const std::string section = "Machine" + std::to_string(m);
+            const bool sym = ini.integer(section, "BobbinSym" + i, -1) > 0;
+            const bool mat = ini.integer(section, "BobbinMaterialSym" + i, -1) > 0;
+            seen.insert(sym && mat ? "both symbols" : sym || mat ? "one symbol" : "no symbol");
+            if (flag(m, "WithoutBobbin" + i))
+                seen.insert(flag(m, "OnlyBlank" + i) ? "blank length only" : "without bobbin");
+            if (flag(m, "WithoutTensionArm" + i))
+                seen.insert("without tension arm");
+            else if (flag(m, "TensionArmWithoutSplicePosition" + i))
+                seen.insert("tension arm without splice position");
+            if (flag(m, "BobbinWithBlankLenght" + i))
+                seen.insert("blank length");
+        }
+        bobbinCounts.insert(count);
+    }
+    EXPECT_EQ(bobbinCounts, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_EQ(seen, (std::set<std::string>{"with changer", "without changer", "both symbols", "one symbol",
+                                            "no symbol", "blank length only", "without bobbin",
+                                            "without tension arm", "tension arm without splice position",
+                                            "blank length"}));
+}
+
+// Text keys the screen shows, with the width of their field in design twips.
+std::vector<std::pair<std::string, float>> screenTexts()
+{
+    std::vector<std::pair<std::string, float>> keys;
+    for (int j : {1, 2, 3, 11, 12})
+        keys.emplace_back(design("Beschriftung", j).textKey, design("Beschriftung", j).width);
+    for (int j : {1, 11, 91})
+        keys.emplace_back(design("BeschriftungIst", j).textKey, design("BeschriftungIst", j).width);
+    keys.emplace_back("@Dravon38.0", design("Überschrift", -1).width);
+    for (int m = 1; m <= 4; ++m)
+        for (int k = 1; k <= 5; ++k)
+            keys.emplace_back("@Dravon38." + designation(m) + "." + std::to_string(k),
+                              design("BeschriftungIst", 80 + k).width);
+    return keys;
+}
+
+class DemoLanguage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemoLanguage, CoversEveryTextKeyAndFitsTheFieldsAtEveryResolution)
+{
+    const std::string code = GetParam();
+    const LanguageTexts texts = LanguageTexts::load(below("Languages\\" + code + ".ini"));
+    ASSERT_FALSE(texts.empty());
+    const bool arabic = code == "ar";
+
+    for (int k = 0; k <= 41; ++k)
+        EXPECT_TRUE(texts.find("Dravon38", std::to_string(k))) << code << " lacks @Dravon38." << k;
+    EXPECT_TRUE(texts.find("Standard", "15000")) << code;
+    for (int m = 1; m <= 4; ++m)
+        for (int key = 1; key <= 11; ++key)
+            EXPECT_TRUE(texts.find("Footer", std::to_string(1000 + 100 * m + key))) << code << " key " << key;
+    EXPECT_NE(texts.footerText(10000, 10), texts.footerText(10000, 11)) << "confirm and cancel look alike";
+
+    // Captions get LSU18, 13 and 10 at 1280, 1024 and 800 (the whole part of 18 x FaktorY).
+    for (const auto& [key, width] : screenTexts()) {
+        const std::string text = texts.text(key);
+        ASSERT_NE(text, key.substr(1)) << code << " lacks " << key;
+        if (arabic) {
+            EXPECT_TRUE(QString::fromStdString(text).isRightToLeft()) << key << " is not in Arabic";
+        }
+        for (int res : {800, 1024, 1280}) {
+            const Aufloesung& a = aufloesung(res);
+            const int points = key == "@Dravon38.0" ? static_cast<int>(26.25f * a.fy) : static_cast<int>(18 * a.fy);
+            const QFontMetricsF metrics(qt::designFont(points, arabic));
+            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(text)), a.x(width))
+                << code << " " << key << " \"" << text << "\" is too wide at " << res;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DemoLanguage, ::testing::Values("en", "de", "ar"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
+} // namespace dravon38
