@@ -1,0 +1,169 @@
+#include "control/Dravon38.h"
+#include "control/RefreshNames.h"
+#include "platform/memory/MemoryContainer.h"
+#include "platform/memory/MemoryVariableStore.h"
+#include "services/VariableNames.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace dravon38;
+
+namespace {
+
+const std::string Bez = "M1";
+
+// Reports are counted: a benchmark that reported anything measured the wrong path.
+struct ZaehlenderMelder : Fehlermelder {
+    int& n;
+    explicit ZaehlenderMelder(int& z) : n(z) {}
+    void ErrMessage(double, const std::string&, const std::string&, const std::string&, bool) override { ++n; }
+    void CloseMe() override {}
+};
+
+struct Pfade : PfadDienst {
+    std::string PfadErmitteln(std::string_view name) override { return std::string(name); }
+    std::int16_t BedienungErlaubt() override { return -1; }
+};
+
+// Every picture exists; loads are counted.
+struct ZaehlenderLader : PictureLoader {
+    int& n;
+    explicit ZaehlenderLader(int& z) : n(z) {}
+    Picture load(const std::string& pfad) override
+    {
+        ++n;
+        Picture p;
+        p.format = Picture::Format::Gif;
+        p.widthPx = p.heightPx = 35;
+        p.path = pfad;
+        return p;
+    }
+};
+
+struct StilleMeldungen : Meldungsfenster {
+    void zeigen(std::string_view) override {}
+};
+
+// Reads from one of two stores, so that a tick can find every value changed
+// without the benchmark writing 33 values per iteration.
+struct ZweiStaende : VariablenDienst {
+    MemoryVariableStore a, b;
+    bool zweiter = false;
+    void VariableSchreiben(std::string_view n, const Variant& v) override { (zweiter ? b : a).VariableSchreiben(n, v); }
+    Variant VariableLesen(std::string_view n) override { return (zweiter ? b : a).VariableLesen(n); }
+};
+
+void fuellen(MemoryVariableStore& s, int variante)
+{
+    const auto wort = [](int v) { return Variant(static_cast<std::int16_t>(v)); };
+    for (int n = 1; n <= 4; ++n) {
+        for (int j : variablen::Sollwertplaetze)
+            s.set(variablen::bobine(Bez, n, variablen::sollwertSuffix(j)), Variant(100.0 * n + j + variante));
+        s.set(variablen::bobine(Bez, n, "_durchist>"), wort(1000 + 10 * n + variante));
+        s.set(variablen::bobine(Bez, n, "_pendist>"), wort(50 + n + variante));
+    }
+    // Every bit of every group flips between the two variants.
+    s.set(variablen::station(Bez, "_bobine_wechlr>"), wort(variante ? 0x2A : 0x15));
+    s.set(variablen::station(Bez, "_bobine_wechou>"), wort(variante ? 0x0A : 0x15));
+    s.set(variablen::station(Bez, "_bobine_wechvz>"), wort(variante ? 0x15 : 0x0A));
+    s.set(variablen::station(Bez, "_bobine_wechbit>"), wort(variante ? 0x0A : 0x15));
+    s.set(variablen::station(Bez, "_bobine_wechist>"), wort(7 + variante));
+}
+
+// A shown component on the in-memory container, recording off.
+struct Bildschirm {
+    int meldungen = 0;
+    int bilder = 0;
+    ZweiStaende staende;
+    std::unique_ptr<ProcessContext> ctx;
+    MemoryContainer container;
+    std::unique_ptr<Dravon38> c;
+
+    Bildschirm()
+    {
+        fuellen(staende.a, 0);
+        fuellen(staende.b, 1);
+        Platform p;
+        p.variablenDienst = [this] { return std::make_unique<VariablenDienstRef>(staende); };
+        p.pfadDienst = [] { return std::make_unique<Pfade>(); };
+        p.fehlermelder = [this] { return std::make_unique<ZaehlenderMelder>(meldungen); };
+        p.bildLader = [this] { return std::make_unique<ZaehlenderLader>(bilder); };
+        p.meldungsfenster = [] { return std::make_unique<StilleMeldungen>(); };
+        ctx = std::make_unique<ProcessContext>(std::move(p));
+        ctx->aufloesung.AufloesungText = "1280";
+        container.recording = false;
+        c = std::make_unique<Dravon38>(*ctx, container);
+        c->MaschinenBez = Bez;
+        c->Angezeigt = true;
+        c->TimerZyklus_Timer(); // the first tick draws everything
+    }
+};
+
+void BM_TickUnchanged(benchmark::State& state)
+{
+    Bildschirm b;
+    // Checked once with recording on: an unchanged tick writes to no control.
+    b.container.recording = true;
+    b.container.clearRecords();
+    b.c->TimerZyklus_Timer();
+    if (!b.container.writes.empty()) {
+        state.SkipWithError(("unchanged tick wrote " + b.container.writes.front()).c_str());
+        return;
+    }
+    b.container.recording = false;
+    const int bilder = b.bilder;
+
+    for (auto _ : state)
+        b.c->TimerZyklus_Timer();
+
+    if (b.bilder != bilder)
+        state.SkipWithError("unchanged tick loaded a picture");
+    if (b.meldungen != 0)
+        state.SkipWithError("tick reported a failure");
+}
+BENCHMARK(BM_TickUnchanged);
+
+void BM_TickEveryValueChanged(benchmark::State& state)
+{
+    Bildschirm b;
+    for (auto _ : state) {
+        b.staende.zweiter = !b.staende.zweiter;
+        b.c->TimerZyklus_Timer();
+    }
+    if (b.meldungen != 0)
+        state.SkipWithError("tick reported a failure");
+    state.counters["pictures/tick"] = benchmark::Counter(b.bilder, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TickEveryValueChanged);
+
+// The floor: the 33 reads of one tick straight from the store.
+void BM_Floor33StoreReads(benchmark::State& state)
+{
+    MemoryVariableStore store;
+    fuellen(store, 0);
+    RefreshNamen namen;
+    namen.fuer(Bez);
+    std::vector<const std::string*> alle;
+    for (int n = 1; n <= 4; ++n)
+        for (int j : variablen::Sollwertplaetze)
+            alle.push_back(&namen.sollwert(variablen::feldIndex(n, j)));
+    for (int n = 1; n <= 4; ++n) {
+        alle.push_back(&namen.durchist(n));
+        alle.push_back(&namen.pendist(n));
+    }
+    for (const std::string* s : {&namen.wechlr, &namen.wechou, &namen.wechvz, &namen.wechbit, &namen.wechist})
+        alle.push_back(s);
+
+    for (auto _ : state)
+        for (const std::string* name : alle)
+            benchmark::DoNotOptimize(store.VariableLesen(*name));
+}
+BENCHMARK(BM_Floor33StoreReads);
+
+} // namespace
+
+BENCHMARK_MAIN();
