@@ -109,8 +109,8 @@ struct ShownScreen {
     {
         std::string program = "[Machine1]\r\nNoBobbinChanger=FALSE\r\n";
         for (int n = 1; n <= 4; ++n)
-            program += "Bobbin" + std::to_string(n) + "=TRUE\r\nBobbinWithBlankLenght" + std::to_string(n) +
-                       "=TRUE\r\n";
+            program +=
+                "Bobbin" + std::to_string(n) + "=TRUE\r\nBobbinWithBlankLenght" + std::to_string(n) + "=TRUE\r\n";
         platform.base.write("Parameter\\Program.ini", program);
         std::string own = "[Machine1]\r\n";
         for (int t = 1; t <= 10; ++t)
@@ -211,8 +211,8 @@ TEST(EditCycle, OkWritesTheEnteredValuesInOrderOfTheFieldsThenTheChangeSignal)
     s.key(10);
 
     EXPECT_THAT(s.platform.records.variableWrites,
-                ElementsAre(std::pair{setpoint(1, 1), std::string("150")}, std::pair{setpoint(2, 12), std::string("45")},
-                            std::pair{Aender, std::string("1")}));
+                ElementsAre(std::pair{setpoint(1, 1), std::string("150")},
+                            std::pair{setpoint(2, 12), std::string("45")}, std::pair{Aender, std::string("1")}));
     EXPECT_THAT(s.marks(), IsEmpty());
     expectNormalKeys10And11(s);
     EXPECT_TRUE(s.field(32).Enabled());
@@ -316,7 +316,7 @@ struct LimitEdit {
     const char* name;
     int index;
     int bobbin, slot;
-    double shownMin, shownMax;  // what the editor is handed
+    double shownMin, shownMax; // what the editor is handed
     Variant stufe;
     double storedMin, storedMax;
     std::int16_t storedPass;
@@ -357,11 +357,10 @@ TEST_P(LimitEditCycle, EditedLimitsAreInThePresetFileAtOnce)
     EXPECT_THAT(s.platform.records.reports, IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EditCycle, LimitEditCycle,
-    ::testing::Values(LimitEdit{"DiameterInTenths", 21, 2, 1, 10, 10010, 2.5, 80, 120, 2, " 80"},
-                      LimitEdit{"TensionArmAsIs", 31, 2, 11, 11, 1011, 3.5, 800, 1200, 4, " 800"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EditCycle, LimitEditCycle,
+                         ::testing::Values(LimitEdit{"DiameterInTenths", 21, 2, 1, 10, 10010, 2.5, 80, 120, 2, " 80"},
+                                           LimitEdit{"TensionArmAsIs", 31, 2, 11, 11, 1011, 3.5, 800, 1200, 4, " 800"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditCycle, SetpointAboveTheOperatorsLevelStaysLockedAndRefusesAPress)
 {

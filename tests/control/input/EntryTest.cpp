@@ -31,7 +31,7 @@ struct RefusedPress {
     bool limitMode;
     int index;
     std::int16_t bedienFreigabe = -1;
-    std::string_view openDialog{};  // "Eingabemaske" or "IniEingabe"
+    std::string_view openDialog{}; // "Eingabemaske" or "IniEingabe"
     std::int16_t requiredLevel = 0;
     bool showsMessage = false;
     friend void PrintTo(const RefusedPress& p, std::ostream* os) { *os << p.name; }
@@ -64,22 +64,20 @@ TEST_P(PressRefused, ChangesNothingNotEvenTheMark)
         EXPECT_TRUE(s.platform.records.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SetpointEntry, PressRefused,
-    ::testing::Values(
-        RefusedPress{"NotPermittedInInputMode", false, 22, 0, {}, 0, true},
-        RefusedPress{"NotPermittedInLimitMode", true, 22, 0, {}, 0, true},
-        RefusedPress{"InputDialogOpen", false, 22, -1, "Eingabemaske"},
-        RefusedPress{"EditorOpenInInputMode", false, 22, -1, "IniEingabe"},
-        RefusedPress{"InputDialogOpenInLimitMode", true, 22, -1, "Eingabemaske"},
-        RefusedPress{"EditorOpen", true, 22, -1, "IniEingabe"},
-        RefusedPress{"LevelAboveOperatorInInputMode", false, 22, -1, {}, 4},
-        RefusedPress{"LevelAboveOperatorInLimitMode", true, 22, -1, {}, 4},
-        // A host may call with any number; only the 20 fields start an entry.
-        RefusedPress{"NoFieldAtIndex4", false, 4, -1},
-        RefusedPress{"NoFieldAtIndex73InLimitMode", true, 73, -1},
-        RefusedPress{"NegativeIndex", false, -1, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SetpointEntry, PressRefused,
+                         ::testing::Values(RefusedPress{"NotPermittedInInputMode", false, 22, 0, {}, 0, true},
+                                           RefusedPress{"NotPermittedInLimitMode", true, 22, 0, {}, 0, true},
+                                           RefusedPress{"InputDialogOpen", false, 22, -1, "Eingabemaske"},
+                                           RefusedPress{"EditorOpenInInputMode", false, 22, -1, "IniEingabe"},
+                                           RefusedPress{"InputDialogOpenInLimitMode", true, 22, -1, "Eingabemaske"},
+                                           RefusedPress{"EditorOpen", true, 22, -1, "IniEingabe"},
+                                           RefusedPress{"LevelAboveOperatorInInputMode", false, 22, -1, {}, 4},
+                                           RefusedPress{"LevelAboveOperatorInLimitMode", true, 22, -1, {}, 4},
+                                           // A host may call with any number; only the 20 fields start an entry.
+                                           RefusedPress{"NoFieldAtIndex4", false, 4, -1},
+                                           RefusedPress{"NoFieldAtIndex73InLimitMode", true, 73, -1},
+                                           RefusedPress{"NegativeIndex", false, -1, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetpointEntry, FieldAtTheOperatorsLevelIsAccepted)
 {
@@ -193,9 +191,8 @@ TEST(LimitEditor, OpensOnThePressedFieldWithItsPresetInOrder)
     EXPECT_THAT(s.container.writesOf("IniEingabe."),
                 ElementsAre("IniEingabe.Left=7680", "IniEingabe.EingabeFeld=Sollwert(3)", "IniEingabe.AbsolutMin=0",
                             "IniEingabe.AbsolutMax=999.5", "IniEingabe.GrenzeMin=125", "IniEingabe.GrenzeMax=800",
-                            "IniEingabe.Stufe=2", "IniEingabe.Parameter1=param_i1",
-                            "IniEingabe.Parameter2=param_i2", "IniEingabe.Aktiv=True", "IniEingabe.Visible=True",
-                            "IniEingabe.SetFocus="));
+                            "IniEingabe.Stufe=2", "IniEingabe.Parameter1=param_i1", "IniEingabe.Parameter2=param_i2",
+                            "IniEingabe.Aktiv=True", "IniEingabe.Visible=True", "IniEingabe.SetFocus="));
     EXPECT_EQ(s.editor().feld_, &s.c.Sollwert(3));
     EXPECT_FALSE(s.dialog().Aktiv());
 }
@@ -263,14 +260,14 @@ TEST_P(LimitEditorFinish, TakesTheEditedLimitsAndLevelIntoThePreset)
     EXPECT_THAT(s.platform.records.procedures(), Not(Contains("IniEingabe_EingabeFertig")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LimitEditor, LimitEditorFinish,
-    ::testing::Values(Returned{"DiameterFromTenths", 21, 800, 1200, std::int16_t{3}, 80, 120, 3},
-                      Returned{"TensionArmUnscaled", 31, 800, 1200, std::int16_t{3}, 800, 1200, 3},
-                      Returned{"CutLengthKeepsFractions", 63, 5, 1255, std::int16_t{1}, 0.5, 125.5, 1},
-                      Returned{"LevelHalfRoundsDownToEven", 11, 0, 10, 2.5, 0, 10, 2},
-                      Returned{"LevelHalfRoundsUpToEven", 12, 0, 10, 3.5, 0, 10, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LimitEditor, LimitEditorFinish,
+                         ::testing::Values(Returned{"DiameterFromTenths", 21, 800, 1200, std::int16_t{3}, 80, 120, 3},
+                                           Returned{"TensionArmUnscaled", 31, 800, 1200, std::int16_t{3}, 800, 1200, 3},
+                                           Returned{"CutLengthKeepsFractions", 63, 5, 1255, std::int16_t{1}, 0.5, 125.5,
+                                                    1},
+                                           Returned{"LevelHalfRoundsDownToEven", 11, 0, 10, 2.5, 0, 10, 2},
+                                           Returned{"LevelHalfRoundsUpToEven", 12, 0, 10, 3.5, 0, 10, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LimitEditor, UnconvertibleLevelIsReportedAndTheRestStillDone)
 {
@@ -316,7 +313,8 @@ TEST_P(LimitEditorFocus, OpenEditorKeepsTheFocus)
 }
 
 INSTANTIATE_TEST_SUITE_P(LimitEditor, LimitEditorFocus,
-                         ::testing::Values(Focus{"WhileOpen", true, false, true}, Focus{"WhileClosed", false, false, false},
+                         ::testing::Values(Focus{"WhileOpen", true, false, true},
+                                           Focus{"WhileClosed", false, false, false},
                                            Focus{"StateUnreadable", false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -350,13 +348,12 @@ TEST_P(FailingStep, IsReportedAndTheDialogStillOpens)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SetpointEntry, FailingStep,
-    ::testing::Values(Failing{"DialogStateUnreadable", false, "Eingabemaske.Aktiv"},
-                      Failing{"DialogPlacement", false, "Eingabemaske.Left"},
-                      Failing{"OneFieldLock", false, "Sollwert(21).Enabled"},
-                      Failing{"EditorStateUnreadable", true, "IniEingabe.Aktiv"},
-                      Failing{"EditorLimit", true, "IniEingabe.GrenzeMin"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SetpointEntry, FailingStep,
+                         ::testing::Values(Failing{"DialogStateUnreadable", false, "Eingabemaske.Aktiv"},
+                                           Failing{"DialogPlacement", false, "Eingabemaske.Left"},
+                                           Failing{"OneFieldLock", false, "Sollwert(21).Enabled"},
+                                           Failing{"EditorStateUnreadable", true, "IniEingabe.Aktiv"},
+                                           Failing{"EditorLimit", true, "IniEingabe.GrenzeMin"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

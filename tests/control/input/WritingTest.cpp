@@ -30,9 +30,10 @@ TEST(WritingSetpoints, MarkedFieldsGoOutInOrderOfTheirIndexThenTheChangeSignal)
     s.c.WerteSchreiben();
 
     EXPECT_THAT(s.platform.records.variableWrites,
-                ElementsAre(std::pair{setpoint(1, 1), std::string("1001")}, std::pair{setpoint(1, 12), std::string("1012")},
-                            std::pair{setpoint(2, 12), std::string("1032")}, std::pair{setpoint(4, 12), std::string("1072")},
-                            std::pair{Aender, std::string("1")}));
+                ElementsAre(std::pair{setpoint(1, 1), std::string("1001")},
+                            std::pair{setpoint(1, 12), std::string("1012")},
+                            std::pair{setpoint(2, 12), std::string("1032")},
+                            std::pair{setpoint(4, 12), std::string("1072")}, std::pair{Aender, std::string("1")}));
     EXPECT_EQ(s.platform.variables.value(Aender), Variant(std::int16_t{1}));
     EXPECT_THAT(s.marks(), IsEmpty());
     EXPECT_FALSE(s.c.EingabeAktiv);
@@ -153,11 +154,9 @@ TEST_P(Key4Press, SwitchesLimitEditingOnlyAtLevel5WithNothingOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(FooterKeys, Key4Press,
-                         ::testing::Values(Key4{"Level5", 5, {}, false, nullptr, true},
-                                           Key4{"Level6", 6}, Key4{"Level4", 4},
-                                           Key4{"InputDialogOpen", 5, "Eingabemaske"},
-                                           Key4{"EditorOpen", 5, "IniEingabe"},
-                                           Key4{"ChangePending", 5, {}, true},
+                         ::testing::Values(Key4{"Level5", 5, {}, false, nullptr, true}, Key4{"Level6", 6},
+                                           Key4{"Level4", 4}, Key4{"InputDialogOpen", 5, "Eingabemaske"},
+                                           Key4{"EditorOpen", 5, "IniEingabe"}, Key4{"ChangePending", 5, {}, true},
                                            // An unreadable dialog state counts as closed.
                                            Key4{"EditorStateUnreadable", 5, {}, false, "IniEingabe.Aktiv", true},
                                            Key4{"UnreadableButChangePending", 5, {}, true, "IniEingabe.Aktiv"}),
