@@ -1,0 +1,139 @@
+#include "platform/qt/QtControls.h"
+
+#include "QtTestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace dravon38::qt {
+namespace {
+
+struct EditorOnScreen {
+    EditorOnScreen()
+    {
+        test::app();
+        parent.resize(800, 600);
+        ControlDesign d;
+        d.name = "IniEingabe";
+        d.width = 7530;
+        d.height = 4920;
+        editor = std::make_unique<QtIniEingabe>(&parent, d, ScreenScale{}, DialogTexts{});
+        editor->EingabeFertig = [this] { ++finished; };
+        editor->LostFocus = [this] { ++lost; };
+        parent.show();
+        editor->AbsolutMin(0);
+        editor->AbsolutMax(1000);
+        editor->GrenzeMin(100);
+        editor->GrenzeMax(800);
+        editor->Stufe(2);
+        editor->Aktiv(true);
+        editor->Visible(true);
+        editor->SetFocus();
+    }
+    LimitEditor& screen() const { return *editor->widget(); }
+    void type(LimitEditor::Row row, const char* keys) const
+    {
+        QTest::mouseClick(screen().findChild<QPushButton*>(rowName(row)), Qt::LeftButton);
+        for (; *keys; ++keys)
+            QTest::keyClick(&screen(), *keys);
+    }
+    static QString rowName(LimitEditor::Row r)
+    {
+        return r == LimitEditor::Lower ? "IniEingabe_Min" : r == LimitEditor::Upper ? "IniEingabe_Max" : "IniEingabe_Stufe";
+    }
+    void ok() const { QTest::mouseClick(screen().findChild<QPushButton*>("IniEingabe_OK"), Qt::LeftButton); }
+
+    QWidget parent;
+    std::unique_ptr<QtIniEingabe> editor;
+    int finished = 0;
+    int lost = 0;
+};
+
+TEST(LimitEditor, ShowsTheGivenValuesAndAbsoluteBounds)
+{
+    EditorOnScreen s;
+    EXPECT_EQ(s.screen().rowText(LimitEditor::Lower), "100");
+    EXPECT_EQ(s.screen().rowText(LimitEditor::Upper), "800");
+    EXPECT_EQ(s.screen().rowText(LimitEditor::Level), "2");
+    const QString bounds = s.parent.findChild<QLabel*>("IniEingabe_Absolut")->text();
+    EXPECT_TRUE(bounds.contains("0") && bounds.contains("1000")) << bounds.toStdString();
+}
+
+TEST(LimitEditor, AcceptedValuesAreReadBackAfterFinishing)
+{
+    EditorOnScreen s;
+    s.type(LimitEditor::Lower, "50");
+    s.type(LimitEditor::Upper, "900");
+    s.type(LimitEditor::Level, "4");
+    s.ok();
+    EXPECT_EQ(s.finished, 1);
+    EXPECT_EQ(s.editor->GrenzeMin(), 50);
+    EXPECT_EQ(s.editor->GrenzeMax(), 900);
+    EXPECT_EQ(s.editor->Stufe(), Variant(std::int16_t{4}));
+}
+
+struct RefuseCase {
+    const char* name;
+    LimitEditor::Row row;
+    const char* keys;
+    const char* reasonHas;
+};
+
+void PrintTo(const RefuseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LimitEditorRefuses : public ::testing::TestWithParam<RefuseCase> {};
+
+TEST_P(LimitEditorRefuses, KeepsTheValuesAndShowsWhy)
+{
+    EditorOnScreen s;
+    s.type(GetParam().row, GetParam().keys);
+    s.ok();
+    EXPECT_EQ(s.finished, 0);
+    EXPECT_EQ(s.editor->GrenzeMin(), 100);
+    EXPECT_EQ(s.editor->GrenzeMax(), 800);
+    EXPECT_TRUE(s.screen().reason().contains(QString::fromUtf8(GetParam().reasonHas), Qt::CaseInsensitive))
+        << s.screen().reason().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LimitEditorRefuses,
+                         ::testing::Values(RefuseCase{"LowerAboveUpper", LimitEditor::Lower, "850", "above"},
+                                           RefuseCase{"UpperOutsideBounds", LimitEditor::Upper, "1001", "1000"},
+                                           RefuseCase{"LowerOutsideBounds", LimitEditor::Lower, "5-", "1000"},
+                                           RefuseCase{"LevelNegative", LimitEditor::Level, "1-", "level"},
+                                           RefuseCase{"EmptyRow", LimitEditor::Upper, "\b", "number"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LimitEditor, CancelGivesBackTheValuesAsGiven)
+{
+    EditorOnScreen s;
+    s.type(LimitEditor::Lower, "7");
+    QTest::keyClick(&s.screen(), Qt::Key_Escape);
+    EXPECT_EQ(s.finished, 1);
+    EXPECT_EQ(s.editor->GrenzeMin(), 100);
+    EXPECT_EQ(s.editor->GrenzeMax(), 800);
+    EXPECT_EQ(s.editor->Stufe(), Variant(std::int16_t{2}));
+}
+
+TEST(LimitEditor, LosingTheFocusIsReportedAfterTheChange)
+{
+    EditorOnScreen s;
+    QWidget other(&s.parent);
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    s.parent.activateWindow();
+    s.editor->SetFocus();
+    QCoreApplication::processEvents();
+    other.setFocus();
+    EXPECT_EQ(s.lost, 0) << "not from inside the focus change";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.lost, 1);
+}
+
+} // namespace
+} // namespace dravon38::qt
