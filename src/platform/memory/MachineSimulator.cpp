@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 namespace dravon38 {
@@ -31,11 +32,12 @@ constexpr int VzLast = 4;
 constexpr int SpliceStep = LrLast + OuLast + VzLast;
 constexpr int SequenceSteps = 2 * SpliceStep;
 
-// Status lamps, bit by bit (the captions come from the machine's text table).
+// Status lamps, bit by bit: each is lit (green) while its part of the changer is
+// in order and goes red while the changer is busy with it.
 constexpr int LampReady = 1 << 0;
-constexpr int LampSplicing = 1 << 1;
-constexpr int LampReserve = 1 << 2;
-constexpr int LampGlue = 1 << 3;
+constexpr int LampReserve = 1 << 1;
+constexpr int LampGlue = 1 << 2;
+constexpr int LampKnife = 1 << 3;
 constexpr int LampDiameterOk = 1 << 4;
 
 // A chain lights its home position and every position up to where the changer is.
@@ -293,12 +295,13 @@ void MachineSimulator::publish(const Station& s)
     int lamps = 0;
     if (!busy)
         lamps |= LampReady;
-    else
-        lamps |= LampSplicing;
+    // The reserve is used up by the splice until the changer is home again.
     if (!busy || s.sequenceStep < SpliceStep)
         lamps |= LampReserve;
     if (!busy || s.sequenceStep != SpliceStep - 1)
         lamps |= LampGlue;
+    if (!busy || std::abs(s.sequenceStep - SpliceStep) > 1)
+        lamps |= LampKnife;
     if (diameterOk)
         lamps |= LampDiameterOk;
     store_.set(s.wechbit, Variant(static_cast<std::int16_t>(lamps)));

@@ -120,9 +120,9 @@ TEST_F(MachineSimulatorTest, SpliceRunsThroughAllThreeChainsAndStartsANewFullBob
     ASSERT_TRUE(lamps() & 0x01);
 
     int slices = 0;
-    while (!(lamps() & 0x02) && slices++ < 10'000)
+    while ((lamps() & 0x01) && slices++ < 10'000)
         sim.advance(50ms);
-    ASSERT_TRUE(lamps() & 0x02) << "some bobbin of the station runs empty within the test";
+    ASSERT_FALSE(lamps() & 0x01) << "some bobbin of the station runs empty within the test";
     int empty = 0;
     for (int n = 1; n <= 4; ++n)
         if (diameter(n) == 10 * read(bobine("WR1", n, "_durchmin>")))
@@ -144,16 +144,26 @@ TEST_F(MachineSimulatorTest, SpliceRunsThroughAllThreeChainsAndStartsANewFullBob
     expected.emplace_back(1, 1, 1);
 
     std::vector<Words> seen;
+    std::vector<int> lampWords;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         sim.advance(MachineSimulator::StepTime);
         seen.push_back(chains());
+        lampWords.push_back(lamps() & 0x0F);
         if (i + 1 == 13) {
             EXPECT_EQ(read(station("WR1", "_bobine_wechist>")), 1) << "spliced at the far end of the path";
             EXPECT_EQ(diameter(empty), 10 * read(bobine("WR1", empty, "_durchmax>")));
         }
     }
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(lamps() & 0x03, 0x01) << "ready again, no longer splicing";
+    // Reserve until the splice, glue just before it, knife around it; ready only at home.
+    std::vector<int> expectedLamps(expected.size(), 0x0E);
+    for (std::size_t i = 12; i < expected.size(); ++i)
+        expectedLamps[i] &= ~0x02;
+    expectedLamps[11] &= ~0x04;
+    for (std::size_t i : {11u, 12u, 13u})
+        expectedLamps[i] &= ~0x08;
+    expectedLamps.back() = 0x0F;
+    EXPECT_EQ(lampWords, expectedLamps);
     EXPECT_EQ(read(station("WR1", "_bobine_wechist>")), 1);
 }
 
