@@ -21,6 +21,8 @@ constexpr milliseconds Slice{50};
 constexpr int StepSlices = static_cast<int>(MachineSimulator::StepTime / Slice);
 static_assert(MachineSimulator::StepTime % Slice == milliseconds{0}, "changer steps are whole slices");
 
+constexpr int MaxMachines = 99;
+
 // Largest diameter whose tenths still fit the 16-bit actual value.
 constexpr int MaxDiameter = 3276;
 
@@ -109,8 +111,10 @@ std::int16_t to16(double v)
 
 MachineSimulator::MachineSimulator(MemoryVariableStore& store, SimulatorSettings settings) : store_(store)
 {
-    const int count = std::max(settings.machineCount, 0);
-    for (int m = 1; m <= std::max(count, settings.machineNr); ++m) {
+    // A line has a handful of machines; a machine number beyond them has no
+    // designation, which the screen then reports.
+    const int count = std::clamp(settings.machineCount, 0, MaxMachines);
+    for (int m = 1; m <= count; ++m) {
         const auto i = static_cast<std::size_t>(m - 1);
         std::string bez = i < settings.designations.size() && !settings.designations[i].empty()
                               ? settings.designations[i]

@@ -13,7 +13,7 @@ class MemoryVariableStore;
 // What the panel runtime tells the component about itself and its machines.
 struct SimulatorSettings {
     int machineNr = 1;
-    int machineCount = 4;
+    int machineCount = 4;                  // 0 to 99 machines on the line
     std::vector<std::string> designations; // machine 1 first; missing ones are "WR" + number
     int accessLevel = 0;
     int resolution = 1280;
@@ -37,7 +37,8 @@ public:
     // over with the change signal take effect.
     void advance(std::chrono::milliseconds dt);
 
-    // Designation of machine nr (1-based) as the simulator published it.
+    // Designation of machine nr (1-based) as the simulator published it; empty
+    // outside 1 to machineCount.
     const std::string& designation(int nr) const;
 
     // Time a full bobbin of the first station needs to unwind to its minimum; the others are slower.

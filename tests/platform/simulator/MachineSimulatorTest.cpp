@@ -71,6 +71,8 @@ TEST(MachineSimulatorSeedTest, PublishesWhatTheRuntimeTellsTheComponent)
     EXPECT_EQ(convert::toText(store.VariableLesen("parameter<.maschinenbez_2>")), "WR2");
     EXPECT_EQ(convert::toText(store.VariableLesen("parameter<.maschinenbez_3>")), "WR3");
     EXPECT_EQ(sim.designation(3), "WR3");
+    EXPECT_FALSE(store.has("parameter<.maschinenbez_4>")) << "no fourth machine on this line";
+    EXPECT_EQ(sim.designation(4), "");
     EXPECT_NO_THROW(store.VariableSchreiben("Ch-1.intern<.ocxname>", Variant("Dravon38")));
 
     // The component reads all four bobbins of its station every tick, whatever the configuration.
