@@ -9,12 +9,14 @@ namespace dravon38 {
 
 namespace {
 
-std::string datenbankName(const std::string& ocx) { return ocx + "\\" + ocx + ".mdb"; }
+std::string datenbankName(const std::string& ocx)
+{
+    return ocx + "\\" + ocx + ".mdb";
+}
 
 // Calls schritt(k, name) for every setpoint field in the order of the
 // look-ups: bobbin by bobbin, slots 1, 2, 3, 11, 12 within each.
-template <class Schritt>
-void fuerJedenSollwert(const std::string& bez, Schritt&& schritt)
+template <class Schritt> void fuerJedenSollwert(const std::string& bez, Schritt&& schritt)
 {
     for (int n = 1; n <= 4; ++n)
         for (int j : variablen::Sollwertplaetze)

@@ -70,8 +70,7 @@ bool genommen(const Variant& typ, const Variant& name, std::string_view Maschine
 
 // Walks the recordset to its end. A recordset that cannot tell its end or
 // move on ends the walk: a failing step must not loop for ever.
-template <class Zeile>
-void durchlaufe(Prozedur& p, PresetRecordset& rs, Zeile&& zeile)
+template <class Zeile> void durchlaufe(Prozedur& p, PresetRecordset& rs, Zeile&& zeile)
 {
     for (;;) {
         bool ende = true;

@@ -20,7 +20,9 @@ CsvText parseCsv(std::string_view text)
     int line = 1;
     std::size_t i = 0;
     const std::size_t n = text.size();
-    auto zeilenende = [&](std::size_t at) { return text[at] == '\n' || (text[at] == '\r' && at + 1 < n && text[at + 1] == '\n'); };
+    auto zeilenende = [&](std::size_t at) {
+        return text[at] == '\n' || (text[at] == '\r' && at + 1 < n && text[at + 1] == '\n');
+    };
     auto ueberspringeZeilenende = [&] {
         if (text[i] == '\r')
             ++i;

@@ -11,7 +11,7 @@
 namespace dravon38::presets {
 
 struct CsvRecord {
-    int line = 0;  // line of the file on which the record starts (from 1)
+    int line = 0; // line of the file on which the record starts (from 1)
     std::vector<std::string> fields;
 };
 

@@ -29,7 +29,8 @@ std::optional<std::string> mapHeader(const CsvRecord& header, std::array<std::si
 {
     at.fill(SIZE_MAX);
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
-        const auto it = std::ranges::find_if(Columns, [&](std::string_view c) { return lower(c) == lower(header.fields[i]); });
+        const auto it =
+            std::ranges::find_if(Columns, [&](std::string_view c) { return lower(c) == lower(header.fields[i]); });
         if (it == Columns.end())
             return "unknown column '" + header.fields[i] + "'";
         auto& slot = at[static_cast<std::size_t>(it - Columns.begin())];

@@ -14,11 +14,11 @@
 namespace dravon38::presets {
 
 // The columns the tool shows, exports and imports, in this order.
-inline constexpr std::array<std::string_view, 8> Columns = {"machine_type", "var_name", "offset_or_bitno", "abs_min",
-                                                            "abs_max",      "Min",      "Max",             "Pass"};
+inline constexpr std::array<std::string_view, 8> Columns = {
+    "machine_type", "var_name", "offset_or_bitno", "abs_min", "abs_max", "Min", "Max", "Pass"};
 
 struct PresetRow {
-    std::int64_t id = 0;  // rowid; 0 for a row not yet in the file
+    std::int64_t id = 0; // rowid; 0 for a row not yet in the file
     // Values as stored, one per entry of Columns (Null, number or text).
     std::array<Variant, Columns.size()> values;
 };

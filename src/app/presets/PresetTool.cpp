@@ -87,7 +87,10 @@ std::string presetFile(const Arguments& a)
     return db.string();
 }
 
-[[noreturn]] void fail(const std::string& text) { throw PlatformError(fehlernummer::UngueltigerAufruf, text, "dravon38-presets"); }
+[[noreturn]] void fail(const std::string& text)
+{
+    throw PlatformError(fehlernummer::UngueltigerAufruf, text, "dravon38-presets");
+}
 
 // Width of a UTF-8 text in characters.
 std::size_t width(const std::string& t)

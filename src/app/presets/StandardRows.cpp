@@ -15,11 +15,16 @@ struct Limits {
 constexpr Limits limitsOf(int j)
 {
     switch (j) {
-    case 1: return {0, 1000, 200, 800};  // maximum diameter
-    case 2: return {0, 1000, 50, 300};   // minimum diameter
-    case 3: return {0, 2000, 100, 1500}; // cut length
-    case 11: return {0, 100, 50, 95};    // upper tension-arm position
-    default: return {0, 100, 5, 50};     // lower tension-arm position
+    case 1:
+        return {0, 1000, 200, 800}; // maximum diameter
+    case 2:
+        return {0, 1000, 50, 300}; // minimum diameter
+    case 3:
+        return {0, 2000, 100, 1500}; // cut length
+    case 11:
+        return {0, 100, 50, 95}; // upper tension-arm position
+    default:
+        return {0, 100, 5, 50}; // lower tension-arm position
     }
 }
 

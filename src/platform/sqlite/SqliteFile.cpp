@@ -34,8 +34,9 @@ std::string absolut(const std::string& path)
 void konfiguriere(sqlite3* db, std::chrono::milliseconds busyTimeout)
 {
     const auto ms = busyTimeout.count();
-    sqlite3_busy_timeout(db, ms < 0 ? 0 : ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                                                 : static_cast<int>(ms));
+    sqlite3_busy_timeout(db, ms < 0                                 ? 0
+                             : ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                                    : static_cast<int>(ms));
     sqlite3_extended_result_codes(db, 1);
     // The file comes from outside: no schema-defined functions, no writes to
     // SQLite's own tables through a crafted schema.
@@ -117,8 +118,7 @@ Connection::Connection(const std::string& path, std::chrono::milliseconds busyTi
     checkFile(path);
     // Without SQLITE_OPEN_CREATE a file that vanished since the check is an
     // error, never a new empty database.
-    const int rc =
-        sqlite3_open_v2(absolut(path).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    const int rc = sqlite3_open_v2(absolut(path).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -127,7 +127,10 @@ Connection::Connection(const std::string& path, std::chrono::milliseconds busyTi
     konfiguriere(db_, busyTimeout);
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection()
+{
+    close();
+}
 
 sqlite3* Connection::handle() const
 {
@@ -184,9 +187,15 @@ bool Connection::transactionLost() const noexcept
     return transaction_ && db_ && sqlite3_get_autocommit(db_) != 0;
 }
 
-std::int64_t Connection::changes() const noexcept { return db_ ? sqlite3_changes64(db_) : 0; }
+std::int64_t Connection::changes() const noexcept
+{
+    return db_ ? sqlite3_changes64(db_) : 0;
+}
 
-bool Connection::readOnly() const noexcept { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
+bool Connection::readOnly() const noexcept
+{
+    return db_ && sqlite3_db_readonly(db_, "main") == 1;
+}
 
 void Connection::close() noexcept
 {
@@ -264,9 +273,15 @@ Statement::Statement(Connection& c, std::string_view sql) : c_(c)
         c.fail(SQLITE_MISUSE, "an empty query");
 }
 
-Statement::Statement(Statement&& other) noexcept : c_(other.c_), s_(other.s_) { other.s_ = nullptr; }
+Statement::Statement(Statement&& other) noexcept : c_(other.c_), s_(other.s_)
+{
+    other.s_ = nullptr;
+}
 
-Statement::~Statement() { sqlite3_finalize(s_); }
+Statement::~Statement()
+{
+    sqlite3_finalize(s_);
+}
 
 void Statement::bind(int i, const Variant& v)
 {
@@ -321,7 +336,10 @@ void Statement::reset() noexcept
     sqlite3_clear_bindings(s_);
 }
 
-int Statement::columnCount() const noexcept { return sqlite3_column_count(s_); }
+int Statement::columnCount() const noexcept
+{
+    return sqlite3_column_count(s_);
+}
 
 std::string Statement::columnName(int i) const
 {
@@ -338,7 +356,8 @@ Variant Statement::column(int i) const
             return Variant(static_cast<std::int32_t>(v));
         return Variant(static_cast<double>(v));
     }
-    case SQLITE_FLOAT: return Variant(sqlite3_column_double(s_, i));
+    case SQLITE_FLOAT:
+        return Variant(sqlite3_column_double(s_, i));
     case SQLITE_TEXT: {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
         return Variant(std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(s_, i))));
@@ -348,11 +367,15 @@ Variant Statement::column(int i) const
         const auto n = static_cast<std::size_t>(sqlite3_column_bytes(s_, i));
         return Variant(p ? Bytes(p, p + n) : Bytes{});
     }
-    default: return Variant(Null{});
+    default:
+        return Variant(Null{});
     }
 }
 
-std::int64_t Statement::columnInt64(int i) const noexcept { return sqlite3_column_int64(s_, i); }
+std::int64_t Statement::columnInt64(int i) const noexcept
+{
+    return sqlite3_column_int64(s_, i);
+}
 
 Bytes bookmarkOf(std::int64_t rowid)
 {

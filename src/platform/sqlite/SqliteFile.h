@@ -16,8 +16,6 @@ struct sqlite3_stmt;
 // where no clearer one exists.
 namespace dravon38::sqlite {
 
-inline constexpr std::string_view TableName = "PRESET_DEFS";
-
 // Throws unless path names an existing regular file that starts with the
 // SQLite header. A legacy Jet/ACE file and an empty file get their own
 // messages. Reads only the header; never writes.

@@ -14,8 +14,7 @@ namespace dravon38 {
 namespace {
 
 constexpr const char* Quelle = "PresetEngine";
-constexpr const char* Auswahl =
-    "SELECT PRESET_DEFS.rowid, PRESET_DEFS.* FROM PRESET_DEFS ORDER BY PRESET_DEFS.rowid";
+constexpr const char* Auswahl = "SELECT PRESET_DEFS.rowid, PRESET_DEFS.* FROM PRESET_DEFS ORDER BY PRESET_DEFS.rowid";
 constexpr const char* AuswahlEinerZeile =
     "SELECT PRESET_DEFS.rowid, PRESET_DEFS.* FROM PRESET_DEFS WHERE PRESET_DEFS.rowid = ?1";
 
@@ -94,8 +93,7 @@ public:
                                 Quelle);
         aktuell_ = leseZeile(*einzeln_);
         einzeln_->reset();
-        naechste_ = static_cast<std::size_t>(
-            std::ranges::upper_bound(zeilen_, id, {}, &Zeile::id) - zeilen_.begin());
+        naechste_ = static_cast<std::size_t>(std::ranges::upper_bound(zeilen_, id, {}, &Zeile::id) - zeilen_.begin());
     }
 
     void edit() override
@@ -173,10 +171,9 @@ private:
         for (std::size_t i = 0; i < spalten_.size(); ++i)
             if (gleich(spalten_[i], name))
                 return i;
-        throw PlatformError(presetfehler::SpalteFehlt,
-                            "Preset database '" + c_->path() + "': PRESET_DEFS has no column '" + std::string(name) +
-                                "'",
-                            Quelle);
+        throw PlatformError(
+            presetfehler::SpalteFehlt,
+            "Preset database '" + c_->path() + "': PRESET_DEFS has no column '" + std::string(name) + "'", Quelle);
     }
 
     sqlite::Statement& aenderung(unsigned maske)
@@ -239,6 +236,9 @@ std::unique_ptr<PresetDatabase> SqlitePresetEngine::open(const std::string& full
     return std::make_unique<SqliteDatabase>(std::make_shared<sqlite::Connection>(fullPath, wartezeit_));
 }
 
-std::unique_ptr<PresetEngine> makeSqlitePresetEngine() { return std::make_unique<SqlitePresetEngine>(); }
+std::unique_ptr<PresetEngine> makeSqlitePresetEngine()
+{
+    return std::make_unique<SqlitePresetEngine>();
+}
 
 } // namespace dravon38

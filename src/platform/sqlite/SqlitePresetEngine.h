@@ -15,9 +15,7 @@ public:
     // panel does not seem to hang.
     static constexpr std::chrono::milliseconds StandardWartezeit{2000};
 
-    explicit SqlitePresetEngine(std::chrono::milliseconds busyTimeout = StandardWartezeit) : wartezeit_(busyTimeout)
-    {
-    }
+    explicit SqlitePresetEngine(std::chrono::milliseconds busyTimeout = StandardWartezeit) : wartezeit_(busyTimeout) {}
 
     std::unique_ptr<PresetDatabase> open(const std::string& fullPath) override;
 

@@ -35,10 +35,13 @@ TEST(CsvImport, ColumnsMayComeInAnyOrderAndLetterCase)
 
 struct Schlecht {
     const char* name;
-    std::string text;  // the whole file
+    std::string text; // the whole file
     std::string problem;
 };
-void PrintTo(const Schlecht& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Schlecht& s, std::ostream* os)
+{
+    *os << s.name;
+}
 
 class BadImport : public ::testing::TestWithParam<Schlecht> {};
 

@@ -9,11 +9,14 @@ namespace {
 struct Fall {
     const char* name;
     std::string text;
-    std::vector<std::vector<std::string>> fields;  // records read before any problem
-    std::vector<int> lines;                        // their first lines
-    int problemLine;                               // 0: no problem
+    std::vector<std::vector<std::string>> fields; // records read before any problem
+    std::vector<int> lines;                       // their first lines
+    int problemLine;                              // 0: no problem
 };
-void PrintTo(const Fall& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const Fall& f, std::ostream* os)
+{
+    *os << f.name;
+}
 
 class CsvParse : public ::testing::TestWithParam<Fall> {};
 
@@ -31,17 +34,24 @@ TEST_P(CsvParse, SplitsRecordsAndFindsTheFirstMalformedSpot)
 
 INSTANTIATE_TEST_SUITE_P(
     Text, CsvParse,
-    ::testing::Values(
-        Fall{"CrLfLines", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}, {1, 2}, 0},
-        Fall{"LfLinesWithoutLastEnd", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}, {1, 2}, 0},
-        Fall{"ByteOrderMark", "\xEF\xBB\xBF" "a\r\n", {{"a"}}, {1}, 0},
-        Fall{"EmptyLinesSkipped", "a\r\n\r\n\nb\r\n", {{"a"}, {"b"}}, {1, 4}, 0},
-        Fall{"EmptyFields", ",,\r\n", {{"", "", ""}}, {1}, 0},
-        Fall{"QuotedCommaQuoteAndBreak", "\"x,y\",\"say \"\"hi\"\"\",\"1\r\n2\"\r\nz\r\n",
-             {{"x,y", "say \"hi\"", "1\r\n2"}, {"z"}}, {1, 3}, 0},
-        Fall{"UnclosedQuote", "a\r\n\"b\r\nc\r\n", {{"a"}}, {1}, 2},
-        Fall{"TextAfterClosingQuote", "\"a\"b,c\r\n", {}, {}, 1},
-        Fall{"QuoteInsideUnquotedField", "a\r\nb\"c\r\n", {{"a"}}, {1}, 2}),
+    ::testing::Values(Fall{"CrLfLines", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}, {1, 2}, 0},
+                      Fall{"LfLinesWithoutLastEnd", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}, {1, 2}, 0},
+                      Fall{"ByteOrderMark",
+                           "\xEF\xBB\xBF"
+                           "a\r\n",
+                           {{"a"}},
+                           {1},
+                           0},
+                      Fall{"EmptyLinesSkipped", "a\r\n\r\n\nb\r\n", {{"a"}, {"b"}}, {1, 4}, 0},
+                      Fall{"EmptyFields", ",,\r\n", {{"", "", ""}}, {1}, 0},
+                      Fall{"QuotedCommaQuoteAndBreak",
+                           "\"x,y\",\"say \"\"hi\"\"\",\"1\r\n2\"\r\nz\r\n",
+                           {{"x,y", "say \"hi\"", "1\r\n2"}, {"z"}},
+                           {1, 3},
+                           0},
+                      Fall{"UnclosedQuote", "a\r\n\"b\r\nc\r\n", {{"a"}}, {1}, 2},
+                      Fall{"TextAfterClosingQuote", "\"a\"b,c\r\n", {}, {}, 1},
+                      Fall{"QuoteInsideUnquotedField", "a\r\nb\"c\r\n", {{"a"}}, {1}, 2}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CsvLine, QuotesOnlyWhatNeedsItAndEndsInCrLf)

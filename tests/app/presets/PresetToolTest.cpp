@@ -1,5 +1,5 @@
-#include "app/presets/PresetRows.h"
 #include "app/presets/PresetTool.h"
+#include "app/presets/PresetRows.h"
 #include "platform/sqlite/SqliteFile.h"
 #include "services/VariableNames.h"
 #include "support/TestPlatform.h"
@@ -93,8 +93,8 @@ TEST_F(PresetToolTest, SeedAddsTheTwentyRowsOfAMachineOnce)
                          max = *v[6].get<double>();
             EXPECT_TRUE(absMin <= min && min < max && max <= absMax) << n << " " << j;
         }
-    EXPECT_EQ(r[0].values[6], Variant(800.0));   // bobbin 1 maximum diameter
-    EXPECT_EQ(r[4].values[5], Variant(5.0));     // bobbin 1 lower tension-arm position
+    EXPECT_EQ(r[0].values[6], Variant(800.0)); // bobbin 1 maximum diameter
+    EXPECT_EQ(r[4].values[5], Variant(5.0));   // bobbin 1 lower tension-arm position
 }
 
 TEST_F(PresetToolTest, ExportWritesCsvWithHeaderAndPointDecimals)
@@ -113,7 +113,8 @@ TEST_F(PresetToolTest, ImportUpdatesMatchingRowsInPlaceAndAddsNewOnes)
     ok({"seed", db, "--machine", "M1"});
     const std::string name = variablen::bobine("M1", 2, "_durchmax>");
     const std::string csv = write("in.csv", "machine_type,var_name,offset_or_bitno,abs_min,abs_max,Min,Max,Pass\n"
-                                            "M1," + name + ",0,0,900,250,850,4\nM3,extra,1,0,10,1,9,0\n");
+                                            "M1," +
+                                                name + ",0,0,900,250,850,4\nM3,extra,1,0,10,1,9,0\n");
     const Result r = ok({"import", db, csv});
     EXPECT_EQ(r.out, "Imported 2 rows: 1 updated, 1 added\n");
 
@@ -141,11 +142,14 @@ TEST_F(PresetToolTest, BadImportWritesNothingAndListsEveryBadRow)
     const Result r = run({"import", db, csv});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "dravon38-presets: " + csv + ", line 3: limits out of order: abs_min 0, Min 11, Max 9, abs_max 10 "
-                     "(need abs_min <= Min <= Max <= abs_max)\n"
-                     "dravon38-presets: " + csv + ", line 4: matches 2 rows of the preset file (ids 21, 22); it is not "
-                     "clear which one to update\n"
-                     "dravon38-presets: nothing was imported\n");
+    EXPECT_EQ(r.err, "dravon38-presets: " + csv +
+                         ", line 3: limits out of order: abs_min 0, Min 11, Max 9, abs_max 10 "
+                         "(need abs_min <= Min <= Max <= abs_max)\n"
+                         "dravon38-presets: " +
+                         csv +
+                         ", line 4: matches 2 rows of the preset file (ids 21, 22); it is not "
+                         "clear which one to update\n"
+                         "dravon38-presets: nothing was imported\n");
     EXPECT_EQ(inhalt(db), vorher);
 }
 
@@ -180,12 +184,15 @@ TEST_F(PresetToolTest, FolderStandsForTheFileBaseWithTheComponentsFolder)
 
 struct Fehler {
     const char* name;
-    std::vector<std::string> args;  // "{db}" is replaced by a file of the case
-    std::string file;                // content of {db}; "<none>" for no file
+    std::vector<std::string> args; // "{db}" is replaced by a file of the case
+    std::string file;              // content of {db}; "<none>" for no file
     int status;
     const char* text;
 };
-void PrintTo(const Fehler& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const Fehler& f, std::ostream* os)
+{
+    *os << f.name;
+}
 
 class ToolError : public PresetToolTest, public ::testing::WithParamInterface<Fehler> {};
 
@@ -217,10 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fehler{"OcxWithAPath", {"list", "{db}", "--ocx", "../x"}, "<none>", 2, "plain file name"},
         Fehler{"MissingFile", {"list", "{db}"}, "<none>", 1, "not found"},
         Fehler{"NotADatabase", {"seed", "{db}", "--machine", "M1"}, "id;name\n", 1, "not an SQLite database"},
-        Fehler{"LegacyFile", {"export", "{db}"}, std::string("\0\1\0\0Standard ACE DB\0", 20), 1,
-               "legacy Jet/Access"},
-        Fehler{"NoTable", {"list", "{db}"}, std::string("SQLite format 3\0", 16) + std::string(84, '\0'), 1,
-               "SQLite"},
+        Fehler{"LegacyFile", {"export", "{db}"}, std::string("\0\1\0\0Standard ACE DB\0", 20), 1, "legacy Jet/Access"},
+        Fehler{"NoTable", {"list", "{db}"}, std::string("SQLite format 3\0", 16) + std::string(84, '\0'), 1, "SQLite"},
         Fehler{"MissingCsv", {"import", "{db}", "/nonexistent/in.csv"}, "<none>", 1, "cannot read"}),
     [](const auto& info) { return info.param.name; });
 

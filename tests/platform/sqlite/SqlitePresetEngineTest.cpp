@@ -1,6 +1,6 @@
+#include "platform/sqlite/SqlitePresetEngine.h"
 #include "platform/PlatformError.h"
 #include "platform/sqlite/SqliteFile.h"
-#include "platform/sqlite/SqlitePresetEngine.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -211,12 +211,15 @@ TEST_F(EngineTest, LockHeldByAnotherProgramFailsAfterTheWait)
 
 struct KopfFall {
     const char* name;
-    std::string bytes;  // file content; "<none>" for no file, "<dir>" for a folder
+    std::string bytes; // file content; "<none>" for no file, "<dir>" for a folder
     std::int32_t nummer;
-    const char* text;   // part of the description
+    const char* text; // part of the description
 };
 
-void PrintTo(const KopfFall& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const KopfFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
 
 class FileCheckTest : public ::testing::TestWithParam<KopfFall> {};
 

@@ -27,7 +27,7 @@ std::string inhalt(const std::filesystem::path& p)
 
 struct Row {
     Variant machine, name, offset = std::int32_t{0}, absMin = 0.0, absMax = 1000.0, min = 200.0, max = 800.0,
-                                 pass = std::int32_t{0};
+                           pass = std::int32_t{0};
 };
 
 // A preset file below the test file base, opened by an engine that does not
@@ -103,9 +103,12 @@ struct Auswahl {
     const char* name;
     const char* machine;
     const char* variable;
-    std::vector<double> taken;  // abs_max of the rows taken, in order
+    std::vector<double> taken; // abs_max of the rows taken, in order
 };
-void PrintTo(const Auswahl& a, std::ostream* os) { *os << a.name; }
+void PrintTo(const Auswahl& a, std::ostream* os)
+{
+    *os << a.name;
+}
 
 class SelectionTest : public PresetDatabaseTest, public ::testing::WithParamInterface<Auswahl> {};
 
@@ -161,9 +164,9 @@ TEST_F(PresetDatabaseTest, UnconvertibleValueIsReportedAndTheFieldKeepsItsValue)
         EXPECT_EQ(r.prozedur, "INI_Datenbank_Einlesen");
         EXPECT_NE(r.beschreibung.find("'a'"), std::string::npos) << r.beschreibung;
     }
-    EXPECT_EQ(reports()[0].nummer, fehlernummer::UngueltigeNullVerwendung);  // Max
-    EXPECT_EQ(reports()[1].nummer, fehlernummer::Typkonflikt);               // Min
-    EXPECT_EQ(reports()[2].nummer, fehlernummer::Ueberlauf);                 // Pass
+    EXPECT_EQ(reports()[0].nummer, fehlernummer::UngueltigeNullVerwendung); // Max
+    EXPECT_EQ(reports()[1].nummer, fehlernummer::Typkonflikt);              // Min
+    EXPECT_EQ(reports()[2].nummer, fehlernummer::Ueberlauf);                // Pass
 
     sql("UPDATE PRESET_DEFS SET offset_or_bitno = 3.5");
     lies();
@@ -297,10 +300,13 @@ TEST_F(PresetDatabaseTest, SaveThatCannotBeCommittedLeavesThePreviousSet)
 struct Unbrauchbar {
     const char* name;
     std::function<std::shared_ptr<void>(const std::filesystem::path&)> mache;
-    const char* text;  // part of the report
+    const char* text; // part of the report
     std::size_t messages;
 };
-void PrintTo(const Unbrauchbar& u, std::ostream* os) { *os << u.name; }
+void PrintTo(const Unbrauchbar& u, std::ostream* os)
+{
+    *os << u.name;
+}
 
 class UnusableFileTest : public PresetDatabaseTest, public ::testing::WithParamInterface<Unbrauchbar> {};
 
@@ -316,11 +322,10 @@ TEST_P(UnusableFileTest, ReadTakesNothingAndWriteBackWritesNothing)
 
     EXPECT_EQ(lies(), 0);
     EXPECT_EQ(ctx.presets.PresetAnzahl, 0);
-    ctx.presets.PresetAnzahl = 1;  // as if the read had worked: the write-back must still write nothing
+    ctx.presets.PresetAnzahl = 1; // as if the read had worked: the write-back must still write nothing
     INI_Datenbank_Schreiben(ctx, Datei, "alle");
 
-    ASSERT_EQ(tp.records.procedures(),
-              (std::vector<std::string>{"INI_Datenbank_Einlesen", "INI_Datenbank_Schreiben"}));
+    ASSERT_EQ(tp.records.procedures(), (std::vector<std::string>{"INI_Datenbank_Einlesen", "INI_Datenbank_Schreiben"}));
     for (const auto& r : reports())
         EXPECT_NE(r.beschreibung.find(u.text), std::string::npos) << r.beschreibung;
     EXPECT_EQ(tp.records.messages.size(), u.messages);
@@ -339,27 +344,27 @@ std::shared_ptr<void> ersetze(const std::filesystem::path& p, const std::string&
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnusableFileTest,
-    ::testing::Values(
-        Unbrauchbar{"Missing",
-                    [](const std::filesystem::path& p) {
-                        std::filesystem::remove(p);
-                        return std::shared_ptr<void>();
-                    },
-                    "no file name", 2},
-        Unbrauchbar{"NotADatabase", [](const auto& p) { return ersetze(p, "machine_type,var_name\r\n"); },
-                    "is not an SQLite database", 0},
-        Unbrauchbar{"LegacyAccessFile",
-                    [](const auto& p) {
-                        return ersetze(p, std::string("\0\1\0\0Standard Jet DB\0", 20) + std::string(2028, '\0'));
-                    },
-                    "legacy Jet/Access", 0},
-        Unbrauchbar{"LockedByAnotherConnection",
-                    [](const std::filesystem::path& p) {
-                        auto c = std::make_shared<sqlite::Connection>(p.string(), 0ms);
-                        c->execute("BEGIN EXCLUSIVE");
-                        return std::shared_ptr<void>(c);
-                    },
-                    "locked", 0}),
+    ::testing::Values(Unbrauchbar{"Missing",
+                                  [](const std::filesystem::path& p) {
+                                      std::filesystem::remove(p);
+                                      return std::shared_ptr<void>();
+                                  },
+                                  "no file name", 2},
+                      Unbrauchbar{"NotADatabase", [](const auto& p) { return ersetze(p, "machine_type,var_name\r\n"); },
+                                  "is not an SQLite database", 0},
+                      Unbrauchbar{"LegacyAccessFile",
+                                  [](const auto& p) {
+                                      return ersetze(p, std::string("\0\1\0\0Standard Jet DB\0", 20) +
+                                                            std::string(2028, '\0'));
+                                  },
+                                  "legacy Jet/Access", 0},
+                      Unbrauchbar{"LockedByAnotherConnection",
+                                  [](const std::filesystem::path& p) {
+                                      auto c = std::make_shared<sqlite::Connection>(p.string(), 0ms);
+                                      c->execute("BEGIN EXCLUSIVE");
+                                      return std::shared_ptr<void>(c);
+                                  },
+                                  "locked", 0}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace
