@@ -34,6 +34,11 @@ struct IniFall {
     std::array<const char*, 4> bobbins;
 };
 
+void PrintTo(const IniFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
 class Configuration : public ::testing::TestWithParam<IniFall> {};
 
 TEST_P(Configuration, IsReadFromTheMachineSection)
@@ -195,6 +200,11 @@ struct LinienFall {
     std::int16_t aufloesung;
     std::array<Twips, 4> linie1, linie2; // x1, y1, x2, y2
 };
+
+void PrintTo(const LinienFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
 
 class Lines : public ::testing::TestWithParam<LinienFall> {};
 

@@ -108,6 +108,11 @@ struct GroesseFall {
     Twips breite, hoehe;
 };
 
+void PrintTo(const GroesseFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
 class Resize : public ::testing::TestWithParam<GroesseFall> {};
 
 TEST_P(Resize, KeepsTheScaledDesignSizeWithoutRepeatingItself)

@@ -90,6 +90,11 @@ struct BildFall {
     std::string sichtbar;
 };
 
+void PrintTo(const BildFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
 class Configurations : public Show, public ::testing::WithParamInterface<BildFall> {};
 
 TEST_P(Configurations, ShowExactlyWhatTheBobbinsNeed)
@@ -174,6 +179,11 @@ struct SymbolFall {
     bool sym1, sym2, kasten;       // visible
     Twips links1, oben1, links2, oben2;
 };
+
+void PrintTo(const SymbolFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
 
 class Symbols : public Show, public ::testing::WithParamInterface<SymbolFall> {};
 
@@ -285,6 +295,11 @@ struct TasteFall {
     std::int16_t stufe, maschinen;
     std::vector<std::string> bilder; // picture writes of keys 4 and 9
 };
+
+void PrintTo(const TasteFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
 
 class KeysFourAndNine : public Show, public ::testing::WithParamInterface<TasteFall> {};
 

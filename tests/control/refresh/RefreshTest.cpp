@@ -188,6 +188,11 @@ struct NummerFall {
     bool ueberlauf;
 };
 
+void PrintTo(const NummerFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
 class ReloadKeyNumbers : public Refresh, public ::testing::WithParamInterface<NummerFall> {};
 
 TEST_P(ReloadKeyNumbers, AreComputedInSixteenBits)
@@ -251,6 +256,11 @@ struct TextFall {
     const char* text;
 };
 
+void PrintTo(const TextFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
 class DiameterText : public Refresh, public ::testing::WithParamInterface<TextFall> {};
 
 TEST_P(DiameterText, ShowsTenthsWithOneDecimal)
@@ -274,6 +284,11 @@ struct ZahlFall {
     std::int16_t wert;
     std::vector<std::string> writes;
 };
+
+void PrintTo(const ZahlFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
 
 class NumberLabel : public Refresh, public ::testing::WithParamInterface<ZahlFall> {};
 
@@ -302,6 +317,11 @@ struct WortFall {
     std::int16_t vorher, nachher;
     std::vector<std::string> writes; // of the second refresh, to changer images and lamps
 };
+
+void PrintTo(const WortFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
 
 class ChangerWord : public Refresh, public ::testing::WithParamInterface<WortFall> {};
 

@@ -41,6 +41,11 @@ struct FeldFall {
     Farbe nachher;
 };
 
+void PrintTo(const FeldFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
 class FieldRelease : public Release, public ::testing::WithParamInterface<FeldFall> {};
 
 TEST_P(FieldRelease, FollowsAccessLevelAndMark)
@@ -98,6 +103,11 @@ struct TastenFall {
     int taste;
     bool frei;
 };
+
+void PrintTo(const TastenFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
 
 class KeyRelease : public Release, public ::testing::WithParamInterface<TastenFall> {};
 
