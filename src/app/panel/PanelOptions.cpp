@@ -44,7 +44,12 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
                                         QStringLiteral("FILE"));
     const QCommandLineOption ticks(QStringLiteral("ticks"), QStringLiteral("Refresh ticks before the screenshot."),
                                    QStringLiteral("N"), QStringLiteral("4"));
-    parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks});
+    const QCommandLineOption key(QStringLiteral("press-key"),
+                                 QStringLiteral("Before the screenshot: click footer key N (repeatable)."),
+                                 QStringLiteral("N"));
+    const QCommandLineOption field(QStringLiteral("press-field"),
+                                   QStringLiteral("Before the screenshot: press setpoint field K."), QStringLiteral("K"));
+    parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();
         return std::nullopt;
@@ -71,6 +76,22 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     o.operationLocked = parser.isSet(locked);
     o.fullscreen = parser.isSet(fullscreen);
     o.screenshot = parser.value(screenshot).toStdString();
+    for (const QString& k : parser.values(key)) {
+        const auto n = wholeNumber(k, 1, 11);
+        if (!n) {
+            error = "--press-key takes 1 to 11";
+            return std::nullopt;
+        }
+        o.pressKeys.push_back(*n);
+    }
+    if (parser.isSet(field)) {
+        const auto k = wholeNumber(parser.value(field), 1, 72);
+        if (!k) {
+            error = "--press-field takes a field index 1 to 72";
+            return std::nullopt;
+        }
+        o.pressField = *k;
+    }
     return o;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dravon38::panel {
 
@@ -19,6 +20,9 @@ struct PanelOptions {
     bool fullscreen = false;
     std::string screenshot;  // empty: run interactively
     int ticks = 4;           // refresh ticks before the picture
+    // Before the picture: footer keys clicked, in order, then a setpoint field pressed (0: none).
+    std::vector<int> pressKeys;
+    int pressField = 0;
 };
 
 // Parses the command line (arguments[0] is the program); nullopt with

@@ -11,7 +11,9 @@
 #include "platform/qt/QtPictureLoader.h"
 #include "services/ProcessContext.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
@@ -91,6 +93,19 @@ int main(int argc, char** argv)
         for (int i = 0; i < options->ticks; ++i) {
             simulator.advance(std::chrono::milliseconds(500));
             screen->component().TimerZyklus_Timer();
+        }
+        // Pictures of the dialogs: keys and a field pressed the way an operator would.
+        for (int k : options->pressKeys) {
+            if (auto* key = window.findChild<QAbstractButton*>(QStringLiteral("Fusszeile_Taste_%1").arg(k)))
+                key->click();
+        }
+        if (options->pressField > 0) {
+            if (auto* field = window.findChild<QWidget*>(QStringLiteral("Sollwert_%1").arg(options->pressField))) {
+                const QPointF at(field->width() / 2.0, field->height() / 2.0);
+                QMouseEvent press(QEvent::MouseButtonPress, at, field->mapToGlobal(at), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(field, &press);
+            }
         }
         QCoreApplication::processEvents();
         if (!window.grab().save(QString::fromStdString(options->screenshot), "PNG")) {

@@ -419,8 +419,31 @@ void QtIniEingabe::Aktiv(bool a)
             level = convert::toDouble(stufe_);
         } catch (...) {
         }
-        w().begin(min_, max_, level, absMin_, absMax_);
+        const double scale = displayScale();
+        w().begin(min_, max_, level, absMin_ * scale, absMax_ * scale);
     }
+}
+
+double QtIniEingabe::displayScale() const
+{
+    // Diameters and cut lengths reach the editor in tenths while their absolute
+    // bounds stay in the setpoint's own unit. The field holds the limits in
+    // that unit, so limits ten times the field's are tenths, and the bounds are
+    // shown and checked in tenths too; otherwise no diameter limit could ever
+    // pass the bounds check.
+    if (!feld_)
+        return 1;
+    std::optional<double> lower, upper;
+    try {
+        lower = convert::parseNumber(feld_->LowerLimit());
+        upper = convert::parseNumber(feld_->UpperLimit());
+    } catch (...) {
+        return 1;
+    }
+    const auto same = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
+    if (!lower || !upper || (*lower == 0 && *upper == 0))
+        return 1;
+    return same(min_, *lower * 10) && same(max_, *upper * 10) ? 10 : 1;
 }
 
 void QtIniEingabe::SetFocus()

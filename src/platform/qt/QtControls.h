@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The controls the component is made of, on Qt widgets. Each control object
@@ -294,6 +295,7 @@ public:
     void Visible(bool v) override;
 
 private:
+    double displayScale() const;
     VWSVarIn* feld_ = nullptr;
     double absMin_ = 0, absMax_ = 0, min_ = 0, max_ = 0;
     Variant stufe_ = std::int16_t{0};

@@ -2,6 +2,7 @@
 
 #include "platform/qt/QtFonts.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QMouseEvent>
@@ -88,12 +89,15 @@ void TextWidget::paintEvent(QPaintEvent*)
     }
     if (text_.isEmpty())
         return;
-    // A text longer than its field is drawn smaller rather than cut off.
+    // A text longer than its field is drawn smaller rather than cut off. The
+    // height test takes the font's size, not its line height: Arabic faces
+    // have a line far taller than their glyphs.
     QFont f = font();
     QFontMetricsF fm(f);
-    for (int i = 0; i < 12 && f.pointSizeF() > 5 &&
-                    (fm.horizontalAdvance(text_) > area.width() || fm.height() > area.height() + 2);
-         ++i) {
+    const auto tooBig = [&] {
+        return fm.horizontalAdvance(text_) > area.width() || QFontInfo(f).pixelSize() > area.height();
+    };
+    for (int i = 0; i < 12 && f.pointSizeF() > 5 && tooBig(); ++i) {
         f.setPointSizeF(f.pointSizeF() * 0.9);
         fm = QFontMetricsF(f);
     }

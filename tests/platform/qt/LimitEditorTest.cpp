@@ -109,6 +109,51 @@ INSTANTIATE_TEST_SUITE_P(Values, LimitEditorRefuses,
                                            RefuseCase{"EmptyRow", LimitEditor::Upper, "\b", "number"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ScaleCase {
+    const char* name;
+    const char* fieldLower;
+    const char* fieldUpper;
+    double given[2];   // lower, upper as the component hands them
+    const char* typedUpper;
+    bool accepted;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LimitEditorUnits : public ::testing::TestWithParam<ScaleCase> {};
+
+// Diameter limits arrive in tenths, their absolute bounds (0 to 1000) in millimetres.
+TEST_P(LimitEditorUnits, BoundsAreCheckedInTheUnitOfTheLimits)
+{
+    const ScaleCase& c = GetParam();
+    EditorOnScreen s;
+    ControlDesign f;
+    f.name = "Sollwert";
+    QtVarIn field(&s.parent, f, ScreenScale{});
+    field.LowerLimit(c.fieldLower);
+    field.UpperLimit(c.fieldUpper);
+    s.editor->Aktiv(false);
+    s.editor->EingabeFeld(&field);
+    s.editor->GrenzeMin(c.given[0]);
+    s.editor->GrenzeMax(c.given[1]);
+    s.editor->Aktiv(true);
+    s.type(LimitEditor::Upper, c.typedUpper);
+    s.ok();
+    EXPECT_EQ(s.finished, c.accepted ? 1 : 0) << s.screen().reason().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setpoints, LimitEditorUnits,
+    ::testing::Values(ScaleCase{"DiameterInTenths", " 200", " 800", {2000, 8000}, "9000", true},
+                      ScaleCase{"DiameterBeyondBoundInTenths", " 200", " 800", {2000, 8000}, "10001", false},
+                      ScaleCase{"ArmPositionUnscaled", " 20", " 80", {20, 80}, "1000", true},
+                      ScaleCase{"ArmPositionBeyondBound", " 20", " 80", {20, 80}, "1001", false},
+                      ScaleCase{"NoLimitsYetUnscaled", " 0", " 0", {0, 0}, "1001", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LimitEditor, CancelGivesBackTheValuesAsGiven)
 {
     EditorOnScreen s;
