@@ -133,8 +133,11 @@ std::string FindeIniEintrag(ProcessContext& ctx, std::string_view Sektion, std::
         const auto& zeilen = ini.IniZeilen;
         const std::size_t anzahl =
             std::min(zeilen.size(), static_cast<std::size_t>(std::max<std::int16_t>(ini.IniZeilenAnzahl, 0)));
-        const std::string kopf = "[" + convert::upper(Sektion) + "]";
-        const std::string schluessel = convert::upper(Eintrag) + "=";
+        // Built by appending: GCC 12 at -O2 warns falsely (-Wrestrict) on "[" + std::string.
+        std::string kopf = "[";
+        kopf.append(convert::upper(Sektion)).append("]");
+        std::string schluessel = convert::upper(Eintrag);
+        schluessel.push_back('=');
 
         // The header stands alone on its line: no blanks, no comment behind it.
         std::size_t i = 0;

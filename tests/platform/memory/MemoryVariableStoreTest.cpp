@@ -16,6 +16,10 @@ bool zaehlen = false;
 int allokationen = 0;
 } // namespace
 
+// The counting allocator pairs malloc with free by design; at -O2 GCC inlines
+// std::string internals and then warns of a mismatch it cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n)
 {
     if (zaehlen)
