@@ -1,0 +1,77 @@
+#include "PanelOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace dravon38::panel {
+namespace {
+
+struct OptionCase {
+    const char* name;
+    QStringList args;
+    bool ok;
+    int resolution;
+    int machine;
+    int level;
+    bool locked;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PanelCommandLine : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(PanelCommandLine, ParsesOrRefuses)
+{
+    const OptionCase& c = GetParam();
+    std::string error;
+    QStringList args{"dravon38-panel"};
+    args << c.args;
+    const auto o = parsePanelOptions(args, "/demo", error);
+    ASSERT_EQ(o.has_value(), c.ok) << error;
+    if (!o)
+        return;
+    EXPECT_EQ(o->resolution, c.resolution);
+    EXPECT_EQ(o->machine, c.machine);
+    EXPECT_EQ(o->accessLevel, c.level);
+    EXPECT_EQ(o->operationLocked, c.locked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, PanelCommandLine,
+    ::testing::Values(OptionCase{"Defaults", {}, true, 1024, 1, 5, false},
+                      OptionCase{"All", {"--resolution", "800", "--machine", "3", "--access-level", "0",
+                                         "--operation-locked"}, true, 800, 3, 0, true},
+                      OptionCase{"ResolutionNotAPanel", {"--resolution", "1000"}, false, 0, 0, 0, false},
+                      OptionCase{"MachineFive", {"--machine", "5"}, false, 0, 0, 0, false},
+                      OptionCase{"LevelNotANumber", {"--access-level", "x"}, false, 0, 0, 0, false},
+                      OptionCase{"UnknownOption", {"--turbo"}, false, 0, 0, 0, false},
+                      OptionCase{"KeyOutOfRange", {"--press-key", "12"}, false, 0, 0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PanelCommandLine, BaseDefaultsToTheDemoFileBase)
+{
+    std::string error;
+    EXPECT_EQ(parsePanelOptions({"p"}, "/demo", error)->base, "/demo");
+    EXPECT_EQ(parsePanelOptions({"p", "--base", "/elsewhere"}, "/demo", error)->base, "/elsewhere");
+}
+
+TEST(PanelCommandLine, PressesBeforeTheScreenshotKeepTheirOrder)
+{
+    std::string error;
+    const auto o = parsePanelOptions({"p", "--press-key", "4", "--press-key", "10", "--press-field", "21"}, "", error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->pressKeys, (std::vector<int>{4, 10}));
+    EXPECT_EQ(o->pressField, 21);
+}
+
+TEST(PanelCommandLine, RightToLeftLanguages)
+{
+    EXPECT_TRUE(isRightToLeft("ar"));
+    EXPECT_FALSE(isRightToLeft("de"));
+    EXPECT_FALSE(isRightToLeft("en"));
+}
+
+} // namespace
+} // namespace dravon38::panel
