@@ -1,0 +1,41 @@
+#include "platform/qt/QtMessageBox.h"
+
+#include "QtTestSupport.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+namespace dravon38::qt {
+namespace {
+
+TEST(QtMessageBox, ShowsTheTextWithAnOkButtonOnlyNoIconNoCaption)
+{
+    test::app();
+    int shown = 0;
+    QtMessageBox box(nullptr, [&](QMessageBox& b) {
+        ++shown;
+        EXPECT_EQ(b.text().toStdString(), "Picture 'C:\\x<1>.gif' can not be loaded !");
+        EXPECT_EQ(b.textFormat(), Qt::PlainText) << "file names are never markup";
+        EXPECT_EQ(b.icon(), QMessageBox::NoIcon);
+        EXPECT_TRUE(b.windowTitle().trimmed().isEmpty());
+        ASSERT_EQ(b.buttons().size(), 1);
+        EXPECT_EQ(b.standardButton(b.buttons().front()), QMessageBox::Ok);
+    });
+    box.zeigen("Picture 'C:\\x<1>.gif' can not be loaded !");
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(QtMessageBox, AutoAcceptHandsOnTheTextAndReturns)
+{
+    test::app();
+    std::vector<std::string> seen;
+    QtMessageBox box(nullptr, QtMessageBox::autoAccept([&](const QString& t) { seen.push_back(t.toStdString()); }));
+    box.zeigen("File 'a' not found");
+    box.zeigen("\xC3\x9C" "berlauf");
+    EXPECT_EQ(seen, (std::vector<std::string>{"File 'a' not found", "\xC3\x9C" "berlauf"}));
+}
+
+} // namespace
+} // namespace dravon38::qt
