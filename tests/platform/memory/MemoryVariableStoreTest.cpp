@@ -2,40 +2,14 @@
 
 #include "platform/PlatformError.h"
 
+#include "support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
-
-// Counts allocations while a test asks for it, to hold the store to its
-// promise that the refresh path reads numbers without allocating.
-namespace {
-bool zaehlen = false;
-int allokationen = 0;
-} // namespace
-
-// The counting allocator pairs malloc with free by design; at -O2 GCC inlines
-// std::string internals and then warns of a mismatch it cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n)
-{
-    if (zaehlen)
-        ++allokationen;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace dravon38 {
 namespace {
@@ -92,12 +66,13 @@ TEST(MemoryVariableStore, NumericReadAllocatesNothing)
     MemoryVariableStore store;
     store.set(sollwert, Variant(std::int16_t{450}));
     const std::string_view name = sollwert;
-    allokationen = 0;
-    zaehlen = true;
-    const Variant v = store.VariableLesen(name);
-    const bool bekannt = store.has(name);
-    zaehlen = false;
-    EXPECT_EQ(allokationen, 0);
+    Variant v;
+    bool bekannt = false;
+    EXPECT_EQ(test::allocationsDuring([&] {
+                  v = store.VariableLesen(name);
+                  bekannt = store.has(name);
+              }),
+              0);
     EXPECT_EQ(v, Variant(std::int16_t{450}));
     EXPECT_TRUE(bekannt);
 }

@@ -3,40 +3,14 @@
 #include "platform/PlatformError.h"
 #include "support/TestPlatform.h"
 
+#include "support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <vector>
-
-// Counts allocations while a test asks for it: the guard runs on every
-// statement of the refresh and must cost nothing while nothing fails.
-namespace {
-bool zaehlen = false;
-int allokationen = 0;
-} // namespace
-
-// The counting allocator pairs malloc with free by design; at -O2 GCC inlines
-// std::string internals and then warns of a mismatch it cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n)
-{
-    if (zaehlen)
-        ++allokationen;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace dravon38 {
 namespace {
@@ -152,18 +126,15 @@ TEST(Prozedur, FailureGoesByWhenReporterCannotBeCreated)
 TEST_F(ProzedurGuard, AllocatesNothingWhileNothingFails)
 {
     int summe = 0;
-    allokationen = 0;
-    zaehlen = true;
-    {
-        Prozedur p{"Werteanzeigen", fehler};
-        for (int i = 0; i < 13; ++i) {
-            p([&] { summe += i; });
-            if (p.test([&] { return i % 2 == 0; }))
-                p([&] { ++summe; });
-        }
-    }
-    zaehlen = false;
-    EXPECT_EQ(allokationen, 0);
+    EXPECT_EQ(test::allocationsDuring([&] {
+                  Prozedur p{"Werteanzeigen", fehler};
+                  for (int i = 0; i < 13; ++i) {
+                      p([&] { summe += i; });
+                      if (p.test([&] { return i % 2 == 0; }))
+                          p([&] { ++summe; });
+                  }
+              }),
+              0);
     EXPECT_EQ(summe, 78 + 7);
 }
 
