@@ -107,6 +107,35 @@ TEST(Dravon38Widget, RightToLeftMirrorsCaptionAlignment)
     EXPECT_EQ(ltr.child("Sollwert_1")->geometry(), rtl.child("Sollwert_1")->geometry());
 }
 
+TEST(Dravon38Widget, OpenLimitEditorTakesTheFocusBack)
+{
+    Screen s;
+    s.window->activateWindow();
+    click(s.child("Fusszeile_Taste_4"));
+    press(s.child("Sollwert_11"));
+    QWidget* editor = s.child("IniEingabe");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor->hasFocus());
+
+    QWidget elsewhere(s.widget);
+    elsewhere.setFocusPolicy(Qt::StrongFocus);
+    elsewhere.show();
+    elsewhere.setFocus();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor->hasFocus());
+
+    // Once finished, the editor lets the focus go.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor->isVisible());
+    elsewhere.setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(elsewhere.hasFocus());
+}
+
 struct GeometryCase {
     const char* name;
     int resolution;
