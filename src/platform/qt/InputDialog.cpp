@@ -69,11 +69,12 @@ InputDialog::InputDialog(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     keypad_->key = [this](char k) { press(k); };
     keypad_->accepted = [this] { accept(); };
     keypad_->cancelled = [this] { cancel(); };
-    box->addWidget(value_, 2);
+    // The keypad gets most of the height: its keys are what a finger hits.
+    box->addWidget(value_, 3);
     box->addWidget(upperLabel_, 1);
     box->addWidget(lowerLabel_, 1);
     box->addWidget(reason_, 2);
-    box->addWidget(keypad_, 12);
+    box->addWidget(keypad_, 16);
 }
 
 void InputDialog::begin(const QString& value, const QString& lower, const QString& upper)
