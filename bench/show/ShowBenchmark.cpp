@@ -39,9 +39,8 @@ void CreateAndShowAt1280(benchmark::State& state)
     platform.bildLader = [] { return std::make_unique<qt::QtPictureLoader>(); };
     int messages = 0;
     platform.meldungsfenster = [&messages] {
-        return std::make_unique<qt::QtMessageBox>(nullptr, qt::QtMessageBox::autoAccept([&messages](const QString&) {
-            ++messages;
-        }));
+        return std::make_unique<qt::QtMessageBox>(
+            nullptr, qt::QtMessageBox::autoAccept([&messages](const QString&) { ++messages; }));
     };
     platform.eigenerDateiname = [] { return std::string("Dravon38"); };
     ProcessContext context(std::move(platform));

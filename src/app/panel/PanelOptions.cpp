@@ -26,7 +26,8 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
                                               std::string& error)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The bobbin-station screen against an embedded machine simulator."));
+    parser.setApplicationDescription(
+        QStringLiteral("The bobbin-station screen against an embedded machine simulator."));
     parser.addHelpOption();
     const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("File base folder."), QStringLiteral("DIR"));
     const QCommandLineOption machine(QStringLiteral("machine"), QStringLiteral("Machine number 1 to 4."),
@@ -48,7 +49,8 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
                                  QStringLiteral("Before the screenshot: click footer key N (repeatable)."),
                                  QStringLiteral("N"));
     const QCommandLineOption field(QStringLiteral("press-field"),
-                                   QStringLiteral("Before the screenshot: press setpoint field K."), QStringLiteral("K"));
+                                   QStringLiteral("Before the screenshot: press setpoint field K."),
+                                   QStringLiteral("K"));
     parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();

@@ -18,8 +18,8 @@ struct PanelOptions {
     std::string language = "en";
     bool operationLocked = false;
     bool fullscreen = false;
-    std::string screenshot;  // empty: run interactively
-    int ticks = 4;           // refresh ticks before the picture
+    std::string screenshot; // empty: run interactively
+    int ticks = 4;          // refresh ticks before the picture
     // Before the picture: footer keys clicked, in order, then a setpoint field pressed (0: none).
     std::vector<int> pressKeys;
     int pressField = 0;

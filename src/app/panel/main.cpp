@@ -13,8 +13,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 
@@ -71,11 +71,11 @@ int main(int argc, char** argv)
     QWidget window;
     platform.meldungsfenster = [picture, &window] {
         // A screenshot run must never wait for an operator.
-        return std::make_unique<qt::QtMessageBox>(
-            &window, picture ? qt::QtMessageBox::autoAccept([](const QString& text) {
-                std::cerr << "message: " << text.toStdString() << '\n';
-            })
-                             : qt::QtMessageBox::Runner{});
+        return std::make_unique<qt::QtMessageBox>(&window,
+                                                  picture ? qt::QtMessageBox::autoAccept([](const QString& text) {
+                                                      std::cerr << "message: " << text.toStdString() << '\n';
+                                                  })
+                                                          : qt::QtMessageBox::Runner{});
     };
     ProcessContext context(std::move(platform));
 
@@ -84,8 +84,9 @@ int main(int argc, char** argv)
     widgetOptions.language = options->language;
     auto* screen = new qt::Dravon38Widget(context, widgetOptions, &window);
     screen->move(0, 0);
-    const QSize panelSize(options->resolution,
-                          options->resolution == 800 ? 600 : options->resolution == 1024 ? 768 : 1024);
+    const QSize panelSize(options->resolution, options->resolution == 800    ? 600
+                                               : options->resolution == 1024 ? 768
+                                                                             : 1024);
     window.setFixedSize(panelSize);
 
     if (picture) {
@@ -102,8 +103,8 @@ int main(int argc, char** argv)
         if (options->pressField > 0) {
             if (auto* field = window.findChild<QWidget*>(QStringLiteral("Sollwert_%1").arg(options->pressField))) {
                 const QPointF at(field->width() / 2.0, field->height() / 2.0);
-                QMouseEvent press(QEvent::MouseButtonPress, at, field->mapToGlobal(at), Qt::LeftButton,
-                                  Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent press(QEvent::MouseButtonPress, at, field->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
                 QCoreApplication::sendEvent(field, &press);
             }
         }
@@ -120,9 +121,8 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     QTimer machine;
-    QObject::connect(&machine, &QTimer::timeout, [&] {
-        simulator.advance(std::chrono::milliseconds(clock.restart()));
-    });
+    QObject::connect(&machine, &QTimer::timeout,
+                     [&] { simulator.advance(std::chrono::milliseconds(clock.restart())); });
     machine.start(100);
     if (options->fullscreen)
         window.showFullScreen();

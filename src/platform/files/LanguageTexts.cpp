@@ -39,7 +39,8 @@ LanguageTexts LanguageTexts::parse(std::string_view utf8)
             continue;
         if (line.front() == '[') {
             const auto close = line.find(']');
-            const std::string_view name = close == std::string_view::npos ? std::string_view{} : trim(line.substr(1, close - 1));
+            const std::string_view name =
+                close == std::string_view::npos ? std::string_view{} : trim(line.substr(1, close - 1));
             table = name.empty() ? nullptr : &result.tables_[convert::upper(name)];
             continue;
         }

@@ -30,11 +30,16 @@ char keypadKey(const QKeyEvent& e)
         return static_cast<char>('0' + (k - Qt::Key_0));
     switch (k) {
     case Qt::Key_Period:
-    case Qt::Key_Comma: return '.';
-    case Qt::Key_Minus: return '-';
-    case Qt::Key_Backspace: return '\b';
-    case Qt::Key_Delete: return 'C';
-    default: return 0;
+    case Qt::Key_Comma:
+        return '.';
+    case Qt::Key_Minus:
+        return '-';
+    case Qt::Key_Backspace:
+        return '\b';
+    case Qt::Key_Delete:
+        return 'C';
+    default:
+        return 0;
     }
 }
 
@@ -107,9 +112,11 @@ void InputDialog::accept()
     if (!v)
         reason_->setText(texts_.noNumber);
     else if (lower_ && *v < *lower_)
-        reason_->setText(texts_.belowLower + QStringLiteral(" ") + QString::fromStdString(convert::formatNumber(*lower_)));
+        reason_->setText(texts_.belowLower + QStringLiteral(" ") +
+                         QString::fromStdString(convert::formatNumber(*lower_)));
     else if (upper_ && *v > *upper_)
-        reason_->setText(texts_.aboveUpper + QStringLiteral(" ") + QString::fromStdString(convert::formatNumber(*upper_)));
+        reason_->setText(texts_.aboveUpper + QStringLiteral(" ") +
+                         QString::fromStdString(convert::formatNumber(*upper_)));
     else if (accepted)
         accepted(*v);
 }

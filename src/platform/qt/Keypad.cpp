@@ -71,9 +71,9 @@ KeypadWidget::KeypadWidget(QWidget* parent, const QString& prefix) : QWidget(par
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 3; ++c) {
             const char k = rows[r][c][0];
-            QString name = prefix + (k == '-' ? QStringLiteral("_Minus")
-                                    : k == '.' ? QStringLiteral("_Komma")
-                                               : QStringLiteral("_Taste_") + QChar::fromLatin1(k));
+            QString name = prefix + (k == '-'   ? QStringLiteral("_Minus")
+                                     : k == '.' ? QStringLiteral("_Komma")
+                                                : QStringLiteral("_Taste_") + QChar::fromLatin1(k));
             QPushButton* b = button(name, k == '-' ? QStringLiteral("\u00B1") : QString(QChar::fromLatin1(k)));
             connect(b, &QPushButton::clicked, this, [this, k] {
                 if (key)

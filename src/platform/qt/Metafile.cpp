@@ -132,7 +132,10 @@ public:
     {
         Reader in(r.params.data(), r.params.size());
         switch (r.function) {
-        case SetWindowOrg: s_.windowOrg = QPointF(in.s16(2), in.s16(0)); apply(); break;
+        case SetWindowOrg:
+            s_.windowOrg = QPointF(in.s16(2), in.s16(0));
+            apply();
+            break;
         case SetWindowExt: {
             const double cy = in.s16(0), cx = in.s16(2);
             if (cx != 0 && cy != 0) {
@@ -141,7 +144,9 @@ public:
             }
             break;
         }
-        case SaveDc: saved_.push_back(s_); break;
+        case SaveDc:
+            saved_.push_back(s_);
+            break;
         case RestoreDc:
             if (!saved_.empty()) {
                 s_ = saved_.back();
@@ -149,11 +154,21 @@ public:
                 apply();
             }
             break;
-        case SetBkMode: s_.bkOpaque = in.u16(0) == 2; break;
-        case SetPolyFillMode: s_.fillRule = in.u16(0) == 2 ? Qt::WindingFill : Qt::OddEvenFill; break;
-        case SetTextAlign: s_.textAlign = in.u16(0); break;
-        case SetBkColor: s_.bkColor = colorRef(in.u32(0)); break;
-        case SetTextColor: s_.textColor = colorRef(in.u32(0)); break;
+        case SetBkMode:
+            s_.bkOpaque = in.u16(0) == 2;
+            break;
+        case SetPolyFillMode:
+            s_.fillRule = in.u16(0) == 2 ? Qt::WindingFill : Qt::OddEvenFill;
+            break;
+        case SetTextAlign:
+            s_.textAlign = in.u16(0);
+            break;
+        case SetBkColor:
+            s_.bkColor = colorRef(in.u32(0));
+            break;
+        case SetTextColor:
+            s_.textColor = colorRef(in.u32(0));
+            break;
         case CreatePen: {
             const std::uint16_t style = in.u16(0);
             const int width = in.s16(2);
@@ -162,12 +177,24 @@ public:
             pen.setWidthF(std::max(0, width));
             pen.setCosmetic(width <= 1);
             switch (style & 0x0F) {
-            case 1: pen.setStyle(Qt::DashLine); break;
-            case 2: pen.setStyle(Qt::DotLine); break;
-            case 3: pen.setStyle(Qt::DashDotLine); break;
-            case 4: pen.setStyle(Qt::DashDotDotLine); break;
-            case 5: pen.setStyle(Qt::NoPen); break;
-            default: pen.setStyle(Qt::SolidLine); break;
+            case 1:
+                pen.setStyle(Qt::DashLine);
+                break;
+            case 2:
+                pen.setStyle(Qt::DotLine);
+                break;
+            case 3:
+                pen.setStyle(Qt::DashDotLine);
+                break;
+            case 4:
+                pen.setStyle(Qt::DashDotDotLine);
+                break;
+            case 5:
+                pen.setStyle(Qt::NoPen);
+                break;
+            default:
+                pen.setStyle(Qt::SolidLine);
+                break;
             }
             pen.setJoinStyle(Qt::MiterJoin);
             add(PenObject{pen});
@@ -201,14 +228,18 @@ public:
             add(f);
             break;
         }
-        case SelectObject: select(in.u16(0)); break;
+        case SelectObject:
+            select(in.u16(0));
+            break;
         case DeleteObject: {
             const std::uint16_t i = in.u16(0);
             if (i < objects_.size())
                 objects_[i] = std::monostate{};
             break;
         }
-        case MoveTo: s_.position = QPointF(in.s16(2), in.s16(0)); break;
+        case MoveTo:
+            s_.position = QPointF(in.s16(2), in.s16(0));
+            break;
         case LineTo: {
             const QPointF to(in.s16(2), in.s16(0));
             if (!in.bad()) {
@@ -297,7 +328,8 @@ public:
             drawText(latin1(in, start, n), at);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -305,12 +337,18 @@ private:
     static Qt::BrushStyle hatch(std::uint16_t h)
     {
         switch (h) {
-        case 0: return Qt::HorPattern;
-        case 1: return Qt::VerPattern;
-        case 2: return Qt::FDiagPattern;
-        case 3: return Qt::BDiagPattern;
-        case 4: return Qt::CrossPattern;
-        default: return Qt::DiagCrossPattern;
+        case 0:
+            return Qt::HorPattern;
+        case 1:
+            return Qt::VerPattern;
+        case 2:
+            return Qt::FDiagPattern;
+        case 3:
+            return Qt::BDiagPattern;
+        case 4:
+            return Qt::CrossPattern;
+        default:
+            return Qt::DiagCrossPattern;
         }
     }
 

@@ -36,7 +36,7 @@ public:
     const std::vector<Record>& records() const noexcept { return records_; }
 
 private:
-    QRect bounds_;  // logical bounds from the placeable header; empty without one
+    QRect bounds_; // logical bounds from the placeable header; empty without one
     QSize natural_{32, 32};
     std::vector<Record> records_;
 };

@@ -85,8 +85,7 @@ void QtVarIn::FontSize(double v)
 // ---- VWSIndex
 
 QtIndex::QtIndex(QWidget* parent, const ControlDesign& d, ScreenScale s, std::shared_ptr<const LanguageTexts> texts)
-    : QtChild(new TextWidget(parent), d, s), texts_(std::move(texts)), fontSize_(d.fontSize),
-      alignment_(d.alignment)
+    : QtChild(new TextWidget(parent), d, s), texts_(std::move(texts)), fontSize_(d.fontSize), alignment_(d.alignment)
 {
     TextKey(d.textKey);
     Alignment(d.alignment);
@@ -128,11 +127,21 @@ void QtIndex::Alignment(std::int16_t a)
     // 3 to 5 are the mirrored forms of left, right and centred.
     Qt::Alignment h;
     switch (a) {
-    case 0: h = Qt::AlignLeft; break;
-    case 1: h = Qt::AlignRight; break;
-    case 3: h = Qt::AlignRight; break;
-    case 4: h = Qt::AlignLeft; break;
-    default: h = Qt::AlignHCenter; break;
+    case 0:
+        h = Qt::AlignLeft;
+        break;
+    case 1:
+        h = Qt::AlignRight;
+        break;
+    case 3:
+        h = Qt::AlignRight;
+        break;
+    case 4:
+        h = Qt::AlignLeft;
+        break;
+    default:
+        h = Qt::AlignHCenter;
+        break;
     }
     const Qt::LayoutDirection dir = a >= 3 ? Qt::RightToLeft : Qt::LeftToRight;
     if (w().layoutDirection() != dir)
@@ -266,9 +275,7 @@ void QtTimer::Interval(std::int32_t ms)
 
 // ---- Header and frame pieces
 
-QtHeader::QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s) : QtChild(new HeaderBand(parent), d, s)
-{
-}
+QtHeader::QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s) : QtChild(new HeaderBand(parent), d, s) {}
 
 QtFeld::QtFeld(QWidget* parent, const ControlDesign& d, ScreenScale s)
     : QtChild(new FrameWidget(parent, d.links, d.rechts, d.oben, d.unten), d, s)

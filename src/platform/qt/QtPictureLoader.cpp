@@ -41,7 +41,9 @@ Picture QtPictureLoader::fromBytes(const QByteArray& bytes, const std::string& p
 {
     Picture p;
     p.path = path;
-    const auto starts = [&](const char* magic, int n) { return bytes.size() >= n && bytes.startsWith(QByteArray(magic, n)); };
+    const auto starts = [&](const char* magic, int n) {
+        return bytes.size() >= n && bytes.startsWith(QByteArray(magic, n));
+    };
     if (starts("GIF87a", 6) || starts("GIF89a", 6) || starts("BM", 2)) {
         const bool gif = bytes.startsWith("GIF");
         QImage image = decode(bytes, gif ? "GIF" : "BMP");

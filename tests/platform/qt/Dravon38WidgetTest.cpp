@@ -80,8 +80,7 @@ TEST(Dravon38Widget, ValueOutsideTheLimitsIsRefusedWithAVisibleReason)
     EXPECT_TRUE(reason->isVisible());
     EXPECT_NE(reason->text().toStdString().find("800"), std::string::npos) << reason->text().toStdString();
     EXPECT_EQ(s.component().Sollwert(1).Value(), before) << "the field keeps its value, never clamped";
-    EXPECT_TRUE(s.variables->writes.empty() ||
-                s.variables->writes.back().first != stationVariable("_bobine_aender>"));
+    EXPECT_TRUE(s.variables->writes.empty() || s.variables->writes.back().first != stationVariable("_bobine_aender>"));
 
     // Escape gives the dialog up without touching the field.
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -141,7 +140,7 @@ struct GeometryCase {
     int resolution;
     QSize screen;
     const char* widget;
-    QRect expected;  // pixels, worked out from the design rectangle and the scale factors
+    QRect expected; // pixels, worked out from the design rectangle and the scale factors
 };
 
 void PrintTo(const GeometryCase& c, std::ostream* os)

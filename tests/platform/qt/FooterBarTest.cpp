@@ -69,7 +69,7 @@ TEST(FooterBar, EnabledKeyClickReportsItsNumber)
     FooterOnScreen s;
     s.bar->TasteFreigabe(4, true);
     QTest::mouseClick(s.key(4), Qt::LeftButton);
-    QTest::mouseClick(s.key(5), Qt::LeftButton);  // still disabled
+    QTest::mouseClick(s.key(5), Qt::LeftButton); // still disabled
     EXPECT_EQ(s.clicks, std::vector<int>{4});
 }
 

@@ -91,7 +91,8 @@ TEST_P(InputDialogRefuses, KeepsTheFieldAndShowsWhy)
     QTest::keyClick(&s.screen(), Qt::Key_Return);
     EXPECT_EQ(s.field->Value(), Variant(std::int16_t{600}));
     EXPECT_EQ(s.events, "");
-    EXPECT_TRUE(s.screen().reason().contains(QString::fromUtf8(GetParam().reasonHas))) << s.screen().reason().toStdString();
+    EXPECT_TRUE(s.screen().reason().contains(QString::fromUtf8(GetParam().reasonHas)))
+        << s.screen().reason().toStdString();
     // The next key clears the reason; the dialog is still open for a correction.
     s.keys("\b");
     EXPECT_TRUE(s.screen().reason().isEmpty());

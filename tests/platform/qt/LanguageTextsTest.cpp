@@ -41,23 +41,23 @@ constexpr const char* tables = "\xEF\xBB\xBF; comment\r\n"
                                "[ar]\n"
                                "1=\xD8\xA8\xD9\x83\xD8\xB1\xD8\xA9\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, TextLookup,
-    ::testing::Values(TextCase{"DesignedKey", tables, "@Dravon38.11", "Max. diameter [mm]"},
-                      TextCase{"KeyWithDots", tables, "@Dravon38.M1.3", "Glue tape OK"},
-                      TextCase{"WithoutAt", tables, "Standard.15000", "Operation is locked"},
-                      TextCase{"TableNameIgnoresCase", tables, "@DRAVON38.11", "Max. diameter [mm]"},
-                      TextCase{"FirstEntryWins", tables, "@Dravon38.dup", "first"},
-                      TextCase{"QuotesKeepBlanks", tables, "@Dravon38.quoted", "  padded  "},
-                      TextCase{"Utf8Kept", tables, "ar.1", "\xD8\xA8\xD9\x83\xD8\xB1\xD8\xA9"},
-                      TextCase{"MissingKeyShowsKey", tables, "@Dravon38.99", "@Dravon38.99"},
-                      TextCase{"MissingTableShowsKey", tables, "@Other.1", "@Other.1"},
-                      TextCase{"NoDotShowsKey", tables, "@Dravon38", "@Dravon38"},
-                      TextCase{"TrailingDotShowsKey", tables, "@Dravon38.", "@Dravon38."},
-                      TextCase{"EntryBeforeAnySection", "1=x\n[A]\n", "A.1", "A.1"},
-                      TextCase{"BrokenSectionIgnored", "[A\n1=x\n", "A.1", "A.1"},
-                      TextCase{"EmptyFile", "", "@Dravon38.0", "@Dravon38.0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, TextLookup,
+                         ::testing::Values(TextCase{"DesignedKey", tables, "@Dravon38.11", "Max. diameter [mm]"},
+                                           TextCase{"KeyWithDots", tables, "@Dravon38.M1.3", "Glue tape OK"},
+                                           TextCase{"WithoutAt", tables, "Standard.15000", "Operation is locked"},
+                                           TextCase{"TableNameIgnoresCase", tables, "@DRAVON38.11",
+                                                    "Max. diameter [mm]"},
+                                           TextCase{"FirstEntryWins", tables, "@Dravon38.dup", "first"},
+                                           TextCase{"QuotesKeepBlanks", tables, "@Dravon38.quoted", "  padded  "},
+                                           TextCase{"Utf8Kept", tables, "ar.1", "\xD8\xA8\xD9\x83\xD8\xB1\xD8\xA9"},
+                                           TextCase{"MissingKeyShowsKey", tables, "@Dravon38.99", "@Dravon38.99"},
+                                           TextCase{"MissingTableShowsKey", tables, "@Other.1", "@Other.1"},
+                                           TextCase{"NoDotShowsKey", tables, "@Dravon38", "@Dravon38"},
+                                           TextCase{"TrailingDotShowsKey", tables, "@Dravon38.", "@Dravon38."},
+                                           TextCase{"EntryBeforeAnySection", "1=x\n[A]\n", "A.1", "A.1"},
+                                           TextCase{"BrokenSectionIgnored", "[A\n1=x\n", "A.1", "A.1"},
+                                           TextCase{"EmptyFile", "", "@Dravon38.0", "@Dravon38.0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LanguageTexts, FooterTextTriesThePerKeyFormFirst)
 {

@@ -42,7 +42,9 @@ struct EditorOnScreen {
     }
     static QString rowName(LimitEditor::Row r)
     {
-        return r == LimitEditor::Lower ? "IniEingabe_Min" : r == LimitEditor::Upper ? "IniEingabe_Max" : "IniEingabe_Stufe";
+        return r == LimitEditor::Lower   ? "IniEingabe_Min"
+               : r == LimitEditor::Upper ? "IniEingabe_Max"
+                                         : "IniEingabe_Stufe";
     }
     void ok() const { QTest::mouseClick(screen().findChild<QPushButton*>("IniEingabe_OK"), Qt::LeftButton); }
 
@@ -113,7 +115,7 @@ struct ScaleCase {
     const char* name;
     const char* fieldLower;
     const char* fieldUpper;
-    double given[2];   // lower, upper as the component hands them
+    double given[2]; // lower, upper as the component hands them
     const char* typedUpper;
     bool accepted;
 };

@@ -31,7 +31,10 @@ public:
         return *this;
     }
     // Colour 0x00BBGGRR as two words.
-    static std::pair<int, int> color(std::uint32_t c) { return {static_cast<int>(c & 0xFFFF), static_cast<int>(c >> 16)}; }
+    static std::pair<int, int> color(std::uint32_t c)
+    {
+        return {static_cast<int>(c & 0xFFFF), static_cast<int>(c >> 16)};
+    }
 
     QByteArray bytes(bool placeable = true, int right = 100, int bottom = 100, int inch = 96) const
     {
@@ -85,8 +88,8 @@ constexpr std::uint32_t red = 0x0000FF, blue = 0xFF0000, green = 0x00FF00;
 WmfBytes& solidBrushNoPen(WmfBytes& w, std::uint32_t c)
 {
     const auto [lo, hi] = WmfBytes::color(c);
-    w.record(0x02FC, {0, lo, hi, 0});        // brush, object 0
-    w.record(0x02FA, {5, 0, 0, 0, 0});        // null pen, object 1
+    w.record(0x02FC, {0, lo, hi, 0});  // brush, object 0
+    w.record(0x02FA, {5, 0, 0, 0, 0}); // null pen, object 1
     w.record(0x012D, {0});
     w.record(0x012D, {1});
     return w;
@@ -109,7 +112,7 @@ struct DrawCase {
     QByteArray bytes;
     QPoint inside;
     QRgb expected;
-    QPoint outside;  // stays white
+    QPoint outside; // stays white
 };
 
 void PrintTo(const DrawCase& c, std::ostream* os)
@@ -130,7 +133,7 @@ TEST_P(MetafileDrawing, PaintsWhereTheRecordsSay)
 DrawCase rectangleCase()
 {
     WmfBytes w;
-    solidBrushNoPen(w, red).record(0x041B, {50, 50, 10, 10});  // bottom, right, top, left
+    solidBrushNoPen(w, red).record(0x041B, {50, 50, 10, 10}); // bottom, right, top, left
     return {"Rectangle", w.bytes(), {30, 30}, qRgb(255, 0, 0), {70, 70}};
 }
 
@@ -174,7 +177,7 @@ DrawCase windowOriginCase()
 DrawCase unknownRecordCase()
 {
     WmfBytes w;
-    w.record(0x0626, {1, 2, 3, 4});  // an escape: not ours to play
+    w.record(0x0626, {1, 2, 3, 4}); // an escape: not ours to play
     solidBrushNoPen(w, red).record(0x041B, {50, 50, 10, 10});
     return {"UnknownRecordSkipped", w.bytes(), {30, 30}, qRgb(255, 0, 0), {70, 70}};
 }
@@ -194,7 +197,7 @@ DrawCase truncatedCase()
 {
     WmfBytes w;
     solidBrushNoPen(w, red).record(0x041B, {50, 50, 10, 10});
-    w.raw({0xFF, 0xFF, 0x00, 0x00, 0x1B, 0x04});  // claims 65535 words
+    w.raw({0xFF, 0xFF, 0x00, 0x00, 0x1B, 0x04}); // claims 65535 words
     return {"RecordPastTheEndEndsPicture", w.bytes(), {30, 30}, qRgb(255, 0, 0), {70, 70}};
 }
 
@@ -206,14 +209,14 @@ INSTANTIATE_TEST_SUITE_P(Records, MetafileDrawing,
 
 TEST(Metafile, TextIsDrawnInItsColour)
 {
-    test::app();  // fonts need the application
+    test::app(); // fonts need the application
     WmfBytes w;
     w.record(0x02FB, {-40, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     w.record(0x012D, {0});
-    w.record(0x0102, {1});  // transparent background
+    w.record(0x0102, {1}); // transparent background
     const auto [lo, hi] = WmfBytes::color(red);
     w.record(0x0209, {lo, hi});
-    w.record(0x0521, {2, 'H' | ('H' << 8), 20, 20});  // "HH" at (20, 20), top-left aligned
+    w.record(0x0521, {2, 'H' | ('H' << 8), 20, 20}); // "HH" at (20, 20), top-left aligned
     const QImage img = render(w.bytes());
     int reddish = 0;
     for (int y = 20; y < 60; ++y)

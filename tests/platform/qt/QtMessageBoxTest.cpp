@@ -33,8 +33,10 @@ TEST(QtMessageBox, AutoAcceptHandsOnTheTextAndReturns)
     std::vector<std::string> seen;
     QtMessageBox box(nullptr, QtMessageBox::autoAccept([&](const QString& t) { seen.push_back(t.toStdString()); }));
     box.zeigen("File 'a' not found");
-    box.zeigen("\xC3\x9C" "berlauf");
-    EXPECT_EQ(seen, (std::vector<std::string>{"File 'a' not found", "\xC3\x9C" "berlauf"}));
+    box.zeigen("\xC3\x9C"
+               "berlauf");
+    EXPECT_EQ(seen, (std::vector<std::string>{"File 'a' not found", "\xC3\x9C"
+                                                                    "berlauf"}));
 }
 
 } // namespace

@@ -34,15 +34,16 @@ QByteArray bmp(int w, int h, QColor c)
 QByteArray placeableWmf()
 {
     // Placeable header (bounds 0,0 to 1440,960 at 1440 per inch), standard header, EOF.
-    const unsigned char b[] = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0xA0, 0x05, 0xC0, 0x03, 0xA0, 0x05, 0, 0,
-                               0, 0, 0, 0, 1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+    const unsigned char b[] = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0xA0, 0x05, 0xC0, 0x03, 0xA0, 0x05,
+                               0,    0,    0,    0,    0, 0, 1, 0, 9, 0, 0,    3,    12,   0,    0,    0,
+                               0,    0,    3,    0,    0, 0, 0, 0, 3, 0, 0,    0,    0,    0};
     return QByteArray(reinterpret_cast<const char*>(b), sizeof b);
 }
 
 struct LoadCase {
     const char* name;
     QByteArray bytes;
-    const char* fileName;  // the format comes from the bytes, never from this
+    const char* fileName; // the format comes from the bytes, never from this
     Picture::Format format;
     QSize size;
 };
