@@ -23,9 +23,11 @@ Farbe toFarbe(const QColor& c)
     return static_cast<Farbe>(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
+// The colour of the station's panels in the background pictures, so that a
+// cover or an empty picture box reads as blank panel, not as a patch.
 QColor panelGrey()
 {
-    return QColor(0xD4, 0xD0, 0xC8);
+    return QColor(0xEE, 0xF1, 0xF4);
 }
 
 // ---- TextWidget
