@@ -1,3 +1,4 @@
+#include "platform/files/FileBasePathService.h"
 #include "platform/sqlite/SqliteFile.h"
 #include "platform/sqlite/SqlitePresetEngine.h"
 #include "services/PresetDatabase.h"
@@ -13,20 +14,6 @@
 using namespace dravon38;
 
 namespace {
-
-struct Paths : PfadDienst {
-    std::filesystem::path base;
-    explicit Paths(std::filesystem::path b) : base(std::move(b)) {}
-    std::string PfadErmitteln(std::string_view relative) override
-    {
-        std::string r(relative);
-        for (char& c : r)
-            if (c == '\\')
-                c = '/';
-        return (base / r).string();
-    }
-    std::int16_t BedienungErlaubt() override { return -1; }
-};
 
 struct Reports : Fehlermelder {
     std::atomic<int>& count;
@@ -73,7 +60,7 @@ struct Bench {
     Platform platform()
     {
         Platform p;
-        p.pfadDienst = [this] { return std::make_unique<Paths>(base); };
+        p.pfadDienst = [this] { return std::make_unique<FileBasePathService>(base, std::int16_t{-1}); };
         p.fehlermelder = [this] { return std::make_unique<Reports>(reports); };
         p.meldungsfenster = [] { return std::make_unique<Silent>(); };
         p.presetEngine = [] { return makeSqlitePresetEngine(); };
