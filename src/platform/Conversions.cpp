@@ -169,14 +169,49 @@ std::optional<double> parseNumber(std::string_view text) noexcept
 
 std::string formatNumber(double v)
 {
-    if (v == 0)
-        return "0";  // also for -0
+    if (v == 0 || !std::isfinite(v))
+        return "0";  // -0 too; NaN and infinity have no digits to show
+    // Fifteen significant digits as VB shows them, laid out in plain decimal
+    // digits while the exponent allows it (0.00001, not 1e-05).
     char puffer[64];
     const auto [ende, fehler] =
-        std::to_chars(puffer, puffer + sizeof puffer, v, std::chars_format::general, 15);
+        std::to_chars(puffer, puffer + sizeof puffer, v, std::chars_format::scientific, 14);
     if (fehler != std::errc())
         return "0";
-    return std::string(puffer, ende);
+    const std::string_view t(puffer, static_cast<std::size_t>(ende - puffer));
+    const std::size_t e = t.find('e');
+    const bool negativ = t.front() == '-';
+    std::string ziffern;
+    for (char c : t.substr(negativ ? 1 : 0, e - (negativ ? 1 : 0)))
+        if (c != '.')
+            ziffern.push_back(c);
+    while (ziffern.size() > 1 && ziffern.back() == '0')
+        ziffern.pop_back();
+    int exponent = 0;
+    std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), exponent);
+
+    if (exponent >= 15 || exponent < -15) {
+        const auto [ende2, fehler2] =
+            std::to_chars(puffer, puffer + sizeof puffer, v, std::chars_format::general, 15);
+        return fehler2 == std::errc() ? std::string(puffer, ende2) : std::string("0");
+    }
+    std::string r = negativ ? "-" : "";
+    if (exponent < 0) {
+        r += "0.";
+        r.append(static_cast<std::size_t>(-exponent - 1), '0');
+        r += ziffern;
+    } else {
+        const auto ganz = static_cast<std::size_t>(exponent) + 1;
+        if (ziffern.size() <= ganz) {
+            r += ziffern;
+            r.append(ganz - ziffern.size(), '0');
+        } else {
+            r.append(ziffern, 0, ganz);
+            r += '.';
+            r.append(ziffern, ganz);
+        }
+    }
+    return r;
 }
 
 std::string limitText(double v)

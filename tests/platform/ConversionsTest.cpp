@@ -82,6 +82,17 @@ TEST(Conversions, LimitTextHasBlankForNonNegativeAndNoTrailingZeros)
     EXPECT_EQ(convert::limitText(0.1 + 0.2), " 0.3");
 }
 
+TEST(Conversions, FormatNumberStaysInPlainDigitsWhileTheExponentAllows)
+{
+    EXPECT_EQ(convert::formatNumber(0.00001), "0.00001");
+    EXPECT_EQ(convert::formatNumber(-0.0125), "-0.0125");
+    EXPECT_EQ(convert::formatNumber(123.456), "123.456");
+    EXPECT_EQ(convert::formatNumber(100000000000000.0), "100000000000000");
+    EXPECT_EQ(convert::formatNumber(2.0 / 3.0), "0.666666666666667");
+    EXPECT_EQ(convert::formatNumber(1e20), "1e+20");
+    EXPECT_EQ(convert::formatNumber(1e-20), "1e-20");
+}
+
 TEST(Conversions, TenthsUseTheGivenSeparator)
 {
     EXPECT_EQ(convert::tenthsText(1234, "."), "123.4");
