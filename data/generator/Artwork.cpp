@@ -55,7 +55,6 @@ QFont schrift(double pixels)
 }
 
 // Design geometry of the screen, in twips.
-constexpr float SpaltenAbstand = 2910;
 constexpr float ErsteTrennung = 7350; // left edge of the first bobbin column's separator
 constexpr float TrennBreite = 135;
 constexpr float BandOben = 2340;
@@ -296,14 +295,17 @@ QImage background(const Resolution& r)
                         r.x(quer1.width) + 2 * r.x(45), r.y(quer3.top + quer3.height) - r.y(BandOben) + 2 * r.y(60));
     panel(p, station, farbe::Tafel, 0xFF98A4B0, rund);
 
-    // Bobbin columns between their separators.
-    for (int n = 1; n <= 4; ++n) {
-        const float links = ErsteTrennung + (n - 1) * SpaltenAbstand + TrennBreite;
-        const float rechts = n < 4 ? ErsteTrennung + n * SpaltenAbstand : quer1.left + quer1.width;
-        const QRect spalte(r.x(links), r.y(BandOben), r.x(rechts) - r.x(links), r.y(BandUnten) - r.y(BandOben));
+    // The bobbin columns below the picture band, one tint under all four: a
+    // separator hidden with its bobbin leaves no seam behind. The picture band
+    // stays panel-coloured like the picture boxes placed on it, so a bobbin
+    // without pictures looks the same as one whose box is shown.
+    {
+        const float links = ErsteTrennung + TrennBreite;
+        const float rechts = quer1.left + quer1.width;
+        const QRect spalten(r.x(links), r.y(quer1.top), r.x(rechts) - r.x(links), r.y(BandUnten) - r.y(quer1.top));
         p.setPen(Qt::NoPen);
         p.setBrush(c(farbe::Spalte));
-        p.drawRect(spalte);
+        p.drawRect(spalten);
     }
 
     // Row stripes from the captions across all columns: setpoint rows light,
@@ -328,22 +330,24 @@ QImage background(const Resolution& r)
     pendel(p, r);
 
     // Changer display on the left, lamps and splice counter on the right.
-    // Both panels reach below the counter's value box, above the footer.
+    // Both panels reach below the counter's value box, above the footer. The
+    // changer panel's edge runs one pixel outside the cover that hides the
+    // display without a changer, so the covered display reads as a blank panel.
     const ControlDesign& deckel = design("BobinenwechslerUeberdecken", -1);
     const ControlDesign& wert91 = design("Istwert", 91);
-    const float unterkante = wert91.top + wert91.height + 60;
-    panel(p, QRect(r.x(deckel.left), r.y(deckel.top), r.x(deckel.width), r.y(unterkante) - r.y(deckel.top)),
-          farbe::Tafel, 0xFF98A4B0, rund);
+    const int oben = r.y(deckel.top) - 1;
+    const int unten = r.y(wert91.top + wert91.height + 60);
+    const QRect abdeckung = placed(r, deckel);
+    panel(p, QRect(abdeckung.left() - 1, oben, abdeckung.width() + 2, unten - oben), farbe::Tafel, 0xFF98A4B0,
+          rund);
     wechsler(p, r);
     const ControlDesign& lampe1 = design("Bitfeld", 1);
     const ControlDesign& text91 = design("BeschriftungIst", 91);
-    const QRect lampen(r.x(lampe1.left) - r.x(150), r.y(deckel.top), r.x(text91.left + text91.width + 15) -
-                           r.x(lampe1.left - 150), r.y(unterkante) - r.y(deckel.top));
+    const QRect lampen(r.x(lampe1.left) - r.x(150), oben,
+                       r.x(text91.left + text91.width + 15) - r.x(lampe1.left - 150), unten - oben);
+    // Nothing on the lamp panel belongs to the background alone: without a
+    // changer its lamps, captions and counter are hidden and it stays blank.
     panel(p, lampen, farbe::Tafel, 0xFF98A4B0, rund);
-    p.setPen(QPen(c(0xFFB4BEC8), 1));
-    const int trenn = (r.y(design("Bitfeld", 5).top + 525) + r.y(text91.top)) / 2;
-    p.drawLine(lampen.left() + r.x(150), trenn, lampen.right() - r.x(150), trenn);
-    panel(p, placed(r, wert91).adjusted(-2, -1, 2, 1), 0xFFFFFFFF, 0xFF8796A5, rund / 3);
 
     return img;
 }
