@@ -45,7 +45,8 @@ void FooterKey::setCaption(const QString& text)
 void FooterKey::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    // Key pictures are drawn smaller than their own size at 800 and 1024.
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
     QColor face = color_;
     if (isDown())

@@ -48,6 +48,8 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     const std::array<QString, 3> captions = {texts_.lower, texts_.upper, texts_.level};
     for (int r = 0; r < 3; ++r) {
         captions_[r] = new QLabel(captions[r], this);
+        // Room for glyphs that reach past their advance, such as a final Arabic letter.
+        captions_[r]->setContentsMargins(3, 0, 3, 0);
         rows_[r] = new QPushButton(this);
         rows_[r]->setObjectName(names[r]);
         rows_[r]->setCheckable(true);
@@ -71,7 +73,8 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     left->addWidget(absolute_, 3, 0, 1, 2);
     left->addWidget(reason_, 4, 0, 1, 2);
     left->setRowStretch(3, 1);
-    left->setRowStretch(4, 2);
+    // A reason may wrap onto a second line, and Arabic lines are tall.
+    left->setRowStretch(4, 3);
     left->setColumnStretch(1, 1);
     outer->addLayout(left, 5);
     keypad_ = new KeypadWidget(this, QStringLiteral("IniEingabe"));
@@ -197,8 +200,9 @@ void LimitEditor::resizeEvent(QResizeEvent*)
     f.setPixelSize(std::clamp(h / 14, 8, 26));
     for (QPushButton* b : rows_)
         b->setFont(f);
+    // Captions, bounds and reason stay readable at 800, where the editor is lowest.
     QFont small = designFont(1);
-    small.setPixelSize(std::clamp(h / 20, 8, 18));
+    small.setPixelSize(std::clamp(h / 16, 11, 18));
     for (QLabel* l : captions_)
         l->setFont(small);
     absolute_->setFont(small);

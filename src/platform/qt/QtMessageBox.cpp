@@ -1,6 +1,11 @@
 #include "platform/qt/QtMessageBox.h"
 
+#include "platform/qt/QtFonts.h"
+
+#include <QAbstractButton>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace dravon38::qt {
 
@@ -19,6 +24,14 @@ void QtMessageBox::zeigen(std::string_view text)
     box.setTextFormat(Qt::PlainText);
     box.setStandardButtons(QMessageBox::Ok);
     box.setObjectName(QStringLiteral("Meldung"));
+    // The operator confirms with a finger on the panel: the text in the screen's
+    // font and an OK key sized like the panel's keys, both growing with the panel.
+    const int panelHeight = parent_ ? parent_->window()->height() : 600;
+    QFont f = designFont(1, box.text().isRightToLeft());
+    f.setPixelSize(std::clamp(panelHeight / 32, 14, 28));
+    box.setFont(f);
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok))
+        ok->setMinimumSize(std::max(96, panelHeight / 6), std::max(40, panelHeight / 14));
     run_(box);
 }
 

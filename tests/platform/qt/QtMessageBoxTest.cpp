@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,24 @@ TEST(QtMessageBox, ShowsTheTextWithAnOkButtonOnlyNoIconNoCaption)
         EXPECT_EQ(b.standardButton(b.buttons().front()), QMessageBox::Ok);
     });
     box.zeigen("Picture 'C:\\x<1>.gif' can not be loaded !");
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(QtMessageBox, OkKeyIsFingerSizedAndTextReadableOnTheSmallestPanel)
+{
+    test::app();
+    QWidget panel;
+    panel.resize(800, 600);
+    int shown = 0;
+    QtMessageBox box(&panel, [&](QMessageBox& b) {
+        ++shown;
+        ASSERT_EQ(b.buttons().size(), 1);
+        const QSize key = b.buttons().front()->minimumSize();
+        EXPECT_GE(key.height(), 40);
+        EXPECT_GE(key.width(), 96);
+        EXPECT_GE(b.font().pixelSize(), 14);
+    });
+    box.zeigen("Operation not permitted");
     EXPECT_EQ(shown, 1);
 }
 
