@@ -1,5 +1,6 @@
 #include "platform/qt/InputDialog.h"
 
+#include "platform/qt/ScreenWidgets.h"
 #include "platform/Conversions.h"
 #include "platform/qt/QtFonts.h"
 
@@ -46,13 +47,7 @@ char keypadKey(const QKeyEvent& e)
 InputDialog::InputDialog(QWidget* parent, DialogTexts texts) : QFrame(parent), texts_(std::move(texts))
 {
     setObjectName(QStringLiteral("Eingabemaske"));
-    setFrameShape(QFrame::Box);
-    setLineWidth(2);
-    setAutoFillBackground(true);
-    setFocusPolicy(Qt::StrongFocus);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xE8, 0xE6, 0xE1));
-    setPalette(pal);
+    styleAsDialog(*this);
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(6, 6, 6, 6);

@@ -1,5 +1,6 @@
 #include "platform/qt/LimitEditor.h"
 
+#include "platform/qt/ScreenWidgets.h"
 #include "platform/Conversions.h"
 #include "platform/qt/InputDialog.h"
 #include "platform/qt/QtFonts.h"
@@ -30,13 +31,7 @@ QString number(double v)
 LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), texts_(std::move(texts))
 {
     setObjectName(QStringLiteral("IniEingabe"));
-    setFrameShape(QFrame::Box);
-    setLineWidth(2);
-    setAutoFillBackground(true);
-    setFocusPolicy(Qt::StrongFocus);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xE8, 0xE6, 0xE1));
-    setPalette(pal);
+    styleAsDialog(*this);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);

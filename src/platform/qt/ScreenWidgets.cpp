@@ -30,6 +30,17 @@ QColor panelGrey()
     return QColor(0xEE, 0xF1, 0xF4);
 }
 
+void styleAsDialog(QFrame& dialog)
+{
+    dialog.setFrameShape(QFrame::Box);
+    dialog.setLineWidth(2);
+    dialog.setAutoFillBackground(true);
+    dialog.setFocusPolicy(Qt::StrongFocus);
+    QPalette pal = dialog.palette();
+    pal.setColor(QPalette::Window, QColor(0xE8, 0xE6, 0xE1));
+    dialog.setPalette(pal);
+}
+
 // ---- TextWidget
 
 TextWidget::TextWidget(QWidget* parent) : QWidget(parent)

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QFrame>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,9 @@ Farbe toFarbe(const QColor& c);
 
 // The neutral grey of the panel's surfaces behind pictures and covers.
 QColor panelGrey();
+
+// The look and focus of the two entry dialogs: a framed, filled panel that takes the keyboard.
+void styleAsDialog(QFrame& dialog);
 
 // A text drawn in one line, shrunk to fit its rectangle when it is too wide.
 class TextWidget : public QWidget {
