@@ -34,9 +34,15 @@ const ControlDesign& design(std::string_view name, int index)
     throw std::runtime_error("no design rectangle for " + std::string(name) + "(" + std::to_string(index) + ")");
 }
 
-QRect placed(const Resolution& r, const ControlDesign& d) { return r.rect(d.left, d.top, d.width, d.height); }
+QRect placed(const Resolution& r, const ControlDesign& d)
+{
+    return r.rect(d.left, d.top, d.width, d.height);
+}
 
-QColor c(QRgb v) { return QColor::fromRgba(v); }
+QColor c(QRgb v)
+{
+    return QColor::fromRgba(v);
+}
 
 QImage canvas(int w, int h)
 {
@@ -291,8 +297,8 @@ QImage background(const Resolution& r)
     // The station: picture band, diameter band and tension-arm band on one panel.
     const ControlDesign& quer1 = design("Feld", 1);
     const ControlDesign& quer3 = design("Feld", 3);
-    const QRect station(r.x(quer1.left) - r.x(45), r.y(BandOben) - r.y(60),
-                        r.x(quer1.width) + 2 * r.x(45), r.y(quer3.top + quer3.height) - r.y(BandOben) + 2 * r.y(60));
+    const QRect station(r.x(quer1.left) - r.x(45), r.y(BandOben) - r.y(60), r.x(quer1.width) + 2 * r.x(45),
+                        r.y(quer3.top + quer3.height) - r.y(BandOben) + 2 * r.y(60));
     panel(p, station, farbe::Tafel, 0xFF98A4B0, rund);
 
     // The bobbin columns below the picture band, one tint under all four: a
@@ -338,13 +344,12 @@ QImage background(const Resolution& r)
     const int oben = r.y(deckel.top) - 1;
     const int unten = r.y(wert91.top + wert91.height + 60);
     const QRect abdeckung = placed(r, deckel);
-    panel(p, QRect(abdeckung.left() - 1, oben, abdeckung.width() + 2, unten - oben), farbe::Tafel, 0xFF98A4B0,
-          rund);
+    panel(p, QRect(abdeckung.left() - 1, oben, abdeckung.width() + 2, unten - oben), farbe::Tafel, 0xFF98A4B0, rund);
     wechsler(p, r);
     const ControlDesign& lampe1 = design("Bitfeld", 1);
     const ControlDesign& text91 = design("BeschriftungIst", 91);
-    const QRect lampen(r.x(lampe1.left) - r.x(150), oben,
-                       r.x(text91.left + text91.width + 15) - r.x(lampe1.left - 150), unten - oben);
+    const QRect lampen(r.x(lampe1.left) - r.x(150), oben, r.x(text91.left + text91.width + 15) - r.x(lampe1.left - 150),
+                       unten - oben);
     // Nothing on the lamp panel belongs to the background alone: without a
     // changer its lamps, captions and counter are hidden and it stays blank.
     panel(p, lampen, farbe::Tafel, 0xFF98A4B0, rund);
@@ -463,7 +468,8 @@ QImage bobbinSymbol(const Resolution& r, int number)
         p.drawEllipse(m, rr * 0.3, rr * 0.3);
         for (int i = 0; i < 3; ++i) {
             const double a = i * 2.0 * M_PI / 3.0;
-            p.drawLine(m + QPointF(std::cos(a), std::sin(a)) * rr * 0.3, m + QPointF(std::cos(a), std::sin(a)) * rr * 0.7);
+            p.drawLine(m + QPointF(std::cos(a), std::sin(a)) * rr * 0.3,
+                       m + QPointF(std::cos(a), std::sin(a)) * rr * 0.7);
         }
         p.setBrush(c(0xFF34495E));
         p.drawEllipse(m, rr * 0.1, rr * 0.1);
@@ -537,9 +543,15 @@ QImage materialSymbol(const Resolution& r, int number)
     return img;
 }
 
-int keyPictureSize(const Resolution& r) { return static_cast<int>(std::floor(r.y(1620) * 0.6)); }
+int keyPictureSize(const Resolution& r)
+{
+    return static_cast<int>(std::floor(r.y(1620) * 0.6));
+}
 
-QImage emptyKey(const Resolution& r) { return canvas(keyPictureSize(r), keyPictureSize(r)); }
+QImage emptyKey(const Resolution& r)
+{
+    return canvas(keyPictureSize(r), keyPictureSize(r));
+}
 
 QImage exitKey(const Resolution& r)
 {
@@ -754,8 +766,18 @@ QByteArray schluesselMetafile(bool ok)
     if (ok) {
         w.polygon({{250, 370}, {330, 290}, {440, 400}, {680, 160}, {760, 240}, {440, 560}});
     } else {
-        w.polygon({{300, 180}, {500, 320}, {700, 180}, {760, 240}, {580, 380}, {760, 520}, {700, 580},
-                   {500, 440}, {300, 580}, {240, 520}, {420, 380}, {240, 240}});
+        w.polygon({{300, 180},
+                   {500, 320},
+                   {700, 180},
+                   {760, 240},
+                   {580, 380},
+                   {760, 520},
+                   {700, 580},
+                   {500, 440},
+                   {300, 580},
+                   {240, 520},
+                   {420, 380},
+                   {240, 240}});
     }
     w.select(rahmen);
     const int hohl = w.brush(0, true);
@@ -783,7 +805,13 @@ QByteArray schluesselMetafile(bool ok)
 
 } // namespace
 
-QByteArray okMetafile() { return schluesselMetafile(true); }
-QByteArray escMetafile() { return schluesselMetafile(false); }
+QByteArray okMetafile()
+{
+    return schluesselMetafile(true);
+}
+QByteArray escMetafile()
+{
+    return schluesselMetafile(false);
+}
 
 } // namespace dravon38::artwork

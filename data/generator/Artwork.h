@@ -9,9 +9,9 @@ namespace dravon38::artwork {
 
 // One panel resolution and the factors the screen scales its design by.
 struct Resolution {
-    int width;   // 800, 1024, 1280
-    float fx;    // FaktorX
-    float fy;    // FaktorY
+    int width; // 800, 1024, 1280
+    float fx;  // FaktorX
+    float fy;  // FaktorY
     QString text() const { return QString::number(width); }
 
     // Design twips to pixels exactly as the screen places its children:
@@ -25,11 +25,11 @@ const Resolution& resolution(int width);
 
 // Colours the pictures share, so that transparent edges blend into what lies below.
 namespace farbe {
-inline constexpr QRgb Grund = 0xFFD6DCE2;   // screen base, header and footer areas
-inline constexpr QRgb Tafel = 0xFFEEF1F4;   // panels
-inline constexpr QRgb Spalte = 0xFFE2E8EE;  // bobbin columns
-inline constexpr QRgb Sockel = 0xFFC5CDD5;  // sockets of the changer indicators
-inline constexpr QRgb Taste = 0xFFC0C0C0;   // neutral footer key
+inline constexpr QRgb Grund = 0xFFD6DCE2;  // screen base, header and footer areas
+inline constexpr QRgb Tafel = 0xFFEEF1F4;  // panels
+inline constexpr QRgb Spalte = 0xFFE2E8EE; // bobbin columns
+inline constexpr QRgb Sockel = 0xFFC5CDD5; // sockets of the changer indicators
+inline constexpr QRgb Taste = 0xFFC0C0C0;  // neutral footer key
 } // namespace farbe
 
 QImage background(const Resolution& r);

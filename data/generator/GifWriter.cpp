@@ -22,7 +22,10 @@ struct Box {
     int spread = 0;
 };
 
-int channel(QRgb c, int ch) { return ch == 0 ? qRed(c) : ch == 1 ? qGreen(c) : qBlue(c); }
+int channel(QRgb c, int ch)
+{
+    return ch == 0 ? qRed(c) : ch == 1 ? qGreen(c) : qBlue(c);
+}
 
 void measure(Box& b)
 {
@@ -69,8 +72,7 @@ std::vector<QRgb> medianCut(std::vector<QRgb> colours)
             break;
         Box& b = *it;
         const int ch = b.widest;
-        std::sort(b.pixels.begin(), b.pixels.end(),
-                  [ch](QRgb x, QRgb y) { return channel(x, ch) < channel(y, ch); });
+        std::sort(b.pixels.begin(), b.pixels.end(), [ch](QRgb x, QRgb y) { return channel(x, ch) < channel(y, ch); });
         Box other;
         const auto mid = b.pixels.begin() + static_cast<std::ptrdiff_t>(b.pixels.size() / 2);
         other.pixels.assign(mid, b.pixels.end());

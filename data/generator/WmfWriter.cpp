@@ -25,15 +25,24 @@ constexpr std::uint16_t TextOut = 0x0521;
 constexpr std::uint16_t ExtTextOut = 0x0A32;
 
 // COLORREF is 0x00BBGGRR.
-std::int16_t lowWord(std::uint32_t v) { return static_cast<std::int16_t>(v & 0xFFFFu); }
-std::int16_t highWord(std::uint32_t v) { return static_cast<std::int16_t>(v >> 16); }
+std::int16_t lowWord(std::uint32_t v)
+{
+    return static_cast<std::int16_t>(v & 0xFFFFu);
+}
+std::int16_t highWord(std::uint32_t v)
+{
+    return static_cast<std::int16_t>(v >> 16);
+}
 std::uint32_t colorRef(QRgb c)
 {
     return static_cast<std::uint32_t>(qRed(c)) | (static_cast<std::uint32_t>(qGreen(c)) << 8) |
            (static_cast<std::uint32_t>(qBlue(c)) << 16);
 }
 
-std::int16_t s16(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
+std::int16_t s16(int v)
+{
+    return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+}
 
 // Bytes packed two to a word, little end first, padded to a whole word.
 void appendBytes(std::vector<std::int16_t>& out, const QByteArray& bytes)
@@ -119,7 +128,10 @@ int WmfWriter::font(int height, int weight, const QString& face)
     return allocate();
 }
 
-void WmfWriter::select(int object) { record(SelectObject, {s16(object)}); }
+void WmfWriter::select(int object)
+{
+    record(SelectObject, {s16(object)});
+}
 
 void WmfWriter::remove(int object)
 {
@@ -136,8 +148,8 @@ void WmfWriter::rectangle(QRect r)
 
 void WmfWriter::roundRect(QRect r, int cornerWidth, int cornerHeight)
 {
-    record(RoundRect, {s16(cornerHeight), s16(cornerWidth), s16(r.bottom() + 1), s16(r.right() + 1), s16(r.top()),
-                       s16(r.left())});
+    record(RoundRect,
+           {s16(cornerHeight), s16(cornerWidth), s16(r.bottom() + 1), s16(r.right() + 1), s16(r.top()), s16(r.left())});
 }
 
 void WmfWriter::ellipse(QRect r)
@@ -171,9 +183,15 @@ void WmfWriter::textColour(QRgb colour)
     record(SetTextColor, {lowWord(c), highWord(c)});
 }
 
-void WmfWriter::transparentText() { record(SetBkMode, {1}); }
+void WmfWriter::transparentText()
+{
+    record(SetBkMode, {1});
+}
 
-void WmfWriter::textAlign(std::uint16_t flags) { record(SetTextAlign, {static_cast<std::int16_t>(flags)}); }
+void WmfWriter::textAlign(std::uint16_t flags)
+{
+    record(SetTextAlign, {static_cast<std::int16_t>(flags)});
+}
 
 void WmfWriter::textOut(QPoint at, const QByteArray& latin1)
 {

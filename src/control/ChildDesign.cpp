@@ -15,7 +15,7 @@ using Kind = ControlDesign::Kind;
 constexpr double TitelSchrift = 26.25;
 constexpr double BeschriftungSchrift = 18;
 constexpr double WertSchrift = 15.75;
-constexpr Twips Spalte = 2910;  // distance between two bobbin columns
+constexpr Twips Spalte = 2910; // distance between two bobbin columns
 
 ControlDesign box(Kind kind, std::string name, int index, Twips l, Twips t, Twips w, Twips h, bool visible = false)
 {
@@ -178,12 +178,18 @@ std::vector<ControlDesign> entwerfen()
 Twips sollwertZeile(int j)
 {
     switch (j) {
-    case 1: return 4290;
-    case 2: return 4950;
-    case 3: return 6270;
-    case 11: return 7800;
-    case 12: return 8460;
-    default: return 0;
+    case 1:
+        return 4290;
+    case 2:
+        return 4950;
+    case 3:
+        return 6270;
+    case 11:
+        return 7800;
+    case 12:
+        return 8460;
+    default:
+        return 0;
     }
 }
 

@@ -41,12 +41,24 @@ void Dravon38::erzeugeKinder()
     for (const ControlDesign& d : childDesign()) {
         p([&] {
             switch (d.kind) {
-            case Kind::Header: Header.reset(container_.createHeader(d)); break;
-            case Kind::Fusszeile: Fußzeile.reset(container_.createFusszeile(d)); break;
-            case Kind::Eingabemaske: Eingabemaske.reset(container_.createEingabemaske(d)); break;
-            case Kind::IniEingabe: IniEingabe.reset(container_.createIniEingabe(d)); break;
-            case Kind::Feld: Feld.set(d.index, container_.createFeld(d)); break;
-            case Kind::VarIn: Sollwert.set(d.index, container_.createVarIn(d)); break;
+            case Kind::Header:
+                Header.reset(container_.createHeader(d));
+                break;
+            case Kind::Fusszeile:
+                Fußzeile.reset(container_.createFusszeile(d));
+                break;
+            case Kind::Eingabemaske:
+                Eingabemaske.reset(container_.createEingabemaske(d));
+                break;
+            case Kind::IniEingabe:
+                IniEingabe.reset(container_.createIniEingabe(d));
+                break;
+            case Kind::Feld:
+                Feld.set(d.index, container_.createFeld(d));
+                break;
+            case Kind::VarIn:
+                Sollwert.set(d.index, container_.createVarIn(d));
+                break;
             case Kind::Index:
                 if (d.name == "Überschrift")
                     Überschrift.reset(container_.createIndex(d));
@@ -55,8 +67,12 @@ void Dravon38::erzeugeKinder()
                 else
                     BeschriftungIst.set(d.index, container_.createIndex(d));
                 break;
-            case Kind::LangSelect: VWLanguage.reset(container_.createLangSelect(d)); break;
-            case Kind::Label: Istwert.set(d.index, container_.createLabel(d)); break;
+            case Kind::LangSelect:
+                VWLanguage.reset(container_.createLangSelect(d));
+                break;
+            case Kind::Label:
+                Istwert.set(d.index, container_.createLabel(d));
+                break;
             case Kind::Image:
                 if (d.name == "WechslerIst")
                     WechslerIst.set(d.index, container_.createImage(d, nullptr));
@@ -83,7 +99,9 @@ void Dravon38::erzeugeKinder()
                 else
                     Line2.reset(container_.createLine(d));
                 break;
-            case Kind::Timer: TimerZyklus.reset(container_.createTimer(d)); break;
+            case Kind::Timer:
+                TimerZyklus.reset(container_.createTimer(d));
+                break;
             }
         });
     }

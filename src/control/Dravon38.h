@@ -17,14 +17,13 @@ namespace dravon38 {
 
 // Configuration of one footer key.
 struct FooterTaste {
-    std::string Bild;           // relative picture file name of the key
-    bool Freigegeben = false;   // the key exists on the current machine
+    std::string Bild;         // relative picture file name of the key
+    bool Freigegeben = false; // the key exists on the current machine
 };
 
 // A single child control; using it while it could not be created fails with
 // error 91, which the guarded step reports.
-template <class C>
-class SingleControl {
+template <class C> class SingleControl {
 public:
     C* operator->() const
     {

@@ -9,8 +9,8 @@
 
 namespace dravon38 {
 
-using Twips = float;  // positions and sizes are Single values in twips
-using Farbe = std::int32_t;  // RGB colour number as VB writes it (&HBBGGRR)
+using Twips = float;        // positions and sizes are Single values in twips
+using Farbe = std::int32_t; // RGB colour number as VB writes it (&HBBGGRR)
 
 // A child control of the component with the standard properties the hosting
 // container gives every child. A property a kind of control does not have

@@ -12,13 +12,24 @@ namespace dravon38 {
 // 19200 x 15360 grid; images inside a picture box are relative to it.
 struct ControlDesign {
     enum class Kind {
-        Header, Fusszeile, Eingabemaske, IniEingabe, Feld, VarIn, Index, LangSelect,
-        Label, Image, PictureBox, Line, Timer
+        Header,
+        Fusszeile,
+        Eingabemaske,
+        IniEingabe,
+        Feld,
+        VarIn,
+        Index,
+        LangSelect,
+        Label,
+        Image,
+        PictureBox,
+        Line,
+        Timer
     };
 
     Kind kind = Kind::Label;
-    std::string name;           // "Sollwert", "Feld", "Überschrift"
-    std::int16_t index = -1;    // control-array index, -1 for a single control
+    std::string name;        // "Sollwert", "Feld", "Überschrift"
+    std::int16_t index = -1; // control-array index, -1 for a single control
     Twips left = 0, top = 0, width = 0, height = 0;
     bool visible = false;       // visibility at creation
     double fontSize = 0;        // design font size in points (Lucida Sans Unicode, bold); 0: no font
@@ -32,7 +43,7 @@ struct ControlDesign {
     bool links = false, rechts = false, oben = false, unten = false;
     // Line coordinates.
     Twips x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    std::int32_t interval = 0;  // timer interval in ms
+    std::int32_t interval = 0; // timer interval in ms
 };
 
 } // namespace dravon38

@@ -80,8 +80,7 @@ double alsZahl(const Variant& v)
     typkonflikt();
 }
 
-template <class Int>
-Int ganzzahl(const Variant& v)
+template <class Int> Int ganzzahl(const Variant& v)
 {
     if (const auto* i = v.get<std::int16_t>())
         return static_cast<Int>(*i);
@@ -107,9 +106,15 @@ double roundHalfEven(double v) noexcept
     return std::fmod(unten, 2.0) == 0 ? unten : unten + 1;
 }
 
-std::int16_t toInteger(const Variant& v) { return ganzzahl<std::int16_t>(v); }
+std::int16_t toInteger(const Variant& v)
+{
+    return ganzzahl<std::int16_t>(v);
+}
 
-std::int32_t toLong(const Variant& v) { return ganzzahl<std::int32_t>(v); }
+std::int32_t toLong(const Variant& v)
+{
+    return ganzzahl<std::int32_t>(v);
+}
 
 bool toBoolean(const Variant& v)
 {
@@ -118,7 +123,10 @@ bool toBoolean(const Variant& v)
     return alsZahl(v) != 0;
 }
 
-double toDouble(const Variant& v) { return alsZahl(v); }
+double toDouble(const Variant& v)
+{
+    return alsZahl(v);
+}
 
 std::string toText(const Variant& v)
 {
@@ -170,12 +178,11 @@ std::optional<double> parseNumber(std::string_view text) noexcept
 std::string formatNumber(double v)
 {
     if (v == 0 || !std::isfinite(v))
-        return "0";  // -0 too; NaN and infinity have no digits to show
+        return "0"; // -0 too; NaN and infinity have no digits to show
     // Fifteen significant digits as VB shows them, laid out in plain decimal
     // digits while the exponent allows it (0.00001, not 1e-05).
     char puffer[64];
-    const auto [ende, fehler] =
-        std::to_chars(puffer, puffer + sizeof puffer, v, std::chars_format::scientific, 14);
+    const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, v, std::chars_format::scientific, 14);
     if (fehler != std::errc())
         return "0";
     const std::string_view t(puffer, static_cast<std::size_t>(ende - puffer));
@@ -191,8 +198,7 @@ std::string formatNumber(double v)
     std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), exponent);
 
     if (exponent >= 15 || exponent < -15) {
-        const auto [ende2, fehler2] =
-            std::to_chars(puffer, puffer + sizeof puffer, v, std::chars_format::general, 15);
+        const auto [ende2, fehler2] = std::to_chars(puffer, puffer + sizeof puffer, v, std::chars_format::general, 15);
         return fehler2 == std::errc() ? std::string(puffer, ende2) : std::string("0");
     }
     std::string r = negativ ? "-" : "";

@@ -19,9 +19,9 @@ struct Picture {
     enum class Format { None, Gif, Bmp, Wmf };
 
     Format format = Format::None;
-    std::int32_t widthPx = 0;   // natural size in pixels
+    std::int32_t widthPx = 0; // natural size in pixels
     std::int32_t heightPx = 0;
-    std::string path;           // full path it was loaded from
+    std::string path; // full path it was loaded from
     std::shared_ptr<const PictureData> data;
 
     explicit operator bool() const noexcept { return format != Format::None; }

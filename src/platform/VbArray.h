@@ -12,8 +12,7 @@ namespace dravon38 {
 // A fixed array with VB bounds (Lo To Hi). An index outside the bounds fails
 // with error 9 like the original arrays, so a bad index from outside input is
 // reported by the guarded step instead of touching memory.
-template <class T, int Lo, int Hi>
-class VbArray {
+template <class T, int Lo, int Hi> class VbArray {
     static_assert(Lo <= Hi);
 
 public:
@@ -41,8 +40,7 @@ private:
 
 // A control array with sparse indexes (Sollwert 1, 2, 3, 11, ... 72). Asking
 // for an index that holds no control fails with error 340.
-template <class C, int Hi>
-class ControlArray {
+template <class C, int Hi> class ControlArray {
 public:
     C& operator()(int i) const
     {

@@ -62,8 +62,7 @@ void Prozedur::melde(std::exception_ptr e) noexcept
         } catch (const std::exception& err) {
             fehler_.MeldeFehler(fehlernummer::UngueltigerAufruf, err.what(), "Dravon38", std::string(name_));
         } catch (...) {
-            fehler_.MeldeFehler(fehlernummer::UngueltigerAufruf, "Unknown failure", "Dravon38",
-                                std::string(name_));
+            fehler_.MeldeFehler(fehlernummer::UngueltigerAufruf, "Unknown failure", "Dravon38", std::string(name_));
         }
     } catch (...) {
     }

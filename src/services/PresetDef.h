@@ -9,7 +9,7 @@ namespace dravon38 {
 
 // One row of the preset table in memory: limits and access level of a setpoint.
 struct PresetDef {
-    Variant Lesezeichen;          // bookmark of the row, taken when it was read
+    Variant Lesezeichen; // bookmark of the row, taken when it was read
     std::string var_name;
     std::int16_t offset_or_bitno = 0;
     double abs_min = 0;

@@ -6,8 +6,7 @@ namespace dravon38 {
 
 namespace {
 
-template <class T, class F>
-T& firstUse(std::unique_ptr<T>& slot, const F& factory, const char* what)
+template <class T, class F> T& firstUse(std::unique_ptr<T>& slot, const F& factory, const char* what)
 {
     if (!slot) {
         if (!factory)
@@ -21,10 +20,7 @@ T& firstUse(std::unique_ptr<T>& slot, const F& factory, const char* what)
 
 } // namespace
 
-ProcessContext::ProcessContext(Platform platform)
-    : platform_(std::move(platform)), fehler_(platform_.fehlermelder)
-{
-}
+ProcessContext::ProcessContext(Platform platform) : platform_(std::move(platform)), fehler_(platform_.fehlermelder) {}
 
 ProcessContext::~ProcessContext() = default;
 

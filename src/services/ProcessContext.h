@@ -46,7 +46,7 @@ struct Aufloesungswerte {
 // The line buffer of the component's own INI file.
 struct IniPuffer {
     static constexpr int maxZeilen = 5000;
-    std::vector<std::string> IniZeilen;  // line n at IniZeilen[n - 1]
+    std::vector<std::string> IniZeilen; // line n at IniZeilen[n - 1]
     std::int16_t IniZeilenAnzahl = 0;
     std::string IniDatei;
     bool IniOffen = false;

@@ -24,8 +24,7 @@ public:
     Prozedur(const Prozedur&) = delete;
     Prozedur& operator=(const Prozedur&) = delete;
 
-    template <class Step>
-    void operator()(Step&& step) noexcept
+    template <class Step> void operator()(Step&& step) noexcept
     {
         try {
             std::forward<Step>(step)();
@@ -34,8 +33,7 @@ public:
         }
     }
 
-    template <class Condition>
-    bool test(Condition&& condition) noexcept
+    template <class Condition> bool test(Condition&& condition) noexcept
     {
         try {
             return static_cast<bool>(std::forward<Condition>(condition)());

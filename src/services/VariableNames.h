@@ -15,12 +15,18 @@ inline constexpr std::array<int, 5> Sollwertplaetze = {1, 2, 3, 11, 12};
 constexpr std::string_view sollwertSuffix(int j)
 {
     switch (j) {
-    case 1: return "_durchmax>";
-    case 2: return "_durchmin>";
-    case 3: return "_zuschnitt>";
-    case 11: return "_pendmax>";
-    case 12: return "_pendmin>";
-    default: return {};
+    case 1:
+        return "_durchmax>";
+    case 2:
+        return "_durchmin>";
+    case 3:
+        return "_zuschnitt>";
+    case 11:
+        return "_pendmax>";
+    case 12:
+        return "_pendmin>";
+    default:
+        return {};
     }
 }
 
@@ -30,7 +36,10 @@ constexpr bool istSollwertplatz(int j)
 }
 
 // Field index k of slot j of bobbin n.
-constexpr int feldIndex(int n, int j) { return (n - 1) * 20 + j; }
+constexpr int feldIndex(int n, int j)
+{
+    return (n - 1) * 20 + j;
+}
 
 // True for the 20 field indexes 1, 2, 3, 11, 12, 21, ... 72.
 constexpr bool istFeldIndex(int k)

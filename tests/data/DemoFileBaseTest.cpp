@@ -106,13 +106,19 @@ std::set<std::string> composedPictures(ProcessContext& ctx, int m, const std::st
     const std::string section = "Machine" + std::to_string(m);
     const char* program = "Parameter\\Program.ini";
     std::set<std::string> names = {
-        "Dravon38\\Dravon38_" + res + ".bmp",        "Dravon38\\Dravon38_DoRed_" + res + ".gif",
-        "Dravon38\\Dravon38_DoYel_" + res + ".gif",  "Dravon38\\Dravon38_LeRed_" + res + ".gif",
-        "Dravon38\\Dravon38_LeYel_" + res + ".gif",  "Standard\\F_Led_gruen_" + res + ".gif",
-        "Standard\\F_Led_rot_" + res + ".gif",       "Standard\\empty_" + res + ".gif",
-        "Standard\\F_Exit_" + res + ".gif",          "Standard\\F_engine_" + res + ".gif",
+        "Dravon38\\Dravon38_" + res + ".bmp",
+        "Dravon38\\Dravon38_DoRed_" + res + ".gif",
+        "Dravon38\\Dravon38_DoYel_" + res + ".gif",
+        "Dravon38\\Dravon38_LeRed_" + res + ".gif",
+        "Dravon38\\Dravon38_LeYel_" + res + ".gif",
+        "Standard\\F_Led_gruen_" + res + ".gif",
+        "Standard\\F_Led_rot_" + res + ".gif",
+        "Standard\\empty_" + res + ".gif",
+        "Standard\\F_Exit_" + res + ".gif",
+        "Standard\\F_engine_" + res + ".gif",
         "Standard\\Machinesymbol_" + bez + "_" + res + ".gif",
-        "Standard\\OK.wmf",                          "Standard\\ESC.wmf",
+        "Standard\\OK.wmf",
+        "Standard\\ESC.wmf",
     };
     for (int n = 1; n <= 4; ++n) {
         if (!LoadIniBoolean(ctx, section, "Bobbin" + std::to_string(n), program, true, false))
@@ -292,12 +298,12 @@ TEST_P(DemoScreen, EveryFileTheScreenNamesIsThereAndLoads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MachinesAndResolutions, DemoScreen,
-    ::testing::Combine(::testing::Values(1, 2, 3, 4), ::testing::Values(800, 1024, 1280)),
-    [](const auto& info) {
-        return "Machine" + std::to_string(std::get<0>(info.param)) + "At" + std::to_string(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(MachinesAndResolutions, DemoScreen,
+                         ::testing::Combine(::testing::Values(1, 2, 3, 4), ::testing::Values(800, 1024, 1280)),
+                         [](const auto& info) {
+                             return "Machine" + std::to_string(std::get<0>(info.param)) + "At" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 TEST(DemoConfiguration, FourMachinesTogetherShowEveryLayout)
 {
@@ -335,10 +341,9 @@ TEST(DemoConfiguration, FourMachinesTogetherShowEveryLayout)
         bobbinCounts.insert(count);
     }
     EXPECT_EQ(bobbinCounts, (std::set<int>{1, 2, 3, 4}));
-    EXPECT_EQ(seen, (std::set<std::string>{"with changer", "without changer", "both symbols", "one symbol",
-                                            "no symbol", "blank length only", "without bobbin",
-                                            "without tension arm", "tension arm without splice position",
-                                            "blank length"}));
+    EXPECT_EQ(seen, (std::set<std::string>{"with changer", "without changer", "both symbols", "one symbol", "no symbol",
+                                           "blank length only", "without bobbin", "without tension arm",
+                                           "tension arm without splice position", "blank length"}));
 }
 
 // Text keys the screen shows, with the width of their field in design twips.

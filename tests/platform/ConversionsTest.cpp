@@ -13,8 +13,8 @@ namespace {
 struct IntegerCase {
     const char* name;
     Variant input;
-    int expected;       // ignored when failure != 0
-    int failure = 0;    // expected error number
+    int expected;    // ignored when failure != 0
+    int failure = 0; // expected error number
 };
 
 class ToInteger : public ::testing::TestWithParam<IntegerCase> {};

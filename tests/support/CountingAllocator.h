@@ -10,8 +10,7 @@ namespace dravon38::test {
 void startCountingAllocations() noexcept;
 int stopCountingAllocations() noexcept;
 
-template <class F>
-int allocationsDuring(F&& f)
+template <class F> int allocationsDuring(F&& f)
 {
     startCountingAllocations();
     std::forward<F>(f)();

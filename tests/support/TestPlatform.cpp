@@ -120,9 +120,9 @@ struct ExistenceLoader : PictureLoader {
         if (!std::filesystem::is_regular_file(fullPath))
             throw PlatformError(fehlernummer::DateiNichtGefunden, "File not found", "LoadPicture");
         Picture p;
-        p.format = fullPath.ends_with(".wmf") ? Picture::Format::Wmf
+        p.format = fullPath.ends_with(".wmf")   ? Picture::Format::Wmf
                    : fullPath.ends_with(".bmp") ? Picture::Format::Bmp
-                                                 : Picture::Format::Gif;
+                                                : Picture::Format::Gif;
         p.widthPx = 10;
         p.heightPx = 10;
         p.path = fullPath;

@@ -17,7 +17,7 @@ struct Report {
     double nummer;
     std::string beschreibung, quelle, prozedur;
     bool erste;
-    int reporter;  // which reporter instance (1 = first created)
+    int reporter; // which reporter instance (1 = first created)
 };
 
 // What the stand-ins saw; shared by all of them in one test.
@@ -25,10 +25,10 @@ struct Records {
     std::vector<Report> reports;
     int reportersCreated = 0;
     int closeMeCalls = 0;
-    std::vector<std::string> messages;       // message boxes, in order
-    std::vector<std::string> variableReads;  // names, in order
-    std::vector<std::pair<std::string, std::string>> variableWrites;  // name, value as text
-    std::vector<std::string> picturesLoaded; // full paths
+    std::vector<std::string> messages;                               // message boxes, in order
+    std::vector<std::string> variableReads;                          // names, in order
+    std::vector<std::pair<std::string, std::string>> variableWrites; // name, value as text
+    std::vector<std::string> picturesLoaded;                         // full paths
     // Procedures named in reports, in order.
     std::vector<std::string> procedures() const;
 };

@@ -43,7 +43,10 @@ constexpr int LampKnife = 1 << 3;
 constexpr int LampDiameterOk = 1 << 4;
 
 // A chain lights its home position and every position up to where the changer is.
-constexpr std::int16_t trail(int position) { return static_cast<std::int16_t>((2 << position) - 1); }
+constexpr std::int16_t trail(int position)
+{
+    return static_cast<std::int16_t>((2 << position) - 1);
+}
 
 struct Setpoints {
     int durchmax;
@@ -61,19 +64,22 @@ constexpr std::array<Setpoints, 4> Startwerte = {{
     {650, 150, 800, 70, 30},
 }};
 
-std::string praefix(const std::string& bez) { return "Ch1." + bez + "_T_dravon38<.m" + bez; }
+std::string praefix(const std::string& bez)
+{
+    return "Ch1." + bez + "_T_dravon38<.m" + bez;
+}
 
 } // namespace
 
 struct MachineSimulator::Station {
     struct Bobbin {
-        std::array<int, 5> soll{};     // durchmax, durchmin, zuschnitt, pendmax, pendmin in effect
+        std::array<int, 5> soll{}; // durchmax, durchmin, zuschnitt, pendmax, pendmin in effect
         std::array<std::string, 5> sollName;
         std::string durchist;
         std::string pendist;
-        double d2 = 0;                 // diameter squared, tenths of a millimetre
-        double unwindMs = 0;           // full to empty
-        double armPhase = 0;           // 0..1 through one up-and-down swing of the arm
+        double d2 = 0;       // diameter squared, tenths of a millimetre
+        double unwindMs = 0; // full to empty
+        double armPhase = 0; // 0..1 through one up-and-down swing of the arm
         double armPeriodMs = 0;
         bool empty = false;
     };

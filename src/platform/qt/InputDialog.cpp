@@ -1,8 +1,8 @@
 #include "platform/qt/InputDialog.h"
 
-#include "platform/qt/ScreenWidgets.h"
 #include "platform/Conversions.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/ScreenWidgets.h"
 
 #include <QKeyEvent>
 #include <QLabel>

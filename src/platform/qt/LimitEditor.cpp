@@ -1,9 +1,9 @@
 #include "platform/qt/LimitEditor.h"
 
-#include "platform/qt/ScreenWidgets.h"
 #include "platform/Conversions.h"
 #include "platform/qt/InputDialog.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/ScreenWidgets.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>

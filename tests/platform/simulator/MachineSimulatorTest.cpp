@@ -78,8 +78,8 @@ TEST(MachineSimulatorSeedTest, PublishesWhatTheRuntimeTellsTheComponent)
     // The component reads all four bobbins of its station every tick, whatever the configuration.
     for (const std::string bez : {"VP7", "WR2", "WR3"}) {
         for (int n = 1; n <= 4; ++n)
-            for (const char* s : {"_durchmax>", "_durchmin>", "_zuschnitt>", "_pendmax>", "_pendmin>", "_durchist>",
-                                  "_pendist>"})
+            for (const char* s :
+                 {"_durchmax>", "_durchmin>", "_zuschnitt>", "_pendmax>", "_pendmin>", "_durchist>", "_pendist>"})
                 EXPECT_NO_THROW(convert::toInteger(store.VariableLesen(bobine(bez, n, s)))) << bez << n << s;
         for (const char* s : {"_bobine_wechlr>", "_bobine_wechou>", "_bobine_wechvz>", "_bobine_wechbit>",
                               "_bobine_wechist>", "_bobine_aender>"})
@@ -222,8 +222,8 @@ TEST(MachineSimulatorTimeTest, OneLongAdvanceEqualsManyShortOnes)
     for (int n = 1; n <= 4; ++n)
         for (const char* s : {"_durchist>", "_pendist>"})
             EXPECT_EQ(a.VariableLesen(bobine("WR3", n, s)), b.VariableLesen(bobine("WR3", n, s))) << n << s;
-    for (const char* s : {"_bobine_wechlr>", "_bobine_wechou>", "_bobine_wechvz>", "_bobine_wechbit>",
-                          "_bobine_wechist>"})
+    for (const char* s :
+         {"_bobine_wechlr>", "_bobine_wechou>", "_bobine_wechvz>", "_bobine_wechbit>", "_bobine_wechist>"})
         EXPECT_EQ(a.VariableLesen(station("WR3", s)), b.VariableLesen(station("WR3", s))) << s;
 }
 
