@@ -76,8 +76,11 @@ std::string valueText(const Variant& v)
 {
     if (v.isNull() || v.isEmpty())
         return {};
-    if (const auto* b = v.get<Bytes>())
-        return "(" + std::to_string(b->size()) + " bytes)";
+    if (const auto* b = v.get<Bytes>()) {
+        // Appended, not joined with operator+: GCC 12 at -O2 warns falsely (-Wrestrict) on "(" + std::string.
+        std::string t(1, '(');
+        return t.append(std::to_string(b->size())).append(" bytes)");
+    }
     return convert::toText(v);
 }
 

@@ -113,11 +113,14 @@ struct ShownScreen {
                 "Bobbin" + std::to_string(n) + "=TRUE\r\nBobbinWithBlankLenght" + std::to_string(n) + "=TRUE\r\n";
         platform.base.write("Parameter\\Program.ini", program);
         std::string own = "[Machine1]\r\n";
+        // Appended piece by piece: GCC 12 at -O2 warns falsely (-Wrestrict) on "F" + std::string.
         for (int t = 1; t <= 10; ++t)
-            own += "F" + std::to_string(t) + "=TRUE\r\n";
+            own.append("F").append(std::to_string(t)).append("=TRUE\r\n");
         own += "[Footer]\r\n";
-        for (int t = 1; t <= 10; ++t)
-            own += "F" + std::to_string(t) + "=Standard\\F" + std::to_string(t) + "_1024.gif\r\n";
+        for (int t = 1; t <= 10; ++t) {
+            const std::string n = std::to_string(t);
+            own.append("F").append(n).append("=Standard\\F").append(n).append("_1024.gif\r\n");
+        }
         platform.base.write("Dravon38\\Dravon38.ini", own);
 
         auto& v = platform.variables;
