@@ -1,7 +1,7 @@
 # Creation plus show of the screen at 1280 x 1024 on the demo file base with every picture.
 if(DRAVON38_BUILD_QT)
   dravon38_benchmark(show_benchmark SOURCES show/ShowBenchmark.cpp
-    LIBS dravon38_qt dravon38_defaults dravon38_memory)
+    LIBS Dravon38::Dravon38 dravon38_simulator)
   set(show_base "${PROJECT_BINARY_DIR}/data/filebase")
   if(DEFINED DRAVON38_DEMO_BASE)
     set(show_base "${DRAVON38_DEMO_BASE}")

@@ -1,28 +1,73 @@
 # Helpers shared by every target of the project.
 
-# Warnings are errors on our own code.
+# Our own code is built with all warnings; DRAVON38_WERROR (on in scripts/test
+# and CI) makes them errors. A packager's plain build keeps them warnings, so
+# a newer compiler's new warning never stops a build it does not concern.
 function(dravon38_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -pedantic -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -pedantic)
+  if(DRAVON38_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # dravon38_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# A static library of one layer with its namespaced alias Dravon38::<short name>.
+# A static library of one room with its namespaced alias Dravon38::<short name>.
+# It sees the rooms below src/ and the public face below include/.
 function(dravon38_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   string(REPLACE "dravon38_" "" short ${name})
   add_library(Dravon38::${short} ALIAS ${name})
-  target_include_directories(${name} PUBLIC
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
-    $<INSTALL_INTERFACE:include/dravon38>)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   dravon38_warnings(${name})
 endfunction()
 
+# Every target that `target` links, directly or through other targets, in `out`.
+function(dravon38_linked_targets target out)
+  set(seen)
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo t)
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    get_target_property(real ${t} ALIASED_TARGET)
+    if(real)
+      set(t ${real})
+    endif()
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(libs ${t} ${property})
+      foreach(lib IN LISTS libs)
+        # $<LINK_ONLY:x> and the like name their target inside.
+        string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" lib "${lib}")
+        list(APPEND todo ${lib})
+      endforeach()
+    endforeach()
+  endwhile()
+  list(REMOVE_AT seen 0)
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# dravon38_forbid_links(target WHY forbidden...): fail the configure step when
+# target links one of the forbidden targets, directly or through another.
+function(dravon38_forbid_links target why)
+  dravon38_linked_targets(${target} linked)
+  foreach(lib IN LISTS linked)
+    if(lib IN_LIST ARGN)
+      message(FATAL_ERROR "${target} ${why} and must not link ${lib}")
+    endif()
+  endforeach()
+endfunction()
+
 # The core layers never see Qt: fail the configure step if one of them links it.
 function(dravon38_forbid_qt target)
-  get_target_property(libs ${target} LINK_LIBRARIES)
-  foreach(lib IN LISTS libs)
+  dravon38_linked_targets(${target} linked)
+  foreach(lib IN LISTS linked)
     if(lib MATCHES "Qt")
       message(FATAL_ERROR "${target} is a core target and must not link ${lib}")
     endif()

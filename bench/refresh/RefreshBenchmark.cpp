@@ -1,8 +1,9 @@
+#include <dravon38/VariableNames.h>
+
 #include "control/Dravon38.h"
 #include "control/RefreshNames.h"
 #include "platform/memory/MemoryContainer.h"
 #include "platform/memory/MemoryVariableStore.h"
-#include "services/VariableNames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,17 +62,17 @@ void fuellen(MemoryVariableStore& s, int variante)
 {
     const auto wort = [](int v) { return Variant(static_cast<std::int16_t>(v)); };
     for (int n = 1; n <= 4; ++n) {
-        for (int j : variablen::Sollwertplaetze)
-            s.set(variablen::bobine(Bez, n, variablen::sollwertSuffix(j)), Variant(100.0 * n + j + variante));
-        s.set(variablen::bobine(Bez, n, "_durchist>"), wort(1000 + 10 * n + variante));
-        s.set(variablen::bobine(Bez, n, "_pendist>"), wort(50 + n + variante));
+        for (int j : variables::SetpointSlots)
+            s.set(variables::bobbinVariable(Bez, n, variables::setpointSuffix(j)), Variant(100.0 * n + j + variante));
+        s.set(variables::bobbinVariable(Bez, n, "_durchist>"), wort(1000 + 10 * n + variante));
+        s.set(variables::bobbinVariable(Bez, n, "_pendist>"), wort(50 + n + variante));
     }
     // Every bit of every group flips between the two variants.
-    s.set(variablen::station(Bez, "_bobine_wechlr>"), wort(variante ? 0x2A : 0x15));
-    s.set(variablen::station(Bez, "_bobine_wechou>"), wort(variante ? 0x0A : 0x15));
-    s.set(variablen::station(Bez, "_bobine_wechvz>"), wort(variante ? 0x15 : 0x0A));
-    s.set(variablen::station(Bez, "_bobine_wechbit>"), wort(variante ? 0x0A : 0x15));
-    s.set(variablen::station(Bez, "_bobine_wechist>"), wort(7 + variante));
+    s.set(variables::stationVariable(Bez, "_bobine_wechlr>"), wort(variante ? 0x2A : 0x15));
+    s.set(variables::stationVariable(Bez, "_bobine_wechou>"), wort(variante ? 0x0A : 0x15));
+    s.set(variables::stationVariable(Bez, "_bobine_wechvz>"), wort(variante ? 0x15 : 0x0A));
+    s.set(variables::stationVariable(Bez, "_bobine_wechbit>"), wort(variante ? 0x0A : 0x15));
+    s.set(variables::stationVariable(Bez, "_bobine_wechist>"), wort(7 + variante));
 }
 
 // A shown component on the in-memory container, recording off.
@@ -149,8 +150,8 @@ void BM_Floor33StoreReads(benchmark::State& state)
     namen.fuer(Bez);
     std::vector<const std::string*> alle;
     for (int n = 1; n <= 4; ++n)
-        for (int j : variablen::Sollwertplaetze)
-            alle.push_back(&namen.sollwert(variablen::feldIndex(n, j)));
+        for (int j : variables::SetpointSlots)
+            alle.push_back(&namen.sollwert(variables::fieldIndex(n, j)));
     for (int n = 1; n <= 4; ++n) {
         alle.push_back(&namen.durchist(n));
         alle.push_back(&namen.pendist(n));

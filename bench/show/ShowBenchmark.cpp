@@ -1,14 +1,10 @@
 // Creating the screen and running its show sequence at 1280 x 1024: every
 // child widget, the background, changer, symbol, lamp and footer pictures
 // decoded from the demo file base, the preset file read.
-#include "control/Dravon38.h"
-#include "platform/defaults/DefaultPlatform.h"
-#include "platform/memory/MachineSimulator.h"
+#include <dravon38/Dravon38Widget.h>
+
 #include "platform/memory/MemoryVariableStore.h"
-#include "platform/qt/Dravon38Widget.h"
-#include "platform/qt/QtMessageBox.h"
-#include "platform/qt/QtPictureLoader.h"
-#include "services/ProcessContext.h"
+#include "simulator/MachineSimulator.h"
 
 #include <QApplication>
 
@@ -31,26 +27,20 @@ void CreateAndShowAt1280(benchmark::State& state)
     sim.resolution = 1280;
     sim.accessLevel = 5;
     MachineSimulator simulator(*store, sim);
-    DefaultSettings settings;
-    settings.fileBase = DRAVON38_DEMO_FILEBASE;
-    settings.messages = nullptr;
-    settings.variables = store;
-    Platform platform = defaultPlatform(settings);
-    platform.bildLader = [] { return std::make_unique<qt::QtPictureLoader>(); };
+    // What a host gets: the screen from its options, out of the component library.
     int messages = 0;
-    platform.meldungsfenster = [&messages] {
-        return std::make_unique<qt::QtMessageBox>(
-            nullptr, qt::QtMessageBox::autoAccept([&messages](const QString&) { ++messages; }));
-    };
-    platform.eigenerDateiname = [] { return std::string("Dravon38"); };
-    ProcessContext context(std::move(platform));
+    ScreenOptions options;
+    options.variables = store;
+    options.fileBase = DRAVON38_DEMO_FILEBASE;
+    options.messageBoxes = MessageBoxes::Unattended;
+    options.messageSink = [&messages](const std::string&) { ++messages; };
 
     for (auto _ : state) {
         QWidget window;
-        auto* screen = new qt::Dravon38Widget(context, {}, &window);
+        auto* screen = new Dravon38Widget(options, &window);
         window.show();
         QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(screen->component().Angezeigt);
+        benchmark::DoNotOptimize(screen->machineDesignation());
     }
     state.counters["messages"] = messages;
 }

@@ -1,6 +1,6 @@
 #include "control/ChildDesign.h"
 
-#include "services/VariableNames.h"
+#include <dravon38/VariableNames.h>
 
 #include <array>
 #include <string>
@@ -76,13 +76,6 @@ ControlDesign line(std::string name, Twips x1, Twips y1, Twips x2, Twips y2)
     return d;
 }
 
-// Internal variable number of slot j: 01 to 05 for j = 1, 2, 3, 11, 12.
-std::string bindung(int n, int j)
-{
-    const int nummer = j <= 3 ? j : j - 7;
-    return "Ch-1.intern_v<.i" + std::to_string(n) + "_0" + std::to_string(nummer) + ">";
-}
-
 std::vector<ControlDesign> entwerfen()
 {
     std::vector<ControlDesign> v;
@@ -107,8 +100,8 @@ std::vector<ControlDesign> entwerfen()
 
     for (int n = 1; n <= 4; ++n) {
         const Twips l = 8355 + (n - 1) * Spalte;
-        v.push_back(label(variablen::feldIndex(n, 1), l, 5685, 1200, 525, "0"));
-        v.push_back(label(variablen::feldIndex(n, 11), l, 7215, 1200, 525, "0"));
+        v.push_back(label(variables::fieldIndex(n, 1), l, 5685, 1200, 525, "0"));
+        v.push_back(label(variables::fieldIndex(n, 11), l, 7215, 1200, 525, "0"));
     }
     v.push_back(label(91, 12030, 13095, 525, 525, "00"));
 
@@ -141,11 +134,11 @@ std::vector<ControlDesign> entwerfen()
     v.push_back(text("BeschriftungIst", 91, 12840, 13020, 6180, 525, "@Dravon38.41"));
 
     for (int n = 1; n <= 4; ++n) {
-        for (int j : variablen::Sollwertplaetze) {
-            ControlDesign d = box(Kind::VarIn, "Sollwert", variablen::feldIndex(n, j), 8130 + (n - 1) * Spalte,
+        for (int j : variables::SetpointSlots) {
+            ControlDesign d = box(Kind::VarIn, "Sollwert", variables::fieldIndex(n, j), 8130 + (n - 1) * Spalte,
                                   sollwertZeile(j), 1500, 525);
             d.fontSize = WertSchrift;
-            d.bindung = bindung(n, j);
+            d.binding = variables::fieldBinding(n, j);
             v.push_back(std::move(d));
         }
     }

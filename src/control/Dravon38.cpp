@@ -18,18 +18,11 @@ Dravon38::~Dravon38()
     if (!beendet_)
         UserControl_Terminate();
     // The dialogs hold a field of ours; let go of it before the fields go.
-    if (auto* m = Eingabemaske.get()) {
-        try {
-            m->EingabeFeld(nullptr);
-        } catch (...) {
-        }
-    }
-    if (auto* e = IniEingabe.get()) {
-        try {
-            e->EingabeFeld(nullptr);
-        } catch (...) {
-        }
-    }
+    Prozedur p{"UserControl_Terminate", fehler()};
+    if (auto* m = Eingabemaske.get())
+        p([&] { m->EingabeFeld(nullptr); });
+    if (auto* e = IniEingabe.get())
+        p([&] { e->EingabeFeld(nullptr); });
 }
 
 void Dravon38::erzeugeKinder()

@@ -1,12 +1,19 @@
 #include "control/Dravon38.h"
 
+#include <dravon38/VariableNames.h>
+
 #include "platform/Conversions.h"
 #include "services/Prozedur.h"
-#include "services/VariableNames.h"
 
 namespace dravon38 {
 
 namespace {
+
+// Slot j of field index k; Beschriftung(j) is the caption of that row.
+constexpr int slotOf(int k)
+{
+    return (k - 1) % 20 + 1;
+}
 
 // Diameter and cut-length limits are edited in tenths.
 constexpr double Zehntel = 10;
@@ -14,15 +21,15 @@ constexpr double Zehntel = 10;
 // Maximum diameter, minimum diameter and cut length of any bobbin.
 constexpr bool inZehnteln(int k)
 {
-    return variablen::istFeldIndex(k) && (k - 1) % 20 + 1 <= 3;
+    return variables::isFieldIndex(k) && slotOf(k) <= 3;
 }
 
 // While a dialog is open no other field may start an entry.
 void sperreFelder(Prozedur& p, const ControlArray<VWSVarIn, 72>& sollwert)
 {
     for (int n = 1; n <= 4; ++n)
-        for (int j : variablen::Sollwertplaetze)
-            p([&] { sollwert(variablen::feldIndex(n, j)).Enabled(false); });
+        for (int j : variables::SetpointSlots)
+            p([&] { sollwert(variables::fieldIndex(n, j)).Enabled(false); });
 }
 
 } // namespace
@@ -41,7 +48,7 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
     // A locked field raises no press, but a host may call in and a lock may
     // have failed to apply: only a real field the operator may change starts
     // an entry. Anything else would lock the fields with no dialog to end it.
-    if (!variablen::istFeldIndex(Index) || Presets(Index).Pass > PasswortStufe)
+    if (!variables::isFieldIndex(Index) || Presets(Index).Pass > PasswortStufe)
         return;
 
     const float faktorX = prozess().aufloesung.FaktorX;
@@ -67,6 +74,9 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
         p([&] { IniEingabe->Stufe(Presets(Index).Pass); });
         p([&] { IniEingabe->Parameter1("param_i1"); });
         p([&] { IniEingabe->Parameter2("param_i2"); });
+        // The editor shows the limits in the field's own unit, under the field's caption.
+        p([&] { IniEingabe->UnitFactor(faktor); });
+        p([&] { IniEingabe->Caption(Beschriftung(slotOf(Index)).TextKey()); });
         p([&] { IniEingabe->Aktiv(true); });
         p([&] { IniEingabe->Visible(true); });
         p([&] { IniEingabe->SetFocus(); });

@@ -1,11 +1,12 @@
 #include "control/Dravon38.h"
 
+#include <dravon38/VariableNames.h>
+
 #include "platform/Conversions.h"
 #include "services/FileNames.h"
 #include "services/IniAccess.h"
 #include "services/Layout.h"
 #include "services/Prozedur.h"
-#include "services/VariableNames.h"
 
 #include <array>
 #include <string>
@@ -53,10 +54,12 @@ void Dravon38::UserControl_Initialize()
 
     // Identity: own name, published for the panel, then the machine shown.
     p([&] { OcxName = HoleOCXNamen(ctx); });
-    p([&] { ctx.variablen().VariableSchreiben(variablen::OcxNameVariable, Variant(OcxName)); });
+    p([&] { ctx.variablen().VariableSchreiben(variables::ComponentName, Variant(OcxName)); });
     p([&] { HoleAufloesung(ctx, Basis, container_); });
-    p([&] { MaschinenNr = convert::toInteger(ctx.variablen().VariableLesen(variablen::AktuelleMaschine)); });
-    p([&] { MaschinenBez = convert::toText(ctx.variablen().VariableLesen(variablen::maschinenBez(MaschinenNr))); });
+    p([&] { MaschinenNr = convert::toInteger(ctx.variablen().VariableLesen(variables::CurrentMachine)); });
+    p([&] {
+        MaschinenBez = convert::toText(ctx.variablen().VariableLesen(variables::machineDesignation(MaschinenNr)));
+    });
 
     // Machine configuration; a missing entry reads as False or -1 without a message.
     const std::string sektion = "Machine" + std::to_string(MaschinenNr);
@@ -86,7 +89,7 @@ void Dravon38::UserControl_Initialize()
     p([&] { IniEingabe->Aktiv(false); });
     p([&] { IniEingabe->Visible(false); });
     p([&] { BedienFreigabe = ctx.pfade().BedienungErlaubt(); });
-    p([&] { PasswortStufe = convert::toInteger(ctx.variablen().VariableLesen(variablen::Passwort)); });
+    p([&] { PasswortStufe = convert::toInteger(ctx.variablen().VariableLesen(variables::AccessLevel)); });
     p([&] { TastenFarbe.fill(0xC0C0C0); });
     p([&] { container_.Picture(LadeBild(ctx, OcxName + "\\" + OcxName + "_" + a.AufloesungText + ".bmp")); });
     p([&] { AlterZustand.fill(-1); });
@@ -107,16 +110,16 @@ void Dravon38::UserControl_Initialize()
     p([&] { skaliert(*Überschrift, true, 10); });
 
     // Captions and fields; every bobbin column is placed, present or not.
-    for (int j : variablen::Sollwertplaetze)
+    for (int j : variables::SetpointSlots)
         p([&] { skaliert(Beschriftung(j), true, 8); });
     for (int k : {1, 11, 91})
         p([&] { skaliert(BeschriftungIst(k), true, 8); });
     for (int n = 1; n <= 4; ++n)
-        for (int j : variablen::Sollwertplaetze)
-            p([&] { skaliert(Sollwert(variablen::feldIndex(n, j)), true, 8); });
+        for (int j : variables::SetpointSlots)
+            p([&] { skaliert(Sollwert(variables::fieldIndex(n, j)), true, 8); });
     for (int n = 1; n <= 4; ++n)
         for (int j : {1, 11})
-            p([&] { skaliert(Istwert(variablen::feldIndex(n, j)), true, 8); });
+            p([&] { skaliert(Istwert(variables::fieldIndex(n, j)), true, 8); });
     p([&] { skaliert(Istwert(91), true, 8); });
 
     // Separators. The vertical pieces are joined to the horizontal ones so that

@@ -1,9 +1,10 @@
 #include "control/Dravon38.h"
 
+#include <dravon38/VariableNames.h>
+
 #include "platform/Conversions.h"
 #include "services/PresetDatabase.h"
 #include "services/Prozedur.h"
-#include "services/VariableNames.h"
 
 namespace dravon38 {
 
@@ -19,8 +20,8 @@ std::string datenbankName(const std::string& ocx)
 template <class Schritt> void fuerJedenSollwert(const std::string& bez, Schritt&& schritt)
 {
     for (int n = 1; n <= 4; ++n)
-        for (int j : variablen::Sollwertplaetze)
-            schritt(variablen::feldIndex(n, j), variablen::bobine(bez, n, variablen::sollwertSuffix(j)));
+        for (int j : variables::SetpointSlots)
+            schritt(variables::fieldIndex(n, j), variables::bobbinVariable(bez, n, variables::setpointSuffix(j)));
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #include "control/Dravon38.h"
 
+#include <dravon38/VariableNames.h>
+
 #include "control/TastenNummer.h"
 #include "platform/Conversions.h"
 #include "services/FileNames.h"
 #include "services/Prozedur.h"
-#include "services/VariableNames.h"
 
 #include <optional>
 #include <string>
@@ -75,11 +76,11 @@ void Dravon38::WerteLesen(bool NurLesen)
     p([&] { namen_.fuer(MaschinenBez); });
     for (int i = 1; i <= 4; ++i) {
         for (int j = 1; j <= 13; ++j) {
-            const int k = variablen::feldIndex(i, j);
+            const int k = variables::fieldIndex(i, j);
             if (!NurLesen)
                 p([&] { Geaendert(k) = false; });
             // A field the operator is editing keeps what was typed.
-            if (variablen::istSollwertplatz(j) && p.test([&] { return !Geaendert(k); })) {
+            if (variables::isSetpointSlot(j) && p.test([&] { return !Geaendert(k); })) {
                 p([&] {
                     const Variant wert = ctx.variablen().VariableLesen(namen_.sollwert(k));
                     VWSVarIn& feld = Sollwert(k);
@@ -106,14 +107,14 @@ void Dravon38::Werteanzeigen()
     p([&] { namen_.fuer(MaschinenBez); });
 
     for (int i = 1; i <= 4; ++i) {
-        const int durchmesser = variablen::feldIndex(i, 1);
+        const int durchmesser = variables::fieldIndex(i, 1);
         if (const auto w = leseWort(p, ctx, namen_.durchist(i))) {
             const std::string t = convert::tenthsText(*w, ctx.dezimalTrenner());
             if (p.test([&] { return Istwert(durchmesser).Caption() != t; }))
                 p([&] { Istwert(durchmesser).Caption(t); });
         }
         if (const auto w = leseWort(p, ctx, namen_.pendist(i)))
-            zeigeZahl(p, *this, variablen::feldIndex(i, 11), *w);
+            zeigeZahl(p, *this, variables::fieldIndex(i, 11), *w);
     }
 
     // Each group is redrawn only where its word changed; -1 marks a group

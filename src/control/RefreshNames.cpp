@@ -1,6 +1,6 @@
 #include "control/RefreshNames.h"
 
-#include "services/VariableNames.h"
+#include <dravon38/VariableNames.h>
 
 namespace dravon38 {
 
@@ -9,16 +9,16 @@ void RefreshNamen::fuer(std::string_view bez)
     if (gebaut_ && bez == bez_)
         return;
     for (int n = 1; n <= 4; ++n) {
-        for (int j : variablen::Sollwertplaetze)
-            sollwert(variablen::feldIndex(n, j)) = variablen::bobine(bez, n, variablen::sollwertSuffix(j));
-        durchist(n) = variablen::bobine(bez, n, "_durchist>");
-        pendist(n) = variablen::bobine(bez, n, "_pendist>");
+        for (int j : variables::SetpointSlots)
+            sollwert(variables::fieldIndex(n, j)) = variables::bobbinVariable(bez, n, variables::setpointSuffix(j));
+        durchist(n) = variables::bobbinVariable(bez, n, variables::ActualDiameter);
+        pendist(n) = variables::bobbinVariable(bez, n, variables::ActualArmPosition);
     }
-    wechlr = variablen::station(bez, "_bobine_wechlr>");
-    wechou = variablen::station(bez, "_bobine_wechou>");
-    wechvz = variablen::station(bez, "_bobine_wechvz>");
-    wechbit = variablen::station(bez, "_bobine_wechbit>");
-    wechist = variablen::station(bez, "_bobine_wechist>");
+    wechlr = variables::stationVariable(bez, variables::ChangerChain1);
+    wechou = variables::stationVariable(bez, variables::ChangerChain2);
+    wechvz = variables::stationVariable(bez, variables::ChangerChain3);
+    wechbit = variables::stationVariable(bez, variables::StatusLamps);
+    wechist = variables::stationVariable(bez, variables::ChangerCount);
     bez_ = std::string(bez);
     gebaut_ = true;
 }

@@ -1,8 +1,9 @@
 #include "control/Dravon38.h"
 
+#include <dravon38/VariableNames.h>
+
 #include "platform/Conversions.h"
 #include "services/Prozedur.h"
-#include "services/VariableNames.h"
 
 namespace dravon38 {
 
@@ -24,8 +25,8 @@ void Dravon38::EingabeDarstellen(bool MitGruen)
 {
     Prozedur p{"EingabeDarstellen", fehler()};
     for (int i = 1; i <= 4; ++i) {
-        for (int j : variablen::Sollwertplaetze) {
-            const int k = variablen::feldIndex(i, j);
+        for (int j : variables::SetpointSlots) {
+            const int k = variables::fieldIndex(i, j);
             if (p.test([&] { return Presets(k).Pass > PasswortStufe; })) {
                 p([&] { Sollwert(k).Enabled(false); });
                 p([&] { Sollwert(k).ForeColor(TextGesperrt); });
@@ -61,7 +62,7 @@ void Dravon38::FußzeileFreigabe(bool Freigabe)
             break;
         case 9:
             freigeben = p.test(
-                [&] { return convert::toDouble(prozess_.variablen().VariableLesen(variablen::Maschinenanzahl)) > 1; });
+                [&] { return convert::toDouble(prozess_.variablen().VariableLesen(variables::MachineCount)) > 1; });
             break;
         default:
             freigeben = p.test([&] { return FooterTasten(n).Freigegeben; });

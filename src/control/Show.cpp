@@ -1,11 +1,12 @@
 #include "control/Dravon38.h"
 
+#include <dravon38/VariableNames.h>
+
 #include "control/TastenNummer.h"
 #include "platform/Conversions.h"
 #include "services/FileNames.h"
 #include "services/IniAccess.h"
 #include "services/Prozedur.h"
-#include "services/VariableNames.h"
 
 #include <string>
 #include <string_view>
@@ -191,7 +192,7 @@ void Dravon38::UserControl_Show()
     p([&] { Angezeigt = true; });
 
     // Footer key pictures.
-    if (p.test([&] { return convert::toDouble(ctx.variablen().VariableLesen(variablen::Maschinenanzahl)) > 1; }))
+    if (p.test([&] { return convert::toDouble(ctx.variablen().VariableLesen(variables::MachineCount)) > 1; }))
         p([&] { Fußzeile->TasteBild(9, "Standard\\Machinesymbol_" + MaschinenBez + "_" + aufl + ".gif"); });
     p([&] { FußzeileFreigabe(true); });
     const std::string motor = "Standard\\F_engine_" + aufl + ".gif";

@@ -1,8 +1,9 @@
 #include "control/Dravon38.h"
 
+#include <dravon38/VariableNames.h>
+
 #include "control/TastenNummer.h"
 #include "services/Prozedur.h"
-#include "services/VariableNames.h"
 
 namespace dravon38 {
 
@@ -33,12 +34,13 @@ void Dravon38::WerteSchreiben()
 
     for (int i = 1; i <= 4; ++i) {
         for (int j = 1; j <= 13; ++j) {
-            const int k = variablen::feldIndex(i, j);
+            const int k = variables::fieldIndex(i, j);
             if (p.test([&] { return Geaendert(k); })) {
-                if (p.test([&] { return variablen::istSollwertplatz(j); })) {
+                if (p.test([&] { return variables::isSetpointSlot(j); })) {
                     p([&] {
                         prozess().variablen().VariableSchreiben(
-                            variablen::bobine(MaschinenBez, i, variablen::sollwertSuffix(j)), Sollwert(k).Value());
+                            variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j)),
+                            Sollwert(k).Value());
                     });
                 }
                 // A failed write is not retried: the next refresh shows the
@@ -51,7 +53,7 @@ void Dravon38::WerteSchreiben()
     // The machine takes over the new setpoints on this signal, sent on every
     // confirmation, also when nothing was marked.
     p([&] {
-        prozess().variablen().VariableSchreiben(variablen::station(MaschinenBez, "_bobine_aender>"),
+        prozess().variablen().VariableSchreiben(variables::stationVariable(MaschinenBez, variables::ChangeSignal),
                                                 Variant(std::int16_t{1}));
     });
     p([&] { EingabeDarstellen(false); });

@@ -66,6 +66,14 @@ public:
     virtual void Stufe(std::int16_t v) = 0;
     virtual void Parameter1(std::string_view v) = 0;
     virtual void Parameter2(std::string_view v) = 0;
+    // How many steps of GrenzeMin and GrenzeMax make one unit of the field: 10
+    // where the limits come in tenths, 1 where they come as the field holds
+    // them. The editor shows, checks and takes limits in the field's own unit,
+    // the unit of AbsolutMin and AbsolutMax. Set before Aktiv(true).
+    virtual void UnitFactor(double factor) = 0;
+    // Text key of the setpoint's caption, which names it and its unit
+    // ("@Dravon38.11"); the editor shows it as its heading. Empty: none.
+    virtual void Caption(std::string_view textKey) = 0;
     virtual bool Aktiv() const = 0;
     virtual void Aktiv(bool a) = 0;
     virtual void SetFocus() = 0;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <dravon38/Variant.h>
+
 #include "platform/PlatformError.h"
-#include "platform/Variant.h"
 
 #include <cstdint>
 #include <string>

@@ -36,7 +36,7 @@ struct ControlDesign {
     std::string textKey;        // VWSIndex text key ("@Dravon38.11")
     std::int16_t alignment = 0; // VWSIndex alignment: 0 left, 1 right, 2 centred (3 to 5 mirrored)
     std::string caption;        // Label design text ("0")
-    std::string bindung;        // VWSVarIn design-time variable binding ("Ch-1.intern_v<.i1_01>")
+    std::string binding;        // VWSVarIn design-time variable binding ("Ch-1.intern_v<.i1_01>")
     std::string parentName;     // container control ("BobinenPic") for images inside a picture box
     std::int16_t parentIndex = -1;
     // Feld design edges.

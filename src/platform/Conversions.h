@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Variant.h"
+#include <dravon38/Variant.h>
 
 #include <cstdint>
 #include <optional>

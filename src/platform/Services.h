@@ -1,28 +1,15 @@
 #pragma once
 
-#include "platform/Variant.h"
+#include <dravon38/VariablenDienst.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// The outside services the component reaches. Each throws PlatformError on a
-// failing operation; the calling procedure reports it and goes on.
+// The outside services the component reaches besides the process variables
+// (<dravon38/VariablenDienst.h>). Each throws PlatformError on a failing
+// operation; the calling procedure reports it and goes on.
 namespace dravon38 {
-
-// Named process variables of the panel runtime.
-class VariablenDienst {
-public:
-    VariablenDienst() = default;
-    VariablenDienst(const VariablenDienst&) = delete;
-    VariablenDienst& operator=(const VariablenDienst&) = delete;
-    virtual ~VariablenDienst() = default;
-
-    // Writes value to the variable; throws when the write fails.
-    virtual void VariableSchreiben(std::string_view name, const Variant& value) = 0;
-    // The variable's current value; throws (naming the variable) when it cannot be read.
-    virtual Variant VariableLesen(std::string_view name) = 0;
-};
 
 // Resolves names relative to the panel's file base.
 class PfadDienst {

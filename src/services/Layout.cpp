@@ -1,9 +1,10 @@
 #include "services/Layout.h"
 
+#include <dravon38/VariableNames.h>
+
 #include "platform/Conversions.h"
 #include "platform/PlatformError.h"
 #include "services/Prozedur.h"
-#include "services/VariableNames.h"
 
 #include <array>
 #include <cmath>
@@ -79,7 +80,7 @@ void HoleAufloesung(ProcessContext& ctx, std::int16_t BasisAufloesung, const Con
     std::int16_t BasisHoehe = 0;
 
     p([&] { BasisHoehe = hoeheZu(BasisAufloesung); });
-    p([&] { a.Aufloesung = convert::toInteger(ctx.variablen().VariableLesen(variablen::Aufloesung)); });
+    p([&] { a.Aufloesung = convert::toInteger(ctx.variablen().VariableLesen(variables::Resolution)); });
     // A larger panel shows the design size; below 800 (0 included) means the design resolution too.
     if (p.test([&] { return a.Aufloesung > BasisAufloesung || a.Aufloesung < 800; }))
         p([&] { a.Aufloesung = BasisAufloesung; });
@@ -104,7 +105,7 @@ void HoleAufloesung(ProcessContext& ctx, std::int16_t BasisAufloesung, const Con
             break;
         }
     });
-    p([&] { a.Arabisch = convert::toBoolean(ctx.variablen().VariableLesen(variablen::Arabisch)); });
+    p([&] { a.Arabisch = convert::toBoolean(ctx.variablen().VariableLesen(variables::RightToLeft)); });
 }
 
 void PosObjekt(ProcessContext& ctx, Control& Objekt, float Hoehe, float Links, float Oben, float Breite,

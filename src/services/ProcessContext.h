@@ -1,36 +1,16 @@
 #pragma once
 
-#include "platform/Picture.h"
-#include "platform/PresetEngine.h"
-#include "platform/Services.h"
+#include "platform/Platform.h"
 #include "platform/VbArray.h"
 #include "services/ErrorReporting.h"
 #include "services/PresetDef.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace dravon38 {
-
-// The outside world of the component, as factories. The process context
-// creates each service on first use and keeps it for the process; the
-// error reporter is created on the first report and released at termination.
-struct Platform {
-    std::function<std::unique_ptr<VariablenDienst>()> variablenDienst;
-    std::function<std::unique_ptr<PfadDienst>()> pfadDienst;
-    std::function<std::unique_ptr<Fehlermelder>()> fehlermelder;
-    std::function<std::unique_ptr<PresetEngine>()> presetEngine;
-    std::function<std::unique_ptr<PictureLoader>()> bildLader;
-    std::function<std::unique_ptr<Meldungsfenster>()> meldungsfenster;
-    // File name of the library that holds the component, without folder,
-    // "lib" prefix and extension ("Dravon38").
-    std::function<std::string()> eigenerDateiname;
-    // Decimal separator of the panel's locale, used for the actual diameter.
-    std::string dezimalTrenner = ".";
-};
 
 // Screen-resolution values shared by all instances; recomputed by each creation.
 struct Aufloesungswerte {

@@ -2,19 +2,19 @@
 // each demo machine at each resolution is there under its exact name and loads,
 // the configuration shows every layout, and the language tables cover every
 // text key and fit their fields.
+#include "component/DefaultPlatform.h"
 #include "control/ChildDesign.h"
 #include "control/Dravon38.h"
 #include "platform/Conversions.h"
-#include "platform/defaults/DefaultPlatform.h"
 #include "platform/files/LanguageTexts.h"
 #include "platform/files/ProfileFile.h"
-#include "platform/memory/MachineSimulator.h"
 #include "platform/memory/MemoryContainer.h"
 #include "platform/memory/MemoryVariableStore.h"
 #include "platform/qt/Metafile.h"
 #include "platform/qt/QtFonts.h"
 #include "services/IniAccess.h"
 #include "services/ProcessContext.h"
+#include "simulator/MachineSimulator.h"
 
 #include <QFile>
 #include <QFontMetricsF>

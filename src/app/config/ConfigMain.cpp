@@ -1,9 +1,8 @@
 #include "app/config/ConfigOptions.h"
 #include "app/config/ConfigReport.h"
 
-#include "platform/defaults/DefaultPlatform.h"
+#include "component/DefaultPlatform.h"
 #include "platform/files/LogFileErrorReporter.h"
-#include "platform/memory/MemoryVariableStore.h"
 
 #include <chrono>
 #include <exception>
@@ -44,6 +43,10 @@ int main(int argc, char** argv)
         std::cout << config::usage();
         return 0;
     }
+    if (parsed.version) {
+        std::cout << "dravon38-config " DRAVON38_VERSION "\n";
+        return 0;
+    }
     if (!parsed.options) {
         std::cerr << "dravon38-config: " << parsed.error << " (see --help)\n";
         return 2;
@@ -59,12 +62,9 @@ int main(int argc, char** argv)
         DefaultSettings settings;
         settings.fileBase = o.base;
         settings.messages = &std::cerr;
-        settings.variables = std::make_shared<MemoryVariableStore>();
         Platform platform = defaultPlatform(std::move(settings));
         platform.fehlermelder = [] { return std::make_unique<StderrReporter>(); };
-        ProcessContext ctx(std::move(platform));
-        config::writeConfiguration(ctx, o, std::cout);
-        ctx.fehler().schliessen();
+        config::readConfiguration(o, std::move(platform), std::cout);
     } catch (const std::exception& e) {
         std::cerr << "dravon38-config: " << e.what() << '\n';
         return 1;

@@ -32,7 +32,8 @@ std::string_view usage() noexcept
            "  --machine N         machine number (default 1)\n"
            "  --ocx NAME          component file name (default Dravon38)\n"
            "  --access-level L    operator access level for the key 3 picture (default 0)\n"
-           "  --resolution R      horizontal panel resolution (default 1280)\n";
+           "  --resolution R      horizontal panel resolution (default 1280)\n"
+           "  --version           print the version and exit\n";
 }
 
 ParsedOptions parseOptions(std::span<const std::string_view> args)
@@ -43,6 +44,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
         const std::string_view name = args[i];
         if (name == "--help" || name == "-h") {
             ergebnis.help = true;
+            return ergebnis;
+        }
+        if (name == "--version") {
+            ergebnis.version = true;
             return ergebnis;
         }
         const bool bekannt = name == "--base" || name == "--machine" || name == "--ocx" || name == "--access-level" ||

@@ -23,6 +23,7 @@ struct ConfigOptions {
 struct ParsedOptions {
     std::optional<ConfigOptions> options;
     bool help = false;
+    bool version = false;
     std::string error;
 };
 

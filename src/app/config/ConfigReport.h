@@ -1,16 +1,25 @@
 #pragma once
 
 #include "app/config/ConfigOptions.h"
-#include "services/ProcessContext.h"
+#include "platform/Platform.h"
 
 #include <ostream>
 
+namespace dravon38 {
+class Dravon38;
+}
+
 namespace dravon38::config {
 
-// Reads the machine configuration and the footer keys exactly as creation and
-// show of the screen read them, through the same routines, in the same order
-// and with the same arguments, and prints one "Name=Value" line each.
-// Messages of the reading go to the context's message box.
-void writeConfiguration(ProcessContext& ctx, const ConfigOptions& options, std::ostream& out);
+// What creation and show of the screen took from the configuration files, one
+// "Name=Value" line each: the machine's bobbins and symbols, then the footer
+// keys with their pictures.
+void writeConfiguration(const Dravon38& screen, std::ostream& out);
+
+// Creates and shows the screen itself, headless on in-memory controls, for the
+// machine, access level and resolution asked for, on `platform` (its variables
+// are seeded here), and writes what it read. Messages of the reading go to the
+// platform's message box, failures to its error reporter.
+void readConfiguration(const ConfigOptions& options, Platform platform, std::ostream& out);
 
 } // namespace dravon38::config

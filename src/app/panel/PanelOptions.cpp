@@ -51,7 +51,9 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     const QCommandLineOption field(QStringLiteral("press-field"),
                                    QStringLiteral("Before the screenshot: press setpoint field K."),
                                    QStringLiteral("K"));
-    parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field});
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
+    parser.addOptions(
+        {base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field, version});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();
         return std::nullopt;
@@ -61,6 +63,10 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
         return std::nullopt;
     }
     PanelOptions o;
+    if (parser.isSet(version)) {
+        o.version = true;
+        return o;
+    }
     o.base = parser.isSet(base) ? parser.value(base).toStdString() : defaultBase;
     const auto m = wholeNumber(parser.value(machine), 1, 4);
     const auto r = wholeNumber(parser.value(resolution), 800, 1280);

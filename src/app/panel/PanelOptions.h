@@ -23,6 +23,7 @@ struct PanelOptions {
     // Before the picture: footer keys clicked, in order, then a setpoint field pressed (0: none).
     std::vector<int> pressKeys;
     int pressField = 0;
+    bool version = false; // print the version and exit
 };
 
 // Parses the command line (arguments[0] is the program); nullopt with

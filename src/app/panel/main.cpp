@@ -2,14 +2,10 @@
 // embedded machine simulator and a file base.
 #include "PanelOptions.h"
 
-#include "control/Dravon38.h"
-#include "platform/defaults/DefaultPlatform.h"
-#include "platform/memory/MachineSimulator.h"
+#include <dravon38/Dravon38Widget.h>
+
 #include "platform/memory/MemoryVariableStore.h"
-#include "platform/qt/Dravon38Widget.h"
-#include "platform/qt/QtMessageBox.h"
-#include "platform/qt/QtPictureLoader.h"
-#include "services/ProcessContext.h"
+#include "simulator/MachineSimulator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,10 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-
-#ifndef DRAVON38_DEMO_FILEBASE
-#define DRAVON38_DEMO_FILEBASE ""
-#endif
 
 namespace {
 
@@ -48,6 +40,10 @@ int main(int argc, char** argv)
         std::cerr << error << '\n';
         return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h")) ? 0 : 2;
     }
+    if (options->version) {
+        std::cout << "dravon38-panel " DRAVON38_VERSION "\n";
+        return 0;
+    }
     // A picture needs no display: without one it is drawn offscreen.
     if (!options->screenshot.empty() && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -61,28 +57,21 @@ int main(int argc, char** argv)
     sim.rightToLeft = panel::isRightToLeft(options->language);
     MachineSimulator simulator(*store, sim);
 
-    DefaultSettings settings;
-    settings.fileBase = options->base;
-    settings.bedienungErlaubt = options->operationLocked ? 0 : -1;
-    settings.variables = store;
-    Platform platform = defaultPlatform(settings);
-    platform.bildLader = [] { return std::make_unique<qt::QtPictureLoader>(); };
+    ScreenOptions screenOptions;
+    screenOptions.variables = store;
+    screenOptions.fileBase = options->base;
+    screenOptions.language = options->language;
+    screenOptions.operationPermitted = !options->operationLocked;
     const bool picture = !options->screenshot.empty();
-    QWidget window;
-    platform.meldungsfenster = [picture, &window] {
+    if (picture) {
         // A screenshot run must never wait for an operator.
-        return std::make_unique<qt::QtMessageBox>(&window,
-                                                  picture ? qt::QtMessageBox::autoAccept([](const QString& text) {
-                                                      std::cerr << "message: " << text.toStdString() << '\n';
-                                                  })
-                                                          : qt::QtMessageBox::Runner{});
-    };
-    ProcessContext context(std::move(platform));
+        screenOptions.messageBoxes = MessageBoxes::Unattended;
+        screenOptions.messageSink = [](const std::string& text) { std::cerr << "message: " << text << '\n'; };
+    }
 
+    QWidget window;
     window.setWindowTitle(QStringLiteral("Dravon38"));
-    qt::Dravon38WidgetOptions widgetOptions;
-    widgetOptions.language = options->language;
-    auto* screen = new qt::Dravon38Widget(context, widgetOptions, &window);
+    auto* screen = new Dravon38Widget(screenOptions, &window);
     screen->move(0, 0);
     const QSize panelSize(options->resolution, options->resolution == 800    ? 600
                                                : options->resolution == 1024 ? 768
@@ -93,7 +82,7 @@ int main(int argc, char** argv)
         window.show();
         for (int i = 0; i < options->ticks; ++i) {
             simulator.advance(std::chrono::milliseconds(500));
-            screen->component().TimerZyklus_Timer();
+            screen->refresh();
         }
         // Pictures of the dialogs: keys and a field pressed the way an operator would.
         for (int k : options->pressKeys) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Variant.h"
+#include <dravon38/Variant.h>
+
 #include "platform/sqlite/SqliteFile.h"
 
 #include <array>

@@ -27,6 +27,7 @@ constexpr const char* Usage =
     "       dravon38-presets list DB [--machine M] [--ocx NAME]\n"
     "       dravon38-presets export DB [--machine M] [--ocx NAME]\n"
     "       dravon38-presets import DB FILE.csv [--ocx NAME]\n"
+    "       dravon38-presets --version\n"
     "DB is the preset file, or the panel's file base folder: then the file is NAME/NAME.mdb in it\n"
     "(NAME from --ocx, Dravon38 when not given).\n";
 
@@ -252,6 +253,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return importCsv(a, out, err);
         if (a.command == "--help" || a.command == "help") {
             out << Usage;
+            return 0;
+        }
+        if (a.command == "--version") {
+            out << "dravon38-presets " DRAVON38_VERSION "\n";
             return 0;
         }
         throw WrongUse{"unknown command '" + a.command + "'"};

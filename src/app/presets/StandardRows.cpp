@@ -1,6 +1,6 @@
 #include "app/presets/StandardRows.h"
 
-#include "services/VariableNames.h"
+#include <dravon38/VariableNames.h>
 
 namespace dravon38::presets {
 
@@ -34,10 +34,11 @@ std::vector<CheckedRow> standardRows(std::string_view machine)
 {
     std::vector<CheckedRow> rows;
     for (int n = 1; n <= 4; ++n)
-        for (int j : variablen::Sollwertplaetze) {
+        for (int j : variables::SetpointSlots) {
             const Limits l = limitsOf(j);
-            rows.push_back(CheckedRow{std::string(machine), variablen::bobine(machine, n, variablen::sollwertSuffix(j)),
-                                      0, l.abs_min, l.abs_max, l.Min, l.Max, 0});
+            rows.push_back(CheckedRow{std::string(machine),
+                                      variables::bobbinVariable(machine, n, variables::setpointSuffix(j)), 0, l.abs_min,
+                                      l.abs_max, l.Min, l.Max, 0});
         }
     return rows;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Conversions.h"
+#include "platform/EnteredValue.h"
 #include "platform/memory/MemoryContainer.h"
 
 #include <map>
@@ -180,6 +181,20 @@ public:
               [&] { return std::string(f ? std::string(dynamic_cast<MemoryChild*>(f)->id()) : "Nothing"); });
         feld_ = f;
     }
+    // Plays the operator entering v and confirming, as the dialog on screen
+    // does: the field gets the entered value, a change is announced, then the
+    // entry is finished. What a field or handler throws reaches the caller.
+    void enter(double v)
+    {
+        if (feld_) {
+            const EnteredValue e = enteredValue(feld_->Value(), v);
+            feld_->Value(e.value);
+            if (e.changed && EingabeAenderung)
+                EingabeAenderung();
+        }
+        if (Eingabefertig)
+            Eingabefertig();
+    }
     VWSVarIn* feld_ = nullptr;
 
 private:
@@ -243,6 +258,16 @@ public:
     {
         wrote("Parameter2", [&] { return std::string(v); });
     }
+    void UnitFactor(double factor) override
+    {
+        wrote("UnitFactor", [&] { return std::string(zahl(factor)); });
+        unitFactor_ = factor;
+    }
+    void Caption(std::string_view textKey) override
+    {
+        wrote("Caption", [&] { return std::string(textKey); });
+        caption_ = std::string(textKey);
+    }
     bool Aktiv() const override
     {
         read("Aktiv");
@@ -260,6 +285,8 @@ public:
 
     VWSVarIn* feld_ = nullptr;
     double absMin_ = 0, absMax_ = 0, min_ = 0, max_ = 0;
+    double unitFactor_ = 1;
+    std::string caption_;
     Variant stufe_ = std::int16_t{0}; // a test may put 2.5 here to play an editor returning it
 
 private:

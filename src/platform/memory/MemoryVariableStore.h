@@ -1,7 +1,8 @@
 #pragma once
 
+#include <dravon38/Variant.h>
+
 #include "platform/Services.h"
-#include "platform/Variant.h"
 
 #include <cstddef>
 #include <functional>

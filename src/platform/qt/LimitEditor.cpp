@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dravon38::qt {
 
@@ -38,6 +39,12 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     outer->setSpacing(6);
     auto* left = new QGridLayout;
     left->setSpacing(4);
+    // The setpoint and its unit, as its caption on the screen names them.
+    heading_ = new QLabel(this);
+    heading_->setObjectName(QStringLiteral("IniEingabe_Titel"));
+    heading_->setContentsMargins(3, 0, 3, 0);
+    left->addWidget(heading_, 0, 0, 1, 2);
+    left->setRowStretch(0, 1);
     const std::array<QString, 3> names = {QStringLiteral("IniEingabe_Min"), QStringLiteral("IniEingabe_Max"),
                                           QStringLiteral("IniEingabe_Stufe")};
     const std::array<QString, 3> captions = {texts_.lower, texts_.upper, texts_.level};
@@ -55,9 +62,9 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
                                                "text-align: right; padding: 2px 6px; }"
                                                "QPushButton:checked { border: 3px solid #2B4C7E; }"));
         connect(rows_[r], &QPushButton::clicked, this, [this, r] { select(static_cast<Row>(r)); });
-        left->addWidget(captions_[r], r, 0);
-        left->addWidget(rows_[r], r, 1);
-        left->setRowStretch(r, 2);
+        left->addWidget(captions_[r], r + 1, 0);
+        left->addWidget(rows_[r], r + 1, 1);
+        left->setRowStretch(r + 1, 2);
     }
     absolute_ = new QLabel(this);
     absolute_->setObjectName(QStringLiteral("IniEingabe_Absolut"));
@@ -65,11 +72,11 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     reason_->setObjectName(QStringLiteral("IniEingabe_Grund"));
     reason_->setWordWrap(true);
     reason_->setStyleSheet(QStringLiteral("QLabel { color: #B00000; }"));
-    left->addWidget(absolute_, 3, 0, 1, 2);
-    left->addWidget(reason_, 4, 0, 1, 2);
-    left->setRowStretch(3, 1);
+    left->addWidget(absolute_, 4, 0, 1, 2);
+    left->addWidget(reason_, 5, 0, 1, 2);
+    left->setRowStretch(4, 1);
     // A reason may wrap onto a second line, and Arabic lines are tall.
-    left->setRowStretch(4, 3);
+    left->setRowStretch(5, 3);
     left->setColumnStretch(1, 1);
     outer->addLayout(left, 5);
     keypad_ = new KeypadWidget(this, QStringLiteral("IniEingabe"));
@@ -80,11 +87,19 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     outer->addWidget(keypad_, 4);
 }
 
-void LimitEditor::begin(double lower, double upper, double level, double absMin, double absMax)
+void LimitEditor::begin(double lower, double upper, double level, double absMin, double absMax, double unitFactor,
+                        const QString& heading)
 {
-    values_ = {convert::formatNumber(lower), convert::formatNumber(upper), convert::formatNumber(level)};
+    // A factor that is no positive number would hide the limits; they are then taken as they come.
+    unitFactor_ = std::isfinite(unitFactor) && unitFactor > 0 ? unitFactor : 1;
+    given_ = {lower, upper, level};
+    typed_ = {};
+    values_ = {convert::formatNumber(lower / unitFactor_), convert::formatNumber(upper / unitFactor_),
+               convert::formatNumber(level)};
     absMin_ = absMin;
     absMax_ = absMax;
+    heading_->setText(heading);
+    heading_->setVisible(!heading.isEmpty());
     absolute_->setText(texts_.absolute + QStringLiteral(" ") + number(absMin) + QStringLiteral(" \u2026 ") +
                        number(absMax));
     reason_->clear();
@@ -95,8 +110,17 @@ void LimitEditor::begin(double lower, double upper, double level, double absMin,
 
 void LimitEditor::commitRow()
 {
-    if (entry_.typed())
+    if (entry_.typed()) {
         values_[selected_] = entry_.text();
+        typed_[selected_] = true;
+    }
+}
+
+std::optional<double> LimitEditor::unitValue(Row row) const
+{
+    if (typed_[row])
+        return convert::parseNumber(values_[row]);
+    return row == Level ? given_[row] : given_[row] / unitFactor_;
 }
 
 void LimitEditor::select(Row row)
@@ -110,6 +134,11 @@ void LimitEditor::select(Row row)
 QString LimitEditor::rowText(Row row) const
 {
     return rows_[row]->text();
+}
+
+QString LimitEditor::heading() const
+{
+    return heading_->text();
 }
 
 QString LimitEditor::reason() const
@@ -128,9 +157,11 @@ void LimitEditor::accept()
 {
     commitRow();
     entry_.start(values_[selected_]);
-    const auto lower = convert::parseNumber(values_[Lower]);
-    const auto upper = convert::parseNumber(values_[Upper]);
-    const auto level = convert::parseNumber(values_[Level]);
+    const auto lower = unitValue(Lower);
+    const auto upper = unitValue(Upper);
+    const auto level = unitValue(Level);
+    // Back in the steps the limits came in; an untouched row exactly as it came.
+    const auto steps = [&](Row r, double v) { return typed_[r] ? v * unitFactor_ : given_[r]; };
     if (!lower || !upper || !level)
         reason_->setText(texts_.noNumber);
     else if (*lower > *upper)
@@ -141,7 +172,7 @@ void LimitEditor::accept()
     else if (*level < 0 || *level > 32767)
         reason_->setText(texts_.levelRange);
     else if (accepted)
-        accepted(*lower, *upper, *level);
+        accepted(steps(Lower, *lower), steps(Upper, *upper), typed_[Level] ? *level : given_[Level]);
     refresh();
 }
 
@@ -202,6 +233,7 @@ void LimitEditor::resizeEvent(QResizeEvent*)
         l->setFont(small);
     absolute_->setFont(small);
     reason_->setFont(small);
+    heading_->setFont(small);
 }
 
 } // namespace dravon38::qt

@@ -7,25 +7,32 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
 
 namespace dravon38::qt {
 
-// The limit editor on screen: lower limit, upper limit and access level of a
-// setpoint, each a row the operator taps and types into on the keypad, with
-// the absolute bounds shown. OK refuses a lower limit above the upper one, a
-// limit outside the absolute bounds and a level that is no 16-bit number, with
-// the reason shown; cancel gives back the three values as they were given.
+// The limit editor on screen: under the setpoint's caption, its lower limit,
+// upper limit and access level, each a row the operator taps and types into on
+// the keypad, with the absolute bounds shown. Limits are shown, typed and
+// checked in the field's own unit: they come and go in steps of 1 / unitFactor
+// of it (tenths for a factor of 10), the absolute bounds in the unit itself.
+// OK refuses a lower limit above the upper one, a limit outside the absolute
+// bounds and a level that is no 16-bit number, with the reason shown; a row
+// the operator did not type goes back exactly as it came, and cancel gives
+// back all three values as they were given.
 class LimitEditor : public QFrame {
 public:
     enum Row { Lower = 0, Upper = 1, Level = 2 };
 
     LimitEditor(QWidget* parent, DialogTexts texts);
 
-    void begin(double lower, double upper, double level, double absMin, double absMax);
+    void begin(double lower, double upper, double level, double absMin, double absMax, double unitFactor = 1,
+               const QString& heading = {});
 
+    // The accepted values, lower and upper limit in the steps they came in.
     std::function<void(double lower, double upper, double level)> accepted;
     std::function<void()> cancelled;
     // Focus left the editor (raised after the focus change has completed).
@@ -34,6 +41,7 @@ public:
     void select(Row row);
     Row selected() const noexcept { return selected_; }
     QString rowText(Row row) const;
+    QString heading() const;
     QString reason() const;
     void press(char key);
     void accept();
@@ -47,14 +55,19 @@ protected:
 private:
     void commitRow();
     void refresh();
+    // The value of a row in the field's unit: as typed, else as given.
+    std::optional<double> unitValue(Row row) const;
 
     DialogTexts texts_;
     KeypadEntry entry_;
     std::array<std::string, 3> values_;
+    std::array<double, 3> given_{};
+    std::array<bool, 3> typed_{};
     Row selected_ = Lower;
-    double absMin_ = 0, absMax_ = 0;
+    double absMin_ = 0, absMax_ = 0, unitFactor_ = 1;
     std::array<QPushButton*, 3> rows_{};
     std::array<QLabel*, 3> captions_{};
+    QLabel* heading_;
     QLabel* absolute_;
     QLabel* reason_;
     KeypadWidget* keypad_;

@@ -53,17 +53,17 @@ std::unique_ptr<dravon38::Header> QtContainer::createHeader(const ControlDesign&
 
 std::unique_ptr<Fusszeile> QtContainer::createFusszeile(const ControlDesign& d)
 {
-    return std::make_unique<QtFusszeile>(host_, d, scale_, services_.texts, services_.pictures);
+    return std::make_unique<QtFusszeile>(host_, d, scale_, services_.texts, services_.pictures, services_.report);
 }
 
 std::unique_ptr<dravon38::Eingabemaske> QtContainer::createEingabemaske(const ControlDesign& d)
 {
-    return std::make_unique<QtEingabemaske>(host_, d, scale_, dialogTexts_);
+    return std::make_unique<QtEingabemaske>(host_, d, scale_, dialogTexts_, services_.report);
 }
 
 std::unique_ptr<dravon38::IniEingabe> QtContainer::createIniEingabe(const ControlDesign& d)
 {
-    return std::make_unique<QtIniEingabe>(host_, d, scale_, dialogTexts_);
+    return std::make_unique<QtIniEingabe>(host_, d, scale_, dialogTexts_, services_.texts, services_.report);
 }
 
 std::unique_ptr<dravon38::Feld> QtContainer::createFeld(const ControlDesign& d)
@@ -73,7 +73,7 @@ std::unique_ptr<dravon38::Feld> QtContainer::createFeld(const ControlDesign& d)
 
 std::unique_ptr<VWSVarIn> QtContainer::createVarIn(const ControlDesign& d)
 {
-    return std::make_unique<QtVarIn>(host_, d, scale_);
+    return std::make_unique<QtVarIn>(host_, d, scale_, services_.report);
 }
 
 std::unique_ptr<VWSIndex> QtContainer::createIndex(const ControlDesign& d)
@@ -115,7 +115,7 @@ std::unique_ptr<Line> QtContainer::createLine(const ControlDesign& d)
 
 std::unique_ptr<Timer> QtContainer::createTimer(const ControlDesign& d)
 {
-    return std::make_unique<QtTimer>(d);
+    return std::make_unique<QtTimer>(d, services_.report);
 }
 
 void QtContainer::Width(Twips w)

@@ -12,11 +12,13 @@
 
 namespace dravon38::qt {
 
-// What the Qt controls need besides their design: the language texts and a
-// way for the footer bar to load its key pictures.
+// What the Qt controls need besides their design: the language texts, a way
+// for the footer bar to load its key pictures, and where failures inside Qt's
+// events are reported.
 struct ScreenServices {
     std::shared_ptr<const LanguageTexts> texts = std::make_shared<LanguageTexts>();
     PictureSource pictures;
+    FailureReport report;
 };
 
 // The hosting container on a widget: children are made on it (images inside

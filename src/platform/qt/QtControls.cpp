@@ -1,15 +1,18 @@
 #include "platform/qt/QtControls.h"
 
 #include "platform/Conversions.h"
+#include "platform/EnteredValue.h"
 #include "platform/qt/QtFonts.h"
 
+#include <QtGlobal>
+
 #include <cmath>
-#include <limits>
 
 namespace dravon38::qt {
 
 namespace {
 
+// The text a value shows as; a value with no text form (raw bytes) shows none.
 QString displayText(const Variant& v)
 {
     try {
@@ -26,6 +29,25 @@ void checkKey(int taste)
 }
 
 } // namespace
+
+void reportFailure(const FailureReport& report, std::string_view procedure, std::exception_ptr failure) noexcept
+{
+    try {
+        if (report) {
+            report(procedure, failure);
+            return;
+        }
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            qWarning("%.*s: %s", static_cast<int>(procedure.size()), procedure.data(), e.what());
+        } catch (...) {
+            qWarning("%.*s: unknown failure", static_cast<int>(procedure.size()), procedure.data());
+        }
+    } catch (...) {
+        // The reporter itself failed; there is nowhere left to tell.
+    }
+}
 
 QString widgetName(const ControlDesign& d)
 {
@@ -44,20 +66,30 @@ QString widgetName(const ControlDesign& d)
 
 // ---- VWSVarIn
 
-QtVarIn::QtVarIn(QWidget* parent, const ControlDesign& d, ScreenScale s)
-    : QtChild(new FieldWidget(parent), d, s), fontSize_(d.fontSize)
+QtVarIn::QtVarIn(QWidget* parent, const ControlDesign& d, ScreenScale s, FailureReport report)
+    : QtChild(new FieldWidget(parent), d, s), report_(std::move(report)), fontSize_(d.fontSize)
 {
     w().setPoints(fontSize_, false);
     w().pressed = [this](int button, int shift, QPoint at) {
-        raiseEvent(MouseDown, static_cast<std::int16_t>(button), static_cast<std::int16_t>(shift),
-                   static_cast<Twips>(at.x() * scale_.x), static_cast<Twips>(at.y() * scale_.y));
+        raiseEvent(report_, "QtVarIn.MouseDown", MouseDown, static_cast<std::int16_t>(button),
+                   static_cast<std::int16_t>(shift), static_cast<Twips>(at.x() * scale_.x),
+                   static_cast<Twips>(at.y() * scale_.y));
     };
 }
 
 void QtVarIn::Value(const Variant& v)
 {
     value_ = v;
-    w().setText(displayText(v));
+    // A value with no text form (Null, raw bytes) shows nothing; the failure
+    // goes on to the procedure that set it, which reports it.
+    QString text;
+    try {
+        text = QString::fromStdString(convert::toText(v));
+    } catch (const PlatformError&) {
+        w().setText({});
+        throw;
+    }
+    w().setText(text);
 }
 
 void QtVarIn::ForeColor(Farbe c)
@@ -183,13 +215,15 @@ QtImage::QtImage(QWidget* parent, const ControlDesign& d, ScreenScale s)
 
 void QtImage::Picture(const dravon38::Picture& p)
 {
+    // A picture that cannot be drawn leaves the image as it was.
+    auto data = drawable(p);
     picture_ = p;
     if (p) {
         width_ = static_cast<Twips>(p.widthPx) * scale_.x;
         height_ = static_cast<Twips>(p.heightPx) * scale_.y;
         place();
     }
-    w().setPicture(drawable(p), QSize(p.widthPx, p.heightPx));
+    w().setPicture(std::move(data), QSize(p.widthPx, p.heightPx));
 }
 
 QtPictureBox::QtPictureBox(QWidget* parent, const ControlDesign& d, ScreenScale s)
@@ -251,11 +285,11 @@ void QtLine::place()
 
 // ---- Timer
 
-QtTimer::QtTimer(const ControlDesign& d)
+QtTimer::QtTimer(const ControlDesign& d, FailureReport report) : report_(std::move(report))
 {
     timer_.setObjectName(widgetName(d));
     timer_.setInterval(d.interval > 0 ? d.interval : 0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { raiseEvent(Tick); });
+    QObject::connect(&timer_, &QTimer::timeout, [this] { raiseEvent(report_, "QtTimer.Tick", Tick); });
 }
 
 void QtTimer::Enabled(bool e)
@@ -285,10 +319,13 @@ QtFeld::QtFeld(QWidget* parent, const ControlDesign& d, ScreenScale s)
 // ---- Footer key bar
 
 QtFusszeile::QtFusszeile(QWidget* parent, const ControlDesign& d, ScreenScale s,
-                         std::shared_ptr<const LanguageTexts> texts, PictureSource pictures)
-    : QtChild(new FooterBar(parent), d, s), texts_(std::move(texts)), pictures_(std::move(pictures))
+                         std::shared_ptr<const LanguageTexts> texts, PictureSource pictures, FailureReport report)
+    : QtChild(new FooterBar(parent), d, s), texts_(std::move(texts)), pictures_(std::move(pictures)),
+      report_(std::move(report))
 {
-    w().clicked = [this](int k) { raiseEvent(TasteClick, static_cast<std::int16_t>(k)); };
+    w().clicked = [this](int k) {
+        raiseEvent(report_, "QtFusszeile.TasteClick", TasteClick, static_cast<std::int16_t>(k));
+    };
 }
 
 FooterKey& QtFusszeile::key(int taste) const
@@ -326,12 +363,14 @@ void QtFusszeile::TasteBild(std::uint8_t taste, std::string_view relativerName)
     if (shown == relativerName && (k.hasPicture() || relativerName.empty()))
         return;
     shown = std::string(relativerName);
-    // A picture the bar cannot load leaves the key without one; the key still works.
+    // A picture the bar cannot load is reported and leaves the key without
+    // one; the key still works.
     dravon38::Picture p;
     if (!relativerName.empty() && pictures_) {
         try {
             p = pictures_(relativerName);
         } catch (...) {
+            reportFailure(report_, "QtFusszeile.TasteBild", std::current_exception());
             p = {};
         }
     }
@@ -340,11 +379,12 @@ void QtFusszeile::TasteBild(std::uint8_t taste, std::string_view relativerName)
 
 // ---- Input dialog
 
-QtEingabemaske::QtEingabemaske(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts)
-    : QtChild(new InputDialog(parent, texts), d, s)
+QtEingabemaske::QtEingabemaske(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts,
+                               FailureReport report)
+    : QtChild(new InputDialog(parent, texts), d, s), report_(std::move(report))
 {
     w().accepted = [this](double v) { accepted(v); };
-    w().cancelled = [this] { raiseEvent(Eingabefertig); };
+    w().cancelled = [this] { raiseEvent(report_, "QtEingabemaske.Eingabefertig", Eingabefertig); };
 }
 
 void QtEingabemaske::EingabeFeld(VWSVarIn* feld)
@@ -368,39 +408,32 @@ void QtEingabemaske::Visible(bool v)
 void QtEingabemaske::accepted(double v)
 {
     if (feld_) {
-        Variant old;
+        // A field that cannot be read takes the value as a change; one that
+        // refuses it keeps its value and no change is announced.
+        Variant held;
         try {
-            old = feld_->Value();
+            held = feld_->Value();
         } catch (...) {
+            reportFailure(report_, "QtEingabemaske.EingabeFeld", std::current_exception());
         }
-        // A whole number typed into a field that holds integers stays an integer.
-        Variant neu = v;
-        const bool whole = std::floor(v) == v;
-        if (whole && old.get<std::int16_t>() && v >= -32768 && v <= 32767)
-            neu = static_cast<std::int16_t>(v);
-        else if (whole && old.get<std::int32_t>() && v >= std::numeric_limits<std::int32_t>::min() &&
-                 v <= std::numeric_limits<std::int32_t>::max())
-            neu = static_cast<std::int32_t>(v);
-        bool changed = true;
+        EnteredValue e = enteredValue(held, v);
         try {
-            changed = !old.isNumeric() || convert::toDouble(old) != v;
+            feld_->Value(e.value);
         } catch (...) {
+            reportFailure(report_, "QtEingabemaske.EingabeFeld", std::current_exception());
+            e.changed = false;
         }
-        try {
-            feld_->Value(neu);
-        } catch (...) {
-            changed = false;
-        }
-        if (changed)
-            raiseEvent(EingabeAenderung);
+        if (e.changed)
+            raiseEvent(report_, "QtEingabemaske.EingabeAenderung", EingabeAenderung);
     }
-    raiseEvent(Eingabefertig);
+    raiseEvent(report_, "QtEingabemaske.Eingabefertig", Eingabefertig);
 }
 
 // ---- Limit editor
 
-QtIniEingabe::QtIniEingabe(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts)
-    : QtChild(new LimitEditor(parent, texts), d, s)
+QtIniEingabe::QtIniEingabe(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts,
+                           std::shared_ptr<const LanguageTexts> captions, FailureReport report)
+    : QtChild(new LimitEditor(parent, texts), d, s), report_(std::move(report)), captions_(std::move(captions))
 {
     w().accepted = [this](double lower, double upper, double level) {
         min_ = lower;
@@ -409,11 +442,18 @@ QtIniEingabe::QtIniEingabe(QWidget* parent, const ControlDesign& d, ScreenScale 
             stufe_ = static_cast<std::int16_t>(level);
         else
             stufe_ = level;
-        raiseEvent(EingabeFertig);
+        raiseEvent(report_, "QtIniEingabe.EingabeFertig", EingabeFertig);
     };
     // Cancel hands back what the editor was given; the component closes it all the same.
-    w().cancelled = [this] { raiseEvent(EingabeFertig); };
-    w().focusLost = [this] { raiseEvent(LostFocus); };
+    w().cancelled = [this] { raiseEvent(report_, "QtIniEingabe.EingabeFertig", EingabeFertig); };
+    w().focusLost = [this] { raiseEvent(report_, "QtIniEingabe.LostFocus", LostFocus); };
+}
+
+void QtIniEingabe::UnitFactor(double factor)
+{
+    if (!std::isfinite(factor) || factor <= 0)
+        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+    unitFactor_ = factor;
 }
 
 void QtIniEingabe::Aktiv(bool a)
@@ -425,32 +465,12 @@ void QtIniEingabe::Aktiv(bool a)
         try {
             level = convert::toDouble(stufe_);
         } catch (...) {
+            reportFailure(report_, "QtIniEingabe.Stufe", std::current_exception());
         }
-        const double scale = displayScale();
-        w().begin(min_, max_, level, absMin_ * scale, absMax_ * scale);
+        const QString heading =
+            captions_ && !caption_.empty() ? QString::fromStdString(captions_->text(caption_)) : QString();
+        w().begin(min_, max_, level, absMin_, absMax_, unitFactor_, heading);
     }
-}
-
-double QtIniEingabe::displayScale() const
-{
-    // Diameters and cut lengths reach the editor in tenths while their absolute
-    // bounds stay in the setpoint's own unit. The field holds the limits in
-    // that unit, so limits ten times the field's are tenths, and the bounds are
-    // shown and checked in tenths too; otherwise no diameter limit could ever
-    // pass the bounds check.
-    if (!feld_)
-        return 1;
-    std::optional<double> lower, upper;
-    try {
-        lower = convert::parseNumber(feld_->LowerLimit());
-        upper = convert::parseNumber(feld_->UpperLimit());
-    } catch (...) {
-        return 1;
-    }
-    const auto same = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
-    if (!lower || !upper || (*lower == 0 && *upper == 0))
-        return 1;
-    return same(min_, *lower * 10) && same(max_, *upper * 10) ? 10 : 1;
 }
 
 void QtIniEingabe::SetFocus()

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,13 +35,26 @@ struct ScreenScale {
 // spelled out, and its index ("Sollwert_22", "Ueberschrift").
 QString widgetName(const ControlDesign& d);
 
-// Raises a control's event; nothing a handler throws may reach Qt's event loop.
-template <class F, class... A> void raiseEvent(const F& handler, A&&... args) noexcept
+// Where a control reports a failure that no procedure of the component sees
+// (inside an event Qt raised, in a picture the footer bar loads itself): the
+// component's error reporting, under the procedure name given, which the
+// operator's log shows ("QtFusszeile.TasteBild").
+using FailureReport = std::function<void(std::string_view procedure, std::exception_ptr failure)>;
+
+// Hands a failure to report; without one it goes to Qt's warning output.
+// Never throws.
+void reportFailure(const FailureReport& report, std::string_view procedure, std::exception_ptr failure) noexcept;
+
+// Raises a control's event. Nothing a handler throws reaches Qt's event loop:
+// it is reported under procedure.
+template <class F, class... A>
+void raiseEvent(const FailureReport& report, std::string_view procedure, const F& handler, A&&... args) noexcept
 {
     try {
         if (handler)
             handler(std::forward<A>(args)...);
     } catch (...) {
+        reportFailure(report, procedure, std::current_exception());
     }
 }
 
@@ -107,7 +121,7 @@ private:
 
 class QtVarIn final : public QtChild<VWSVarIn, FieldWidget> {
 public:
-    QtVarIn(QWidget* parent, const ControlDesign& d, ScreenScale s);
+    QtVarIn(QWidget* parent, const ControlDesign& d, ScreenScale s, FailureReport report = {});
     Variant Value() const override { return value_; }
     void Value(const Variant& v) override;
     void LowerLimit(std::string_view text) override { lower_ = std::string(text); }
@@ -122,6 +136,7 @@ public:
     void FontSize(double v) override;
 
 private:
+    FailureReport report_;
     Variant value_;
     std::string lower_, upper_;
     Farbe foreColor_ = 0;
@@ -209,7 +224,7 @@ private:
 
 class QtTimer final : public Timer {
 public:
-    explicit QtTimer(const ControlDesign& d);
+    explicit QtTimer(const ControlDesign& d, FailureReport report = {});
     bool Enabled() const override { return timer_.isActive(); }
     void Enabled(bool e) override;
     std::int32_t Interval() const override { return timer_.interval(); }
@@ -217,6 +232,7 @@ public:
     QTimer& timer() noexcept { return timer_; }
 
 private:
+    FailureReport report_;
     QTimer timer_;
 };
 
@@ -247,7 +263,7 @@ using PictureSource = std::function<dravon38::Picture(std::string_view relativeN
 class QtFusszeile final : public QtChild<Fusszeile, FooterBar> {
 public:
     QtFusszeile(QWidget* parent, const ControlDesign& d, ScreenScale s, std::shared_ptr<const LanguageTexts> texts,
-                PictureSource pictures);
+                PictureSource pictures, FailureReport report = {});
     void TasteFreigabe(std::uint8_t taste, bool freigabe) override;
     void TasteNummer(std::uint8_t taste, std::int16_t nummer) override;
     void TasteFarbe(std::uint8_t taste, Farbe farbe) override;
@@ -258,12 +274,14 @@ private:
     FooterKey& key(int taste) const;
     std::shared_ptr<const LanguageTexts> texts_;
     PictureSource pictures_;
+    FailureReport report_;
     std::array<std::string, 12> pictureNames_;
 };
 
 class QtEingabemaske final : public QtChild<Eingabemaske, InputDialog> {
 public:
-    QtEingabemaske(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts);
+    QtEingabemaske(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts,
+                   FailureReport report = {});
     bool Aktiv() const override { return aktiv_; }
     void Aktiv(bool a) override { aktiv_ = a; }
     void EingabeFeld(VWSVarIn* feld) override;
@@ -271,13 +289,16 @@ public:
 
 private:
     void accepted(double v);
+    FailureReport report_;
     VWSVarIn* feld_ = nullptr;
     bool aktiv_ = false;
 };
 
 class QtIniEingabe final : public QtChild<IniEingabe, LimitEditor> {
 public:
-    QtIniEingabe(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts);
+    // captions resolve the text key given with Caption(); none shows no heading.
+    QtIniEingabe(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts,
+                 std::shared_ptr<const LanguageTexts> captions = nullptr, FailureReport report = {});
     void EingabeFeld(VWSVarIn* feld) override { feld_ = feld; }
     void AbsolutMin(double v) override { absMin_ = v; }
     void AbsolutMax(double v) override { absMax_ = v; }
@@ -289,15 +310,20 @@ public:
     void Stufe(std::int16_t v) override { stufe_ = v; }
     void Parameter1(std::string_view v) override { parameter1_ = std::string(v); }
     void Parameter2(std::string_view v) override { parameter2_ = std::string(v); }
+    void UnitFactor(double factor) override;
+    void Caption(std::string_view textKey) override { caption_ = std::string(textKey); }
     bool Aktiv() const override { return aktiv_; }
     void Aktiv(bool a) override;
     void SetFocus() override;
     void Visible(bool v) override;
 
 private:
-    double displayScale() const;
+    FailureReport report_;
+    std::shared_ptr<const LanguageTexts> captions_;
     VWSVarIn* feld_ = nullptr;
     double absMin_ = 0, absMax_ = 0, min_ = 0, max_ = 0;
+    double unitFactor_ = 1;
+    std::string caption_;
     Variant stufe_ = std::int16_t{0};
     std::string parameter1_, parameter2_;
     bool aktiv_ = false;

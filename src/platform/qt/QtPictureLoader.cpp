@@ -84,12 +84,9 @@ std::shared_ptr<const QtPictureData> drawable(const Picture& p)
         return nullptr;
     if (auto own = std::dynamic_pointer_cast<const QtPictureData>(p.data))
         return own;
-    try {
-        QtPictureLoader loader;
-        return std::dynamic_pointer_cast<const QtPictureData>(loader.load(p.path).data);
-    } catch (...) {
-        return nullptr;
-    }
+    // A file that is gone or no picture by now fails the setter that draws it.
+    QtPictureLoader loader;
+    return std::dynamic_pointer_cast<const QtPictureData>(loader.load(p.path).data);
 }
 
 } // namespace dravon38::qt

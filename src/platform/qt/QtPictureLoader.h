@@ -41,7 +41,8 @@ public:
 
 // The drawable data of a picture: its own when a Qt loader made it, else the
 // file at its path read once more (a host may hand us pictures of another
-// loader). nullptr when there is nothing to draw.
+// loader). nullptr for no picture; throws PlatformError when the file can no
+// longer be read as one.
 std::shared_ptr<const QtPictureData> drawable(const Picture& p);
 
 } // namespace dravon38::qt

@@ -1,68 +1,28 @@
+#include "support/ProcessRun.h"
+
 #include "support/TestPlatform.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 namespace {
 
+using dravon38::test::lines;
+using dravon38::test::ProcessRun;
+
 const std::string fixtureBase = std::string(DRAVON38_FIXTURES) + "/config/base";
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string quoted(const std::string& arg)
+ProcessRun run(const std::vector<std::string>& args, const std::filesystem::path& work = fixtureBase)
 {
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string contents(const std::filesystem::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> l;
-    std::istringstream s(text);
-    for (std::string line; std::getline(s, line);)
-        l.push_back(line);
-    return l;
-}
-
-// Runs the tool with its working folder set to work, standard output and
-// error captured apart.
-ToolRun run(const std::vector<std::string>& args, const std::filesystem::path& work = fixtureBase)
-{
-    dravon38::test::TempFolder capture;
-    std::string command = "cd " + quoted(work.string()) + " && " + quoted(DRAVON38_CONFIG_TOOL);
-    for (const auto& a : args)
-        command += " " + quoted(a);
-    command += " >" + quoted((capture.path() / "out").string()) + " 2>" + quoted((capture.path() / "err").string());
-    ToolRun r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = contents(capture.path() / "out");
-    r.err = contents(capture.path() / "err");
-    return r;
+    return dravon38::test::runProgram(DRAVON38_CONFIG_TOOL, args, work);
 }
 
 std::string absentBobbin(int n)
@@ -75,7 +35,7 @@ std::string absentBobbin(int n)
 
 TEST(ConfigTool, PrintsWhatCreationAndShowReadForTheMachine)
 {
-    const ToolRun r = run({"--machine", "1"});
+    const ProcessRun r = run({"--machine", "1"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "NoBobbinChanger=False\n"
                      "Bobbin1=True\n"
@@ -105,16 +65,17 @@ TEST(ConfigTool, PrintsWhatCreationAndShowReadForTheMachine)
                          "F8=True\nF8.Bild=\n"
                          "F9=False\nF9.Bild=Standard\\empty_1280.gif\n"
                          "F10=False\nF10.Bild=Standard\\empty_1280.gif\n");
-    // Key 8 exists on the machine but has no picture: the one message of the reading.
-    const auto err = lines(r.err);
-    ASSERT_EQ(err.size(), 1u) << r.err;
-    EXPECT_THAT(err[0], StartsWith("message: Section [Footer] or Entry 'F8' in file '"));
+    // Key 8 exists on the machine but has no picture; the show then finds no
+    // preset file in the fixture base and says so too.
+    EXPECT_THAT(lines(r.err), ElementsAre(StartsWith("message: Section [Footer] or Entry 'F8' in file '"),
+                                          HasSubstr("Dravon38.mdb' can not be loaded !"),
+                                          HasSubstr("\tINI_Datenbank_Einlesen\t3001\t")));
 }
 
 TEST(ConfigTool, OptionsSelectMachineLevelAndResolutionPictures)
 {
-    const ToolRun r = run({"--base", fixtureBase, "--machine", "2", "--access-level", "5", "--resolution", "1152"},
-                          std::filesystem::temp_directory_path());
+    const ProcessRun r = run({"--base", fixtureBase, "--machine", "2", "--access-level", "5", "--resolution", "1152"},
+                             std::filesystem::temp_directory_path());
     EXPECT_EQ(r.status, 0);
     const auto out = lines(r.out);
     for (const char* expected :
@@ -122,14 +83,16 @@ TEST(ConfigTool, OptionsSelectMachineLevelAndResolutionPictures)
           "OnlyBlank4=True", "WithoutBobbin4=False", "F1=False", "F1.Bild=Standard\\empty_1024.gif", "F3=False",
           "F3.Bild=Standard\\F_Level_5_1024.gif", "F4=True", "F4.Bild=Standard\\F_engine_1280.gif"})
         EXPECT_THAT(out, ::testing::Contains(std::string(expected)));
-    EXPECT_THAT(r.err, IsEmpty());
+    EXPECT_THAT(lines(r.err), ElementsAre(HasSubstr("Dravon38.mdb' can not be loaded !"),
+                                          HasSubstr("\tINI_Datenbank_Einlesen\t3001\t")));
 }
 
 TEST(ConfigTool, MissingFilesReadAsDefaultsWithTheKeyThreeMessage)
 {
     dravon38::test::TempFolder base;
     base.write("Panel7\\Panel7.ini", "[Machine3]\nF5=TRUE\n[Footer]\nF5=five.gif\n");
-    const ToolRun r = run({"--base", base.path().string(), "--machine", "3", "--ocx", "Panel7", "--resolution", "800"});
+    const ProcessRun r =
+        run({"--base", base.path().string(), "--machine", "3", "--ocx", "Panel7", "--resolution", "800"});
     EXPECT_EQ(r.status, 0);
     const auto out = lines(r.out);
     ASSERT_EQ(out.size(), 1u + 4 * 8 + 2 * 10) << r.out;
@@ -137,18 +100,24 @@ TEST(ConfigTool, MissingFilesReadAsDefaultsWithTheKeyThreeMessage)
               "NoBobbinChanger=False\n" + absentBobbin(1) + absentBobbin(2) + absentBobbin(3) + absentBobbin(4));
     EXPECT_THAT(out, ::testing::Contains("F5.Bild=five.gif"));
     EXPECT_THAT(out, ::testing::Contains("F3.Bild=0_800.gif"));
-    const auto err = lines(r.err);
-    ASSERT_EQ(err.size(), 1u) << r.err;
-    EXPECT_THAT(err[0], HasSubstr("Entry 'F3'"));
+    EXPECT_THAT(lines(r.err), ElementsAre(HasSubstr("Entry 'F3'"), HasSubstr("Panel7.mdb' can not be loaded !"),
+                                          HasSubstr("\tINI_Datenbank_Einlesen\t3001\t")));
 }
 
 TEST(ConfigTool, ReportsGoToStandardErrorAndTheBaseStaysUntouched)
 {
     dravon38::test::TempFolder base;
-    const ToolRun r = run({"--base", base.path().string(), "--ocx", "../outside"});
+    const ProcessRun r = run({"--base", base.path().string(), "--ocx", "../outside"});
     EXPECT_EQ(r.status, 0);
     EXPECT_THAT(r.err, HasSubstr("\tOpenIni\t76\t"));
     EXPECT_TRUE(std::filesystem::is_empty(base.path()));
+}
+
+TEST(ConfigTool, SaysItsVersion)
+{
+    const ProcessRun r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "dravon38-config " DRAVON38_VERSION "\n");
 }
 
 struct BadCase {
@@ -162,7 +131,7 @@ class ConfigToolOptions : public ::testing::TestWithParam<BadCase> {};
 TEST_P(ConfigToolOptions, BadOptionGivesOneLineAndStatusTwo)
 {
     const auto& c = GetParam();
-    const ToolRun r = run(c.args);
+    const ProcessRun r = run(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.out, IsEmpty());
     ASSERT_EQ(lines(r.err).size(), 1u) << r.err;

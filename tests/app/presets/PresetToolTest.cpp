@@ -1,7 +1,8 @@
-#include "app/presets/PresetTool.h"
+#include <dravon38/VariableNames.h>
+
 #include "app/presets/PresetRows.h"
+#include "app/presets/PresetTool.h"
 #include "platform/sqlite/SqliteFile.h"
-#include "services/VariableNames.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,11 @@ protected:
     std::string db = (dir.path() / "Dravon38.mdb").string();
 };
 
+TEST_F(PresetToolTest, SaysItsVersion)
+{
+    EXPECT_EQ(ok({"--version"}).out, "dravon38-presets " DRAVON38_VERSION "\n");
+}
+
 TEST_F(PresetToolTest, CreateMakesAnEmptyFileAndNeverOverwrites)
 {
     ok({"create", db});
@@ -83,10 +89,10 @@ TEST_F(PresetToolTest, SeedAddsTheTwentyRowsOfAMachineOnce)
     ASSERT_EQ(r.size(), 20u);
     std::size_t i = 0;
     for (int n = 1; n <= 4; ++n)
-        for (int j : variablen::Sollwertplaetze) {
+        for (int j : variables::SetpointSlots) {
             const auto& v = r[i++].values;
             EXPECT_EQ(v[0], Variant("M1"));
-            EXPECT_EQ(v[1], Variant(variablen::bobine("M1", n, variablen::sollwertSuffix(j))));
+            EXPECT_EQ(v[1], Variant(variables::bobbinVariable("M1", n, variables::setpointSuffix(j))));
             EXPECT_EQ(v[2], Variant(std::int32_t{0}));
             EXPECT_EQ(v[7], Variant(std::int32_t{0})) << "access level 0";
             const double absMin = *v[3].get<double>(), absMax = *v[4].get<double>(), min = *v[5].get<double>(),
@@ -111,7 +117,7 @@ TEST_F(PresetToolTest, ImportUpdatesMatchingRowsInPlaceAndAddsNewOnes)
 {
     ok({"create", db});
     ok({"seed", db, "--machine", "M1"});
-    const std::string name = variablen::bobine("M1", 2, "_durchmax>");
+    const std::string name = variables::bobbinVariable("M1", 2, "_durchmax>");
     const std::string csv = write("in.csv", "machine_type,var_name,offset_or_bitno,abs_min,abs_max,Min,Max,Pass\n"
                                             "M1," +
                                                 name + ",0,0,900,250,850,4\nM3,extra,1,0,10,1,9,0\n");

@@ -1,9 +1,10 @@
 #include "support/TestPlatform.h"
 
+#include <dravon38/VariableNames.h>
+
 #include "control/Dravon38.h"
 #include "platform/memory/MemoryContainer.h"
 #include "platform/memory/MemoryControls.h"
-#include "services/VariableNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,10 +30,10 @@ namespace {
 
 std::string setpoint(int n, int j)
 {
-    return variablen::bobine("M1", n, variablen::sollwertSuffix(j));
+    return variables::bobbinVariable("M1", n, variables::setpointSuffix(j));
 }
 
-const std::string Aender = variablen::station("M1", "_bobine_aender>");
+const std::string Aender = variables::stationVariable("M1", "_bobine_aender>");
 
 struct PresetRow {
     double min = 0, max = 0;
@@ -125,23 +126,23 @@ struct ShownScreen {
 
         auto& v = platform.variables;
         v.set("Ch-1.intern<.ocxname>", std::string());
-        v.set(std::string(variablen::AktuelleMaschine), std::int16_t{1});
-        v.set(variablen::maschinenBez(1), std::string("M1"));
-        v.set(std::string(variablen::Passwort), level);
-        v.set(std::string(variablen::Aufloesung), std::int16_t{1024});
-        v.set(std::string(variablen::Arabisch), false);
-        v.set(std::string(variablen::Maschinenanzahl), std::int16_t{1});
+        v.set(std::string(variables::CurrentMachine), std::int16_t{1});
+        v.set(variables::machineDesignation(1), std::string("M1"));
+        v.set(std::string(variables::AccessLevel), level);
+        v.set(std::string(variables::Resolution), std::int16_t{1024});
+        v.set(std::string(variables::RightToLeft), false);
+        v.set(std::string(variables::MachineCount), std::int16_t{1});
         for (int n = 1; n <= 4; ++n) {
-            for (int j : variablen::Sollwertplaetze) {
+            for (int j : variables::SetpointSlots) {
                 v.set(setpoint(n, j), std::int16_t(n * 100 + j));
                 presets.add("M1", setpoint(n, j), j, 1000 + j, 1);
             }
-            v.set(variablen::bobine("M1", n, "_durchist>"), std::int16_t{0});
-            v.set(variablen::bobine("M1", n, "_pendist>"), std::int16_t{0});
+            v.set(variables::bobbinVariable("M1", n, "_durchist>"), std::int16_t{0});
+            v.set(variables::bobbinVariable("M1", n, "_pendist>"), std::int16_t{0});
         }
         for (const char* s :
              {"_bobine_wechlr>", "_bobine_wechou>", "_bobine_wechvz>", "_bobine_wechbit>", "_bobine_wechist>"})
-            v.set(variablen::station("M1", s), std::int16_t{0});
+            v.set(variables::stationVariable("M1", s), std::int16_t{0});
 
         c = std::make_unique<Dravon38>(platform.context(), container);
         c->UserControl_Initialize();
@@ -159,15 +160,13 @@ struct ShownScreen {
 
     // What the operator does, through the events the controls raise.
     void press(int k) { field(k).MouseDown(1, 0, 100, 100); }
-    void enter(const Variant& value)
+    void enter(double value)
     {
         if (!dialog().feld_) {
             ADD_FAILURE() << "the input dialog was not opened";
             return;
         }
-        dialog().feld_->Value(value);
-        dialog().EingabeAenderung();
-        dialog().Eingabefertig();
+        dialog().enter(value);
     }
     void key(int t) { footer().TasteClick(static_cast<std::int16_t>(t)); }
     void tick() { container.child<MemoryTimer>("TimerZyklus").fire(); }
@@ -205,10 +204,10 @@ TEST(EditCycle, OkWritesTheEnteredValuesInOrderOfTheFieldsThenTheChangeSignal)
 {
     ShownScreen s{3};
     s.press(32);
-    s.enter(std::int16_t{45});
+    s.enter(45);
     s.tick(); // a refresh while the change waits keeps what the operator entered
     s.press(1);
-    s.enter(std::int16_t{150});
+    s.enter(150);
     EXPECT_EQ(s.field(32).Value(), Variant(std::int16_t{45}));
 
     s.key(10);
@@ -226,7 +225,7 @@ TEST(EditCycle, EscReloadsTheMachineValuesAndClearsTheMarks)
 {
     ShownScreen s{3};
     s.press(22);
-    s.enter(std::int16_t{999});
+    s.enter(999);
     s.tick();
     EXPECT_EQ(s.field(22).Value(), Variant(std::int16_t{999}));
 
@@ -252,7 +251,7 @@ TEST(EditCycle, OkWithoutAChangeOnlyClearsThePendingFlag)
 {
     ShownScreen s{3};
     s.press(22);
-    s.enter(std::int16_t{7});
+    s.enter(7);
     s.c->WerteLesen(false); // the host discards the entry; OK and ESC still wait
 
     s.key(10);
@@ -281,7 +280,7 @@ TEST(EditCycle, FinishingAfterAChangeKeepsOnlyOkAndEscReleased)
 {
     ShownScreen s{3};
     s.press(41);
-    s.enter(std::int16_t{1});
+    s.enter(1);
 
     for (int t = 1; t <= 9; ++t)
         EXPECT_FALSE(s.footer().key(t).freigabe) << t;

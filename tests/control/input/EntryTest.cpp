@@ -192,7 +192,8 @@ TEST(LimitEditor, OpensOnThePressedFieldWithItsPresetInOrder)
                 ElementsAre("IniEingabe.Left=7680", "IniEingabe.EingabeFeld=Sollwert(3)", "IniEingabe.AbsolutMin=0",
                             "IniEingabe.AbsolutMax=999.5", "IniEingabe.GrenzeMin=125", "IniEingabe.GrenzeMax=800",
                             "IniEingabe.Stufe=2", "IniEingabe.Parameter1=param_i1", "IniEingabe.Parameter2=param_i2",
-                            "IniEingabe.Aktiv=True", "IniEingabe.Visible=True", "IniEingabe.SetFocus="));
+                            "IniEingabe.UnitFactor=10", "IniEingabe.Caption=@Dravon38.14", "IniEingabe.Aktiv=True",
+                            "IniEingabe.Visible=True", "IniEingabe.SetFocus="));
     EXPECT_EQ(s.editor().feld_, &s.c.Sollwert(3));
     EXPECT_FALSE(s.dialog().Aktiv());
 }
@@ -219,6 +220,8 @@ TEST_P(LimitEditorScaling, DiameterAndCutLengthLimitsGoOutInTenthsAbsoluteBounds
     EXPECT_DOUBLE_EQ(s.editor().max_, 250 * sc.factor);
     EXPECT_DOUBLE_EQ(s.editor().absMin_, -5);
     EXPECT_DOUBLE_EQ(s.editor().absMax_, 300);
+    // The editor is told, so that it shows the limits in the field's own unit.
+    EXPECT_DOUBLE_EQ(s.editor().unitFactor_, sc.factor);
 }
 
 INSTANTIATE_TEST_SUITE_P(LimitEditor, LimitEditorScaling,

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <dravon38/VariableNames.h>
+
 #include "control/Dravon38.h"
 #include "platform/memory/MemoryContainer.h"
 #include "platform/memory/MemoryControls.h"
-#include "services/VariableNames.h"
 #include "support/TestPlatform.h"
 
 #include <string>
@@ -17,7 +18,7 @@ namespace dravon38::test {
 
 inline std::string setpoint(int n, int j)
 {
-    return variablen::bobine("M1", n, variablen::sollwertSuffix(j));
+    return variables::bobbinVariable("M1", n, variables::setpointSuffix(j));
 }
 
 struct InputScreen {
@@ -47,15 +48,15 @@ struct InputScreen {
     {
         auto& v = platform.variables;
         for (int n = 1; n <= 4; ++n) {
-            for (int j : variablen::Sollwertplaetze)
+            for (int j : variables::SetpointSlots)
                 v.set(setpoint(n, j), std::int16_t(n * 100 + j));
-            v.set(variablen::bobine("M1", n, "_durchist>"), std::int16_t{0});
-            v.set(variablen::bobine("M1", n, "_pendist>"), std::int16_t{0});
+            v.set(variables::bobbinVariable("M1", n, "_durchist>"), std::int16_t{0});
+            v.set(variables::bobbinVariable("M1", n, "_pendist>"), std::int16_t{0});
         }
         for (const char* s : {"_bobine_wechlr>", "_bobine_wechou>", "_bobine_wechvz>", "_bobine_wechbit>",
                               "_bobine_wechist>", "_bobine_aender>"})
-            v.set(variablen::station("M1", s), std::int16_t{0});
-        v.set(std::string(variablen::Maschinenanzahl), std::int16_t{1});
+            v.set(variables::stationVariable("M1", s), std::int16_t{0});
+        v.set(std::string(variables::MachineCount), std::int16_t{1});
     }
 
     MemoryFusszeile& footer() { return container.child<MemoryFusszeile>("Fußzeile"); }

@@ -13,7 +13,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const std::string Aender = variablen::station("M1", "_bobine_aender>");
+const std::string Aender = variables::stationVariable("M1", "_bobine_aender>");
 
 // ---- writing the marked setpoints -----------------------------------------
 

@@ -90,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Initialize, TakesIdentityAndAccessLevelAndResetsTheEditState)
 {
     Screen s;
-    s.setzen(variablen::AktuelleMaschine, Variant(std::int16_t{2}));
-    s.setzen(variablen::maschinenBez(2), Variant(std::string("Wrapper B")));
-    s.setzen(variablen::Passwort, Variant(std::int16_t{5}));
+    s.setzen(variables::CurrentMachine, Variant(std::int16_t{2}));
+    s.setzen(variables::machineDesignation(2), Variant(std::string("Wrapper B")));
+    s.setzen(variables::AccessLevel, Variant(std::int16_t{5}));
     s.platform.bedienungErlaubt = 0;
     s.c().EingabeAktiv = s.c().Taste4Aktiv = s.c().AenderungOffen = true;
     s.kind<MemoryEingabemaske>("Eingabemaske").Aktiv(true);
@@ -125,8 +125,8 @@ TEST(Initialize, TakesIdentityAndAccessLevelAndResetsTheEditState)
 TEST(Initialize, FailedReadsLeaveMachineZeroAndLevelZeroAndTheRestRuns)
 {
     Screen s;
-    s.platform.variables.failingReads = {std::string(variablen::AktuelleMaschine), std::string(variablen::Passwort)};
-    s.setzen(variablen::maschinenBez(0), Variant(std::string("M0")));
+    s.platform.variables.failingReads = {std::string(variables::CurrentMachine), std::string(variables::AccessLevel)};
+    s.setzen(variables::machineDesignation(0), Variant(std::string("M0")));
     s.programmIni("[Machine0]\nBobbin1=TRUE\n");
 
     s.c().UserControl_Initialize();

@@ -55,7 +55,7 @@ TEST(Lifecycle, TimerThatCannotBeStoppedStillRefreshesNothingAfterTermination)
 TEST(Lifecycle, TerminationClosesTheReporterOnlyWhenOneWasMade)
 {
     Screen s;
-    s.platform.variables.failingReads = {std::string(variablen::Maschinenanzahl)};
+    s.platform.variables.failingReads = {std::string(variables::MachineCount)};
     s.c().UserControl_Terminate();
     EXPECT_EQ(s.records().reportersCreated, 0);
     EXPECT_EQ(s.records().closeMeCalls, 0);

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <dravon38/VariableNames.h>
+
 #include "control/Dravon38.h"
 #include "platform/memory/MemoryContainer.h"
 #include "platform/memory/MemoryControls.h"
-#include "services/VariableNames.h"
 #include "support/TestPlatform.h"
 
 #include <memory>
@@ -18,12 +19,12 @@ struct Screen {
     explicit Screen(std::int16_t aufloesung = 1280, std::unique_ptr<MemoryContainer> c = nullptr)
         : container(c ? std::move(c) : std::make_unique<MemoryContainer>())
     {
-        setzen(variablen::Aufloesung, Variant(aufloesung));
-        setzen(variablen::Arabisch, Variant(false));
-        setzen(variablen::AktuelleMaschine, Variant(std::int16_t{1}));
-        setzen(variablen::maschinenBez(1), Variant(std::string("M1")));
-        setzen(variablen::Passwort, Variant(std::int16_t{3}));
-        setzen(variablen::Maschinenanzahl, Variant(std::int16_t{1}));
+        setzen(variables::Resolution, Variant(aufloesung));
+        setzen(variables::RightToLeft, Variant(false));
+        setzen(variables::CurrentMachine, Variant(std::int16_t{1}));
+        setzen(variables::machineDesignation(1), Variant(std::string("M1")));
+        setzen(variables::AccessLevel, Variant(std::int16_t{3}));
+        setzen(variables::MachineCount, Variant(std::int16_t{1}));
         komponente = std::make_unique<Dravon38>(platform.context(), *container);
     }
 

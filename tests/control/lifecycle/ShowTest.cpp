@@ -275,7 +275,7 @@ TEST_F(Show, FooterKeysComeFromTheOwnIniFile)
 
 TEST_F(Show, MissingOwnIniMeansNoKeysAndOneMessageForKeyThree)
 {
-    s.setzen(variablen::Passwort, Variant(std::int16_t{2}));
+    s.setzen(variables::AccessLevel, Variant(std::int16_t{2}));
     zeigen("Bobbin1=TRUE");
 
     for (int n = 1; n <= 10; ++n) {
@@ -305,8 +305,8 @@ class KeysFourAndNine : public Show, public ::testing::WithParamInterface<TasteF
 
 TEST_P(KeysFourAndNine, FollowAccessLevelAndMachineCount)
 {
-    s.setzen(variablen::Passwort, Variant(GetParam().stufe));
-    s.setzen(variablen::Maschinenanzahl, Variant(GetParam().maschinen));
+    s.setzen(variables::AccessLevel, Variant(GetParam().stufe));
+    s.setzen(variables::MachineCount, Variant(GetParam().maschinen));
 
     zeigen("Bobbin1=TRUE", EigeneIni);
 
@@ -331,8 +331,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, KeysFourAndNine,
 
 TEST_F(Show, MachineNumberOutOfRangeLeavesKeyNumbersAndTheRestRuns)
 {
-    s.setzen(variablen::AktuelleMaschine, Variant(std::int16_t{400}));
-    s.setzen(variablen::maschinenBez(400), Variant(std::string("M400")));
+    s.setzen(variables::CurrentMachine, Variant(std::int16_t{400}));
+    s.setzen(variables::machineDesignation(400), Variant(std::string("M400")));
     s.programmIni("[Machine400]\nBobbin1=TRUE\n");
     s.c().UserControl_Initialize();
     s.records().reports.clear();

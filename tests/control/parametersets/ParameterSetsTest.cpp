@@ -1,9 +1,10 @@
+#include <dravon38/VariableNames.h>
+
 #include "control/Dravon38.h"
 #include "platform/Conversions.h"
 #include "platform/memory/MemoryContainer.h"
 #include "platform/memory/MemoryControls.h"
 #include "platform/sqlite/SqliteFile.h"
-#include "services/VariableNames.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ constexpr int FeldIndexe[] = {1, 2, 3, 11, 12, 21, 22, 23, 31, 32, 41, 42, 43, 5
 
 std::string nameOf(std::string_view bez, int k)
 {
-    return variablen::bobine(bez, (k - 1) / 20 + 1, variablen::sollwertSuffix((k - 1) % 20 + 1));
+    return variables::bobbinVariable(bez, (k - 1) / 20 + 1, variables::setpointSuffix((k - 1) % 20 + 1));
 }
 
 // A component of machine M1 on the in-memory container, with its preset file.

@@ -1,7 +1,8 @@
+#include <dravon38/VariableNames.h>
+
 #include "control/Dravon38.h"
 #include "platform/memory/MemoryContainer.h"
 #include "platform/memory/MemoryControls.h"
-#include "services/VariableNames.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,12 @@ const std::string Bez = "M1";
 
 std::string bobine(int n, std::string_view suffix)
 {
-    return variablen::bobine(Bez, n, suffix);
+    return variables::bobbinVariable(Bez, n, suffix);
 }
 
 std::string station(std::string_view suffix)
 {
-    return variablen::station(Bez, suffix);
+    return variables::stationVariable(Bez, suffix);
 }
 
 // A shown component of machine M1 at 1280 whose machine holds every value the
@@ -36,15 +37,15 @@ protected:
         c.MaschinenBez = Bez;
         c.Angezeigt = true;
         for (int n = 1; n <= 4; ++n) {
-            for (int j : variablen::Sollwertplaetze)
-                vars().set(bobine(n, variablen::sollwertSuffix(j)), Variant(100.0 * n + j));
+            for (int j : variables::SetpointSlots)
+                vars().set(bobine(n, variables::setpointSuffix(j)), Variant(100.0 * n + j));
             vars().set(bobine(n, "_durchist>"), Variant(std::int16_t{0}));
             vars().set(bobine(n, "_pendist>"), Variant(std::int16_t{0}));
         }
         for (const char* s : {"_bobine_wechlr>", "_bobine_wechou>", "_bobine_wechvz>", "_bobine_wechbit>"})
             vars().set(station(s), Variant(std::int16_t{-1}));
         vars().set(station("_bobine_wechist>"), Variant(std::int16_t{0}));
-        vars().set(std::string(variablen::Maschinenanzahl), Variant(std::int16_t{1}));
+        vars().set(std::string(variables::MachineCount), Variant(std::int16_t{1}));
         platform.base.write("Standard\\F_Led_gruen_1280.gif", "GIF89a");
         platform.base.write("Standard\\F_Led_rot_1280.gif", "GIF89a");
     }
@@ -83,8 +84,8 @@ std::vector<std::string> setpointNames()
 {
     std::vector<std::string> names;
     for (int n = 1; n <= 4; ++n)
-        for (int j : variablen::Sollwertplaetze)
-            names.push_back(bobine(n, variablen::sollwertSuffix(j)));
+        for (int j : variables::SetpointSlots)
+            names.push_back(bobine(n, variables::setpointSuffix(j)));
     return names;
 }
 
@@ -242,11 +243,11 @@ TEST_F(Refresh, NamesFollowAChangedDesignation)
 {
     refresh();
     c.MaschinenBez = "M2";
-    vars().set(variablen::bobine("M2", 1, "_durchmax>"), Variant(9.0));
+    vars().set(variables::bobbinVariable("M2", 1, "_durchmax>"), Variant(9.0));
 
     refresh();
 
-    EXPECT_EQ(platform.records.variableReads.front(), variablen::bobine("M2", 1, "_durchmax>"));
+    EXPECT_EQ(platform.records.variableReads.front(), variables::bobbinVariable("M2", 1, "_durchmax>"));
     EXPECT_EQ(feld(1).Value(), Variant(9.0));
 }
 

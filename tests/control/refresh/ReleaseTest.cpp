@@ -1,7 +1,8 @@
+#include <dravon38/VariableNames.h>
+
 #include "control/Dravon38.h"
 #include "platform/memory/MemoryContainer.h"
 #include "platform/memory/MemoryControls.h"
-#include "services/VariableNames.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ protected:
     void maschinen(std::optional<std::int16_t> anzahl)
     {
         if (anzahl)
-            platform.variables.set(std::string(variablen::Maschinenanzahl), Variant(*anzahl));
+            platform.variables.set(std::string(variables::MachineCount), Variant(*anzahl));
     }
 
     test::TestPlatform platform;
@@ -55,15 +56,15 @@ TEST_P(FieldRelease, FollowsAccessLevelAndMark)
         c.Presets(k).Pass = f.pass;
     c.PasswortStufe = f.stufe;
     for (int n = 1; n <= 4; ++n)
-        for (int j : variablen::Sollwertplaetze)
-            feld(variablen::feldIndex(n, j)).ForeColor(f.vorher);
+        for (int j : variables::SetpointSlots)
+            feld(variables::fieldIndex(n, j)).ForeColor(f.vorher);
     feld(22).Enabled(!f.frei);
 
     c.EingabeDarstellen(f.mitGruen);
 
     for (int n = 1; n <= 4; ++n) {
-        for (int j : variablen::Sollwertplaetze) {
-            const int k = variablen::feldIndex(n, j);
+        for (int j : variables::SetpointSlots) {
+            const int k = variables::fieldIndex(n, j);
             EXPECT_EQ(feld(k).Enabled(), f.frei) << k;
             EXPECT_EQ(feld(k).ForeColor(), f.nachher) << k;
         }

@@ -35,12 +35,21 @@ struct FooterOnScreen {
         d.visible = true;
         auto texts = std::make_shared<LanguageTexts>(
             LanguageTexts::parse("[Footer]\n1101=Overview\n10000.10=OK\n10000.11=ESC\n"));
-        bar = std::make_unique<QtFusszeile>(&parent, d, ScreenScale{}, texts, [this](std::string_view name) {
-            asked.emplace_back(name);
-            if (name == "Standard\\missing.gif")
-                throw PlatformError(fehlernummer::DateiNichtGefunden, "File not found");
-            return bluePicture();
-        });
+        bar = std::make_unique<QtFusszeile>(
+            &parent, d, ScreenScale{}, texts,
+            [this](std::string_view name) {
+                asked.emplace_back(name);
+                if (name == "Standard\\missing.gif")
+                    throw PlatformError(fehlernummer::DateiNichtGefunden, "File not found");
+                return bluePicture();
+            },
+            [this](std::string_view procedure, std::exception_ptr failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& e) {
+                    reports.push_back(std::string(procedure) + ": " + e.what());
+                }
+            });
         bar->TasteClick = [this](std::int16_t k) { clicks.push_back(k); };
         parent.show();
     }
@@ -50,6 +59,7 @@ struct FooterOnScreen {
     std::unique_ptr<QtFusszeile> bar;
     std::vector<std::string> asked;
     std::vector<int> clicks;
+    std::vector<std::string> reports; // what went to the component's error reporting
 };
 
 TEST(FooterBar, ElevenKeysAcrossTheBarNamedByNumber)
@@ -113,9 +123,19 @@ TEST(FooterBar, PicturesAreLoadedOnceAndAMissingOneLeavesTheKeyBare)
     EXPECT_EQ(s.asked, (std::vector<std::string>{"Standard\\F_Overview.gif", "Standard\\missing.gif"}));
     EXPECT_TRUE(s.key(1)->hasPicture());
     EXPECT_FALSE(s.key(2)->hasPicture());
+    EXPECT_EQ(s.reports, std::vector<std::string>{"QtFusszeile.TasteBild: File not found"});
     s.bar->TasteFreigabe(2, true);
     QTest::mouseClick(s.key(2), Qt::LeftButton);
     EXPECT_EQ(s.clicks, std::vector<int>{2});
+}
+
+TEST(FooterBar, AFailingClickHandlerIsReportedAndNeverReachesQt)
+{
+    FooterOnScreen s;
+    s.bar->TasteClick = [](std::int16_t) { throw std::runtime_error("handler failed"); };
+    s.bar->TasteFreigabe(5, true);
+    QTest::mouseClick(s.key(5), Qt::LeftButton);
+    EXPECT_EQ(s.reports, std::vector<std::string>{"QtFusszeile.TasteClick: handler failed"});
 }
 
 TEST(FooterBar, RewritingTheSameStateRepaintsNothing)

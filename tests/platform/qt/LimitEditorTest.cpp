@@ -111,50 +111,72 @@ INSTANTIATE_TEST_SUITE_P(Values, LimitEditorRefuses,
                                            RefuseCase{"EmptyRow", LimitEditor::Upper, "\b", "number"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct ScaleCase {
+struct UnitCase {
     const char* name;
-    const char* fieldLower;
-    const char* fieldUpper;
+    double factor;
     double given[2]; // lower, upper as the component hands them
+    const char* shown[2];
     const char* typedUpper;
-    bool accepted;
+    double takenUpper; // GrenzeMax afterwards; 0: refused
 };
 
-void PrintTo(const ScaleCase& c, std::ostream* os)
+void PrintTo(const UnitCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class LimitEditorUnits : public ::testing::TestWithParam<ScaleCase> {};
+class LimitEditorUnits : public ::testing::TestWithParam<UnitCase> {};
 
-// Diameter limits arrive in tenths, their absolute bounds (0 to 1000) in millimetres.
-TEST_P(LimitEditorUnits, BoundsAreCheckedInTheUnitOfTheLimits)
+// Diameter limits arrive in tenths, their absolute bounds (0 to 1000) in millimetres;
+// the operator sees, types and is refused in millimetres.
+TEST_P(LimitEditorUnits, ShowsChecksAndTakesLimitsInTheFieldsUnit)
 {
-    const ScaleCase& c = GetParam();
+    const UnitCase& c = GetParam();
     EditorOnScreen s;
-    ControlDesign f;
-    f.name = "Sollwert";
-    QtVarIn field(&s.parent, f, ScreenScale{});
-    field.LowerLimit(c.fieldLower);
-    field.UpperLimit(c.fieldUpper);
     s.editor->Aktiv(false);
-    s.editor->EingabeFeld(&field);
+    s.editor->UnitFactor(c.factor);
     s.editor->GrenzeMin(c.given[0]);
     s.editor->GrenzeMax(c.given[1]);
     s.editor->Aktiv(true);
+    EXPECT_EQ(s.screen().rowText(LimitEditor::Lower), c.shown[0]);
+    EXPECT_EQ(s.screen().rowText(LimitEditor::Upper), c.shown[1]);
     s.type(LimitEditor::Upper, c.typedUpper);
     s.ok();
-    EXPECT_EQ(s.finished, c.accepted ? 1 : 0) << s.screen().reason().toStdString();
+    if (c.takenUpper != 0) {
+        EXPECT_EQ(s.finished, 1) << s.screen().reason().toStdString();
+        EXPECT_DOUBLE_EQ(s.editor->GrenzeMax(), c.takenUpper);
+        EXPECT_DOUBLE_EQ(s.editor->GrenzeMin(), c.given[0]) << "a row not typed goes back as it came";
+    } else {
+        EXPECT_EQ(s.finished, 0);
+        EXPECT_TRUE(s.screen().reason().contains("1000")) << s.screen().reason().toStdString();
+        EXPECT_DOUBLE_EQ(s.editor->GrenzeMax(), c.given[1]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Setpoints, LimitEditorUnits,
-    ::testing::Values(ScaleCase{"DiameterInTenths", " 200", " 800", {2000, 8000}, "9000", true},
-                      ScaleCase{"DiameterBeyondBoundInTenths", " 200", " 800", {2000, 8000}, "10001", false},
-                      ScaleCase{"ArmPositionUnscaled", " 20", " 80", {20, 80}, "1000", true},
-                      ScaleCase{"ArmPositionBeyondBound", " 20", " 80", {20, 80}, "1001", false},
-                      ScaleCase{"NoLimitsYetUnscaled", " 0", " 0", {0, 0}, "1001", false}),
+    ::testing::Values(UnitCase{"DiameterInMillimetres", 10, {2000, 8000}, {"200", "800"}, "900", 9000},
+                      UnitCase{"DiameterWithTenths", 10, {2005, 8000}, {"200.5", "800"}, "999.5", 9995},
+                      UnitCase{"DiameterBeyondBound", 10, {2000, 8000}, {"200", "800"}, "1001", 0},
+                      UnitCase{"TenthsNeverCheckedAsMillimetres", 10, {2000, 8000}, {"200", "800"}, "9000", 0},
+                      UnitCase{"ArmPositionUnscaled", 1, {20, 80}, {"20", "80"}, "1000", 1000},
+                      UnitCase{"ArmPositionBeyondBound", 1, {20, 80}, {"20", "80"}, "1001", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LimitEditor, ShowsTheSetpointsCaptionWithItsUnit)
+{
+    test::app();
+    QWidget parent;
+    ControlDesign d;
+    d.name = "IniEingabe";
+    d.width = 7530;
+    d.height = 4920;
+    auto captions = std::make_shared<LanguageTexts>(LanguageTexts::parse("[Dravon38]\n11=Max. diameter [mm]\n"));
+    QtIniEingabe editor(&parent, d, ScreenScale{}, DialogTexts{}, captions);
+    editor.Caption("@Dravon38.11");
+    editor.Aktiv(true);
+    EXPECT_EQ(editor.widget()->heading(), "Max. diameter [mm]");
+}
 
 TEST(LimitEditor, CancelGivesBackTheValuesAsGiven)
 {

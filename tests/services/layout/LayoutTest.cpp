@@ -1,9 +1,10 @@
 #include "services/Layout.h"
 
+#include <dravon38/VariableNames.h>
+
 #include "platform/PlatformError.h"
 #include "platform/memory/MemoryContainer.h"
 #include "platform/memory/MemoryControls.h"
-#include "services/VariableNames.h"
 #include "support/TestPlatform.h"
 
 #include <gmock/gmock.h>
@@ -45,8 +46,8 @@ protected:
     void resolution(std::int16_t aufloesung, float twipsPerPixel = 15, bool arabisch = false)
     {
         screen = std::make_unique<MemoryContainer>(twipsPerPixel, twipsPerPixel);
-        tp.variables.set(std::string(variablen::Aufloesung), aufloesung);
-        tp.variables.set(std::string(variablen::Arabisch), arabisch);
+        tp.variables.set(std::string(variables::Resolution), aufloesung);
+        tp.variables.set(std::string(variables::RightToLeft), arabisch);
         HoleAufloesung(ctx, 1280, *screen);
     }
 
@@ -125,8 +126,8 @@ class ResolutionTable : public Layout, public ::testing::WithParamInterface<Reso
 TEST_P(ResolutionTable, PicksASupportedResolutionAndItsFactors)
 {
     const auto& c = GetParam();
-    tp.variables.set(std::string(variablen::Aufloesung), c.value);
-    tp.variables.set(std::string(variablen::Arabisch), true);
+    tp.variables.set(std::string(variables::Resolution), c.value);
+    tp.variables.set(std::string(variables::RightToLeft), true);
     MemoryContainer wide(12, 13);
     HoleAufloesung(ctx, 1280, wide);
 
@@ -157,14 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Layout, FailingReadsKeepThePreviousValues)
 {
-    tp.variables.failingReads = {std::string(variablen::Aufloesung), std::string(variablen::Arabisch)};
+    tp.variables.failingReads = {std::string(variables::Resolution), std::string(variables::RightToLeft)};
     HoleAufloesung(ctx, 1280, *screen);
     EXPECT_EQ(ctx.aufloesung.Aufloesung, 1280) << "a fresh process starts at 0, which means the design size";
     EXPECT_EQ(ctx.aufloesung.FaktorY, 1);
 
     tp.variables.failingReads.clear();
     resolution(1024, 15, true);
-    tp.variables.failingReads = {std::string(variablen::Aufloesung), std::string(variablen::Arabisch)};
+    tp.variables.failingReads = {std::string(variables::Resolution), std::string(variables::RightToLeft)};
     HoleAufloesung(ctx, 1280, *screen);
     EXPECT_EQ(ctx.aufloesung.Aufloesung, 1024);
     EXPECT_EQ(ctx.aufloesung.AufloesungText, "1024");

@@ -1,4 +1,6 @@
-#include "platform/memory/MachineSimulator.h"
+#include "simulator/MachineSimulator.h"
+
+#include <dravon38/VariableNames.h>
 
 #include "platform/Conversions.h"
 #include "platform/PlatformError.h"
@@ -48,35 +50,26 @@ constexpr std::int16_t trail(int position)
     return static_cast<std::int16_t>((2 << position) - 1);
 }
 
-struct Setpoints {
-    int durchmax;
-    int durchmin;
-    int zuschnitt;
-    int pendmax;
-    int pendmin;
-};
+// The five setpoints of a bobbin in slot order: maximum and minimum diameter,
+// cut length, upper and lower tension-arm position.
+using Setpoints = std::array<int, 5>;
 
 // Starting setpoints, inside the limits the preset file is seeded with.
-constexpr std::array<Setpoints, 4> Startwerte = {{
+constexpr std::array<Setpoints, 4> StartingSetpoints = {{
     {600, 100, 400, 80, 20},
     {550, 120, 350, 75, 25},
     {500, 90, 600, 85, 15},
     {650, 150, 800, 70, 30},
 }};
 
-std::string praefix(const std::string& bez)
-{
-    return "Ch1." + bez + "_T_dravon38<.m" + bez;
-}
-
 } // namespace
 
 struct MachineSimulator::Station {
     struct Bobbin {
-        std::array<int, 5> soll{}; // durchmax, durchmin, zuschnitt, pendmax, pendmin in effect
-        std::array<std::string, 5> sollName;
-        std::string durchist;
-        std::string pendist;
+        Setpoints setpoint{}; // in effect, in slot order
+        std::array<std::string, 5> setpointName;
+        std::string actualDiameter;
+        std::string actualArm;
         double d2 = 0;       // diameter squared, tenths of a millimetre
         double unwindMs = 0; // full to empty
         double armPhase = 0; // 0..1 through one up-and-down swing of the arm
@@ -84,21 +77,19 @@ struct MachineSimulator::Station {
         bool empty = false;
     };
 
-    std::string bez;
+    std::string designation;
     std::array<Bobbin, 4> bobbin;
-    std::string wechlr, wechou, wechvz, wechbit, wechist, aender;
+    std::string chain1, chain2, chain3, lamps, count, changeSignal;
     int splicing = 0; // bobbin being changed, 0 when the changer is at home
     int sequenceStep = 0;
     int slicesInStep = 0;
     int splices = 0;
 
-    double low(const Bobbin& b) const { return 10.0 * std::min(b.soll[0], b.soll[1]); }
-    double high(const Bobbin& b) const { return 10.0 * std::max(b.soll[0], b.soll[1]); }
+    double low(const Bobbin& b) const { return 10.0 * std::min(b.setpoint[0], b.setpoint[1]); }
+    double high(const Bobbin& b) const { return 10.0 * std::max(b.setpoint[0], b.setpoint[1]); }
 };
 
 namespace {
-
-const std::array<const char*, 5> SollSuffix = {"_durchmax>", "_durchmin>", "_zuschnitt>", "_pendmax>", "_pendmin>"};
 
 int clampSetpoint(int index, int v)
 {
@@ -122,45 +113,44 @@ MachineSimulator::MachineSimulator(MemoryVariableStore& store, SimulatorSettings
     const int count = std::clamp(settings.machineCount, 0, MaxMachines);
     for (int m = 1; m <= count; ++m) {
         const auto i = static_cast<std::size_t>(m - 1);
-        std::string bez = i < settings.designations.size() && !settings.designations[i].empty()
-                              ? settings.designations[i]
-                              : "WR" + std::to_string(m);
-        designations_.push_back(std::move(bez));
+        std::string designation = i < settings.designations.size() && !settings.designations[i].empty()
+                                      ? settings.designations[i]
+                                      : "WR" + std::to_string(m);
+        designations_.push_back(std::move(designation));
     }
 
-    store_.set("Ch-1.intern<.ocxname>", Variant(std::string{}));
-    store_.set("Ch-1.intern<.aktuelle_maschine>", Variant(to16(settings.machineNr)));
-    store_.set("Ch-1.intern<.passwort>", Variant(to16(settings.accessLevel)));
-    store_.set("parameter<.aufloesung>", Variant(to16(settings.resolution)));
-    store_.set("Ch-1.param_client<.arabisch>", Variant(settings.rightToLeft));
-    store_.set("parameter<.maschinenanzahl>", Variant(to16(count)));
+    store_.set(variables::ComponentName, Variant(std::string{}));
+    store_.set(variables::CurrentMachine, Variant(to16(settings.machineNr)));
+    store_.set(variables::AccessLevel, Variant(to16(settings.accessLevel)));
+    store_.set(variables::Resolution, Variant(to16(settings.resolution)));
+    store_.set(variables::RightToLeft, Variant(settings.rightToLeft));
+    store_.set(variables::MachineCount, Variant(to16(count)));
     for (int m = 1; m <= count; ++m)
-        store_.set("parameter<.maschinenbez_" + std::to_string(m) + ">", Variant(designations_[m - 1]));
+        store_.set(variables::machineDesignation(m), Variant(designations_[m - 1]));
 
     // Every machine's station runs, whatever machine the screen shows; stations and
     // bobbins are staggered so that they do not all run empty at the same moment.
     stations_.resize(designations_.size());
     for (std::size_t m = 0; m < stations_.size(); ++m) {
         Station& s = stations_[m];
-        s.bez = designations_[m];
-        const std::string p = praefix(s.bez);
-        s.wechlr = p + "_bobine_wechlr>";
-        s.wechou = p + "_bobine_wechou>";
-        s.wechvz = p + "_bobine_wechvz>";
-        s.wechbit = p + "_bobine_wechbit>";
-        s.wechist = p + "_bobine_wechist>";
-        s.aender = p + "_bobine_aender>";
+        const std::string& d = s.designation = designations_[m];
+        s.chain1 = variables::stationVariable(d, variables::ChangerChain1);
+        s.chain2 = variables::stationVariable(d, variables::ChangerChain2);
+        s.chain3 = variables::stationVariable(d, variables::ChangerChain3);
+        s.lamps = variables::stationVariable(d, variables::StatusLamps);
+        s.count = variables::stationVariable(d, variables::ChangerCount);
+        s.changeSignal = variables::stationVariable(d, variables::ChangeSignal);
         for (std::size_t n = 0; n < 4; ++n) {
             Station::Bobbin& b = s.bobbin[n];
-            const std::string bp = p + "_bobine" + std::to_string(n + 1);
-            const Setpoints& w = Startwerte[n];
-            b.soll = {w.durchmax, w.durchmin, w.zuschnitt, w.pendmax, w.pendmin};
-            for (std::size_t j = 0; j < 5; ++j) {
-                b.sollName[j] = bp + SollSuffix[j];
-                store_.set(b.sollName[j], Variant(static_cast<std::int16_t>(b.soll[j])));
+            const int bobbin = static_cast<int>(n) + 1;
+            b.setpoint = StartingSetpoints[n];
+            for (std::size_t j = 0; j < b.setpoint.size(); ++j) {
+                b.setpointName[j] =
+                    variables::bobbinVariable(d, bobbin, variables::setpointSuffix(variables::SetpointSlots[j]));
+                store_.set(b.setpointName[j], Variant(static_cast<std::int16_t>(b.setpoint[j])));
             }
-            b.durchist = bp + "_durchist>";
-            b.pendist = bp + "_pendist>";
+            b.actualDiameter = variables::bobbinVariable(d, bobbin, variables::ActualDiameter);
+            b.actualArm = variables::bobbinVariable(d, bobbin, variables::ActualArmPosition);
             const double dn = static_cast<double>(n);
             const double dm = static_cast<double>(m);
             b.unwindMs = static_cast<double>(UnwindTime.count()) * (1.0 + 0.15 * dn + 0.05 * dm);
@@ -172,8 +162,8 @@ MachineSimulator::MachineSimulator(MemoryVariableStore& store, SimulatorSettings
             const double lo = s.low(b);
             b.d2 = hi * hi - (hi * hi - lo * lo) * used;
         }
-        store_.set(s.aender, Variant(std::int16_t{0}));
-        store_.set(s.wechist, Variant(std::int16_t{0}));
+        store_.set(s.changeSignal, Variant(std::int16_t{0}));
+        store_.set(s.count, Variant(std::int16_t{0}));
         publish(s);
     }
 }
@@ -210,19 +200,20 @@ void MachineSimulator::takeOver(Station& s)
 {
     bool signal = false;
     try {
-        signal = convert::toInteger(store_.value(s.aender)) != 0;
+        signal = convert::toInteger(store_.value(s.changeSignal)) != 0;
     } catch (const PlatformError&) {
         signal = true; // a garbled signal still asks for the take-over
     }
     if (!signal)
         return;
     for (Station::Bobbin& b : s.bobbin) {
-        for (std::size_t j = 0; j < b.soll.size(); ++j) {
+        for (std::size_t j = 0; j < b.setpoint.size(); ++j) {
             try {
-                b.soll[j] = clampSetpoint(static_cast<int>(j), convert::toInteger(store_.value(b.sollName[j])));
+                b.setpoint[j] = clampSetpoint(static_cast<int>(j), convert::toInteger(store_.value(b.setpointName[j])));
             } catch (const PlatformError&) {
+                // Not a number: the setpoint in effect stays, and is shown again below.
             }
-            store_.set(b.sollName[j], Variant(static_cast<std::int16_t>(b.soll[j])));
+            store_.set(b.setpointName[j], Variant(static_cast<std::int16_t>(b.setpoint[j])));
         }
         // A bobbin larger than the new maximum is cut back to it; one below the new
         // minimum is empty at once.
@@ -231,7 +222,7 @@ void MachineSimulator::takeOver(Station& s)
         b.d2 = d * d;
         b.empty = d <= lo;
     }
-    store_.set(s.aender, Variant(std::int16_t{0}));
+    store_.set(s.changeSignal, Variant(std::int16_t{0}));
 }
 
 void MachineSimulator::run(Station& s)
@@ -288,18 +279,18 @@ void MachineSimulator::publish(const Station& s)
         const double lo = s.low(b);
         const double hi = s.high(b);
         diameterOk = diameterOk && d >= lo + 0.1 * (hi - lo);
-        store_.set(b.durchist, Variant(to16(d)));
-        const int pmin = std::min(b.soll[3], b.soll[4]);
-        const int pmax = std::max(b.soll[3], b.soll[4]);
+        store_.set(b.actualDiameter, Variant(to16(d)));
+        const int pmin = std::min(b.setpoint[3], b.setpoint[4]);
+        const int pmax = std::max(b.setpoint[3], b.setpoint[4]);
         const double swing = b.armPhase < 0.5 ? 2 * b.armPhase : 2 - 2 * b.armPhase;
-        store_.set(b.pendist, Variant(to16(pmin + (pmax - pmin) * swing)));
+        store_.set(b.actualArm, Variant(to16(pmin + (pmax - pmin) * swing)));
     }
 
     // The way back mirrors the way out.
     const int t = s.sequenceStep <= SpliceStep ? s.sequenceStep : SequenceSteps - s.sequenceStep;
-    store_.set(s.wechlr, Variant(trail(std::min(t, LrLast))));
-    store_.set(s.wechou, Variant(trail(std::clamp(t - LrLast, 0, OuLast))));
-    store_.set(s.wechvz, Variant(trail(std::clamp(t - LrLast - OuLast, 0, VzLast))));
+    store_.set(s.chain1, Variant(trail(std::min(t, LrLast))));
+    store_.set(s.chain2, Variant(trail(std::clamp(t - LrLast, 0, OuLast))));
+    store_.set(s.chain3, Variant(trail(std::clamp(t - LrLast - OuLast, 0, VzLast))));
 
     const bool busy = s.splicing != 0;
     int lamps = 0;
@@ -314,8 +305,8 @@ void MachineSimulator::publish(const Station& s)
         lamps |= LampKnife;
     if (diameterOk)
         lamps |= LampDiameterOk;
-    store_.set(s.wechbit, Variant(static_cast<std::int16_t>(lamps)));
-    store_.set(s.wechist, Variant(static_cast<std::int16_t>(s.splices)));
+    store_.set(s.lamps, Variant(static_cast<std::int16_t>(lamps)));
+    store_.set(s.count, Variant(static_cast<std::int16_t>(s.splices)));
 }
 
 } // namespace dravon38

@@ -1,8 +1,9 @@
-#include "QtTestSupport.h"
+#include "ScreenOnWindow.h"
 
 #include "control/Dravon38.h"
 #include "platform/Conversions.h"
 #include "platform/qt/FooterBar.h"
+#include "platform/qt/QtTestSupport.h"
 #include "platform/qt/ScreenWidgets.h"
 
 #include <QLabel>
@@ -11,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dravon38::qt::test {
+namespace dravon38::test {
 namespace {
 
 void click(QWidget* w)
@@ -55,7 +56,7 @@ TEST(Dravon38Widget, OperatorCycleByClicksWritesTheValueAndTheChangeSignal)
     type(s, "450");
     click(s.child("Eingabemaske_OK"));
     EXPECT_FALSE(dialog->isVisible());
-    auto* ok = s.child<FooterKey>("Fusszeile_Taste_10");
+    auto* ok = s.child<qt::FooterKey>("Fusszeile_Taste_10");
     ASSERT_NE(ok, nullptr);
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_EQ(ok->caption().toStdString(), "OK");
@@ -92,9 +93,12 @@ TEST(Dravon38Widget, ValueOutsideTheLimitsIsRefusedWithAVisibleReason)
 TEST(Dravon38Widget, RightToLeftMirrorsCaptionAlignment)
 {
     Screen ltr;
-    Screen rtl({1280, "ar", true, 5});
-    auto* left = ltr.child<TextWidget>("Beschriftung_1");
-    auto* mirrored = rtl.child<TextWidget>("Beschriftung_1");
+    ScreenSettings arabic;
+    arabic.language = "ar";
+    arabic.rightToLeft = true;
+    Screen rtl(arabic);
+    auto* left = ltr.child<qt::TextWidget>("Beschriftung_1");
+    auto* mirrored = rtl.child<qt::TextWidget>("Beschriftung_1");
     ASSERT_NE(left, nullptr);
     ASSERT_NE(mirrored, nullptr);
     EXPECT_EQ(ltr.component().Beschriftung(1).Alignment(), 0);
@@ -197,7 +201,7 @@ TEST(Dravon38Widget, RefreshWithoutChangesPaintsNothing)
 {
     Screen s;
     s.tick();
-    PaintCounter paints;
+    qt::test::PaintCounter paints;
     QWidget* header = s.child("Header");
     for (QWidget* w : s.widget->findChildren<QWidget*>())
         if (w != header)
@@ -214,4 +218,4 @@ TEST(Dravon38Widget, RefreshWithoutChangesPaintsNothing)
 }
 
 } // namespace
-} // namespace dravon38::qt::test
+} // namespace dravon38::test

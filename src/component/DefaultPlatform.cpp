@@ -1,4 +1,4 @@
-#include "platform/defaults/DefaultPlatform.h"
+#include "component/DefaultPlatform.h"
 
 #include "platform/PlatformError.h"
 #include "platform/files/FileBasePathService.h"

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/Services.h"
-#include "services/ProcessContext.h"
+#include "platform/Platform.h"
 
 #include <cstdint>
 #include <filesystem>

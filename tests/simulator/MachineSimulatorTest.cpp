@@ -1,4 +1,4 @@
-#include "platform/memory/MachineSimulator.h"
+#include "simulator/MachineSimulator.h"
 
 #include "platform/Conversions.h"
 #include "platform/memory/MemoryVariableStore.h"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <dravon38/VariablenDienst.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace dravon38 {
+
+// How the screen shows its message boxes ("File '...' can not be loaded !",
+// the operator's "Operation not permitted").
+enum class MessageBoxes {
+    Interactive, // a modal box with an OK key on the screen until the operator confirms it
+    Unattended,  // no box: each text goes to ScreenOptions::messageSink, so nothing ever waits
+};
+
+// What a host gives the screen. Every member has a working default: a screen
+// made with ScreenOptions{} runs on the file base in the current folder.
+struct ScreenOptions {
+    // The host's process variables, shared with the screen for as long as the
+    // screen lives. Null: an in-memory store that starts empty, so every read
+    // fails (and is reported) until someone writes the variable.
+    std::shared_ptr<VariablenDienst> variables;
+    // The panel's file base, holding "Parameter\Program.ini", the folders
+    // "Dravon38", "Standard" and "Languages"; the error log "Dravon38.log" is
+    // written there too. Empty: the current folder.
+    std::filesystem::path fileBase;
+    // Language of the texts, the file "Languages\<code>.ini" below the file
+    // base. A code of other than letters, digits, '-' and '_' reads as "en".
+    std::string language = "en";
+    // False: a press on a setpoint field only shows "Standard.15000".
+    bool operationPermitted = true;
+    MessageBoxes messageBoxes = MessageBoxes::Interactive;
+    // With MessageBoxes::Unattended: receives each message text; null drops them.
+    std::function<void(const std::string& text)> messageSink;
+    // Decimal separator of the panel's locale, for the actual diameter ("123.4").
+    std::string decimalSeparator = ".";
+};
+
+} // namespace dravon38

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+// Every process variable the bobbin-station screen reads or writes, spelled
+// exactly as the screen spells it, with the type it relies on. A host seeds
+// its runtime from these; the screen, its tools and the embedded machine build
+// their names from here and nowhere else.
+//
+// Values travel as dravon38::Variant. "16-bit" means the screen converts what
+// it reads to a 16-bit signed integer (rounding half to even, failing outside
+// -32768..32767); a Boolean is True for -1 or true.
+namespace dravon38::variables {
+
+// ---- The panel runtime's own variables
+
+// Write, text: the component's own file name ("Dravon38"), published at creation.
+inline constexpr std::string_view ComponentName = "Ch-1.intern<.ocxname>";
+// Read, 16-bit: number of the machine the screen shows (1 to 4 on the demo line).
+inline constexpr std::string_view CurrentMachine = "Ch-1.intern<.aktuelle_maschine>";
+// Read, 16-bit: access level of the operator; 5 may edit limits, a setpoint
+// needs at least its preset's level.
+inline constexpr std::string_view AccessLevel = "Ch-1.intern<.passwort>";
+// Read, 16-bit: horizontal panel resolution in pixels (800, 1024 or 1280).
+inline constexpr std::string_view Resolution = "parameter<.aufloesung>";
+// Read, Boolean: right-to-left (mirrored) layout.
+inline constexpr std::string_view RightToLeft = "Ch-1.param_client<.arabisch>";
+// Read, number: machines on the line; only compared with 1 (key 9 and its picture).
+inline constexpr std::string_view MachineCount = "parameter<.maschinenanzahl>";
+
+// Read, text: designation of machine `machine` ("WR1"); it names the station's variables.
+inline std::string machineDesignation(int machine)
+{
+    std::string s = "parameter<.maschinenbez_";
+    return s.append(std::to_string(machine)).append(">");
+}
+
+// ---- The bobbin station of one machine
+
+// Every station variable starts with "Ch1." & designation & "_T_dravon38<.m" & designation.
+inline std::string stationPrefix(std::string_view designation)
+{
+    std::string s;
+    s.reserve(32 + 2 * designation.size());
+    s.append("Ch1.").append(designation).append("_T_dravon38<.m").append(designation);
+    return s;
+}
+
+// A per-bobbin variable: the prefix, "_bobine" & bobbin (1 to 4), then its suffix.
+inline std::string bobbinVariable(std::string_view designation, int bobbin, std::string_view suffix)
+{
+    return stationPrefix(designation).append("_bobine").append(std::to_string(bobbin)).append(suffix);
+}
+
+// A station variable: the prefix, then its suffix.
+inline std::string stationVariable(std::string_view designation, std::string_view suffix)
+{
+    return stationPrefix(designation).append(suffix);
+}
+
+// Per bobbin, read and written: the five setpoints. The screen hands their
+// values unconverted from the variable to its field and back.
+inline constexpr std::string_view MaxDiameter = "_durchmax>";
+inline constexpr std::string_view MinDiameter = "_durchmin>";
+inline constexpr std::string_view CutLength = "_zuschnitt>";
+inline constexpr std::string_view ArmUpper = "_pendmax>"; // upper tension-arm position
+inline constexpr std::string_view ArmLower = "_pendmin>"; // lower tension-arm position
+
+// Per bobbin, read, 16-bit: the actual diameter in tenths of the display unit
+// (shown with one decimal) and the actual tension-arm position (shown as it is).
+inline constexpr std::string_view ActualDiameter = "_durchist>";
+inline constexpr std::string_view ActualArmPosition = "_pendist>";
+
+// Station, read, 16-bit bit fields: the three chains of changer indicators
+// (bits 0 to 5, 0 to 4, 0 to 4; a set bit shows its indicator) and the five
+// status lamps (bits 0 to 4; set is green, clear is red).
+inline constexpr std::string_view ChangerChain1 = "_bobine_wechlr>";
+inline constexpr std::string_view ChangerChain2 = "_bobine_wechou>";
+inline constexpr std::string_view ChangerChain3 = "_bobine_wechvz>";
+inline constexpr std::string_view StatusLamps = "_bobine_wechbit>";
+// Station, read, 16-bit: the changer's counter, shown as a number.
+inline constexpr std::string_view ChangerCount = "_bobine_wechist>";
+// Station, written, 16-bit 1: the setpoints have been changed; sent after
+// every confirmation, so the machine takes the new setpoints over.
+inline constexpr std::string_view ChangeSignal = "_bobine_aender>";
+
+// ---- Setpoint slots and field indexes
+
+// The slots j of one bobbin: 1 maximum diameter, 2 minimum diameter, 3 cut
+// length, 11 upper and 12 lower tension-arm position.
+inline constexpr std::array<int, 5> SetpointSlots = {1, 2, 3, 11, 12};
+
+constexpr bool isSetpointSlot(int j)
+{
+    return j == 1 || j == 2 || j == 3 || j == 11 || j == 12;
+}
+
+// Suffix of setpoint slot j; empty for any other j.
+constexpr std::string_view setpointSuffix(int j)
+{
+    switch (j) {
+    case 1:
+        return MaxDiameter;
+    case 2:
+        return MinDiameter;
+    case 3:
+        return CutLength;
+    case 11:
+        return ArmUpper;
+    case 12:
+        return ArmLower;
+    default:
+        return {};
+    }
+}
+
+// Field index k of slot j of bobbin n: (n - 1) * 20 + j.
+constexpr int fieldIndex(int n, int j)
+{
+    return (n - 1) * 20 + j;
+}
+
+// True for the 20 field indexes 1, 2, 3, 11, 12, 21, ... 72.
+constexpr bool isFieldIndex(int k)
+{
+    return k >= 1 && k <= 72 && isSetpointSlot((k - 1) % 20 + 1);
+}
+
+// The panel variable the screen design binds to the field of slot j of bobbin
+// n: "Ch-1.intern_v<.i" & n & "_0" & 1 to 5 & ">"; the screen never rebinds it.
+inline std::string fieldBinding(int n, int j)
+{
+    const int number = j <= 3 ? j : j - 7;
+    std::string s = "Ch-1.intern_v<.i";
+    return s.append(std::to_string(n)).append("_0").append(std::to_string(number)).append(">");
+}
+
+} // namespace dravon38::variables

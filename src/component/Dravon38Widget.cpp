@@ -1,0 +1,239 @@
+#include <dravon38/Dravon38Widget.h>
+
+#include "component/ComponentAccess.h"
+#include "component/DefaultPlatform.h"
+#include "control/Dravon38.h"
+#include "platform/qt/QtContainer.h"
+#include "platform/qt/QtMessageBox.h"
+#include "platform/qt/QtPictureLoader.h"
+#include "services/ProcessContext.h"
+#include "services/Prozedur.h"
+
+#include <QPointer>
+#include <QResizeEvent>
+#include <QShowEvent>
+
+#include <filesystem>
+
+namespace dravon38 {
+
+namespace {
+
+// A language code is only letters, digits, '-' and '_' (it becomes part of a file name); "en" otherwise.
+std::string safeLanguageCode(const std::string& code)
+{
+    if (code.empty() || code.size() > 16)
+        return "en";
+    for (char c : code) {
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok)
+            return "en";
+    }
+    return code;
+}
+
+// Without language texts every text shows its key; a missing file is reported.
+std::shared_ptr<const LanguageTexts> loadTexts(ProcessContext& ctx, const std::string& code)
+{
+    auto texts = std::make_shared<LanguageTexts>();
+    Prozedur p{"Dravon38Widget.LanguageTexts", ctx.fehler()};
+    p([&] {
+        std::string path = ctx.pfade().PfadErmitteln("Languages\\" + code + ".ini");
+        for (char& c : path)
+            if (c == '\\')
+                c = '/';
+        if (!std::filesystem::is_regular_file(path))
+            throw PlatformError(fehlernummer::DateiNichtGefunden, "File not found: " + path);
+        *texts = LanguageTexts::load(path);
+    });
+    return texts;
+}
+
+// What the Qt controls need from the component: its texts, the footer's own
+// picture loading, and the error reporting for what happens inside Qt's events.
+qt::ScreenServices services(ProcessContext& ctx, const std::string& language)
+{
+    qt::ScreenServices s;
+    s.texts = loadTexts(ctx, safeLanguageCode(language));
+    s.pictures = [&ctx](std::string_view name) { return ctx.bildLader().load(ctx.pfade().PfadErmitteln(name)); };
+    s.report = [&ctx](std::string_view procedure, std::exception_ptr failure) {
+        Prozedur p{procedure, ctx.fehler()};
+        p([&] { std::rethrow_exception(failure); });
+    };
+    return s;
+}
+
+// The platform of a host's screen: the default platform on the host's
+// variables and file base, with pictures and message boxes of Qt.
+Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
+{
+    DefaultSettings settings;
+    settings.fileBase = o.fileBase;
+    settings.bedienungErlaubt = o.operationPermitted ? -1 : 0;
+    settings.variables = o.variables;
+    Platform p = defaultPlatform(settings);
+    p.bildLader = [] { return std::make_unique<qt::QtPictureLoader>(); };
+    if (o.messageBoxes == MessageBoxes::Unattended) {
+        p.meldungsfenster = [sink = o.messageSink] {
+            return std::make_unique<qt::QtMessageBox>(nullptr, qt::QtMessageBox::autoAccept([sink](const QString& t) {
+                                                          if (sink)
+                                                              sink(t.toStdString());
+                                                      }));
+        };
+    } else {
+        // Boxes stand over the screen's window, as long as it is there.
+        p.meldungsfenster = [screen] { return std::make_unique<qt::QtMessageBox>(screen.data()); };
+    }
+    p.dezimalTrenner = o.decimalSeparator;
+    return p;
+}
+
+} // namespace
+
+// The screen owns its process context (shared with whoever made it), the
+// container of its children and the component, and lets them go in the
+// reverse order: the component terminates on a container and a context that
+// are both still there.
+struct Dravon38Widget::Private {
+    Private(std::shared_ptr<ProcessContext> p, std::string l) : process(std::move(p)), language(std::move(l)) {}
+
+    void init(Dravon38Widget* q)
+    {
+        container = std::make_unique<qt::QtContainer>(q, services(*process, language));
+        core = std::make_unique<Dravon38>(*process, *container);
+        Prozedur p{"Dravon38Widget.Create", process->fehler()};
+        p([&] { core->UserControl_Initialize(); });
+        p([&] {
+            if (qt::HeaderBand* h = container->header())
+                h->setDesignation(QString::fromStdString(core->MaschinenBez));
+        });
+    }
+
+    // Runs a step of the host's call; no failure leaves the widget.
+    template <class F> void guarded(std::string_view procedure, F&& f) noexcept
+    {
+        Prozedur p{procedure, process->fehler()};
+        p(std::forward<F>(f));
+    }
+
+    std::shared_ptr<ProcessContext> process;
+    std::string language;
+    std::unique_ptr<qt::QtContainer> container;
+    std::unique_ptr<Dravon38> core;
+    bool inResize = false;
+};
+
+Dravon38Widget::Dravon38Widget(const ScreenOptions& options, QWidget* parent)
+    : QWidget(parent), d(std::make_unique<Private>(nullptr, options.language))
+{
+    // The message box stands over this widget, so its platform is made here.
+    d->process = std::make_shared<ProcessContext>(screenPlatform(options, this));
+    setObjectName(QStringLiteral("Dravon38"));
+    d->init(this);
+}
+
+Dravon38Widget::Dravon38Widget(std::unique_ptr<Private> p, QWidget* parent) : QWidget(parent), d(std::move(p))
+{
+    setObjectName(QStringLiteral("Dravon38"));
+    d->init(this);
+}
+
+Dravon38Widget::~Dravon38Widget()
+{
+    d->guarded("Dravon38Widget.Destroy", [&] { d->core->UserControl_Terminate(); });
+    // The component goes before its container and its context.
+    d->core.reset();
+    d->container.reset();
+}
+
+std::string Dravon38Widget::componentName() const
+{
+    return d->core->OcxName;
+}
+
+std::string Dravon38Widget::machineDesignation() const
+{
+    return d->core->MaschinenBez;
+}
+
+void Dravon38Widget::refresh()
+{
+    d->guarded("Dravon38Widget.refresh", [&] { d->core->TimerZyklus_Timer(); });
+}
+
+void Dravon38Widget::discardEntries()
+{
+    d->guarded("Dravon38Widget.discardEntries", [&] { d->core->WerteLesen(false); });
+}
+
+void Dravon38Widget::writeSetpoints()
+{
+    d->guarded("Dravon38Widget.writeSetpoints", [&] { d->core->WerteSchreiben(); });
+}
+
+void Dravon38Widget::loadLimits()
+{
+    d->guarded("Dravon38Widget.loadLimits", [&] { d->core->IniLesen(); });
+}
+
+void Dravon38Widget::saveLimits()
+{
+    d->guarded("Dravon38Widget.saveLimits", [&] { d->core->IniSchreiben(); });
+}
+
+void Dravon38Widget::releaseFields(bool keepMarks)
+{
+    d->guarded("Dravon38Widget.releaseFields", [&] { d->core->EingabeDarstellen(keepMarks); });
+}
+
+void Dravon38Widget::releaseFooter(bool release)
+{
+    d->guarded("Dravon38Widget.releaseFooter", [&] { d->core->FußzeileFreigabe(release); });
+}
+
+void Dravon38Widget::showActualValues()
+{
+    d->guarded("Dravon38Widget.showActualValues", [&] { d->core->Werteanzeigen(); });
+}
+
+void Dravon38Widget::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!e->spontaneous())
+        d->guarded("Dravon38Widget.Show", [&] { d->core->UserControl_Show(); });
+}
+
+void Dravon38Widget::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    d->container->hostResized(e->size());
+    if (d->inResize)
+        return;
+    d->inResize = true;
+    d->guarded("Dravon38Widget.Resize", [&] { d->core->UserControl_Resize(); });
+    d->inResize = false;
+}
+
+Dravon38Widget* ComponentAccess::create(std::shared_ptr<ProcessContext> process, const std::string& language,
+                                        QWidget* parent)
+{
+    return new Dravon38Widget(std::make_unique<Dravon38Widget::Private>(std::move(process), language), parent);
+}
+
+Dravon38& ComponentAccess::component(const Dravon38Widget& w)
+{
+    return *w.d->core;
+}
+
+qt::QtContainer& ComponentAccess::container(const Dravon38Widget& w)
+{
+    return *w.d->container;
+}
+
+ProcessContext& ComponentAccess::process(const Dravon38Widget& w)
+{
+    return *w.d->process;
+}
+
+} // namespace dravon38

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Picture.h"
+#include "platform/PresetEngine.h"
+#include "platform/Services.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace dravon38 {
+
+// The outside world of the component, as factories. The process context
+// creates each service on first use and keeps it for the process; the
+// error reporter is created on the first report and released at termination.
+struct Platform {
+    std::function<std::unique_ptr<VariablenDienst>()> variablenDienst;
+    std::function<std::unique_ptr<PfadDienst>()> pfadDienst;
+    std::function<std::unique_ptr<Fehlermelder>()> fehlermelder;
+    std::function<std::unique_ptr<PresetEngine>()> presetEngine;
+    std::function<std::unique_ptr<PictureLoader>()> bildLader;
+    std::function<std::unique_ptr<Meldungsfenster>()> meldungsfenster;
+    // File name of the library that holds the component, without folder,
+    // "lib" prefix and extension ("Dravon38").
+    std::function<std::string()> eigenerDateiname;
+    // Decimal separator of the panel's locale, used for the actual diameter.
+    std::string dezimalTrenner = ".";
+};
+
+} // namespace dravon38

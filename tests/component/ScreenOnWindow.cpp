@@ -1,0 +1,96 @@
+#include "ScreenOnWindow.h"
+
+#include "component/DefaultPlatform.h"
+#include "control/Dravon38.h"
+#include "platform/qt/QtMessageBox.h"
+#include "platform/qt/QtPictureLoader.h"
+#include "platform/qt/QtTestSupport.h"
+#include "services/ProcessContext.h"
+
+#include <atomic>
+#include <random>
+
+namespace dravon38::test {
+
+void WatchedVariables::VariableSchreiben(std::string_view name, const Variant& value)
+{
+    writes.emplace_back(std::string(name), value);
+    store_.VariableSchreiben(name, value);
+}
+
+DemoBaseCopy::DemoBaseCopy()
+{
+    static std::atomic<int> n{0};
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("dravon38-screen-" + std::to_string(rd()) + "-" + std::to_string(n++));
+    std::filesystem::create_directories(path_);
+    const std::filesystem::path data = DRAVON38_DATA_SOURCE;
+    for (const char* folder : {"Parameter", "Dravon38", "Standard", "Languages"}) {
+        if (std::filesystem::exists(data / folder))
+            std::filesystem::copy(data / folder, path_ / folder, std::filesystem::copy_options::recursive);
+    }
+}
+
+DemoBaseCopy::~DemoBaseCopy()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+Screen::Screen(const ScreenSettings& s)
+{
+    qt::test::app();
+    SimulatorSettings sim;
+    sim.machineNr = s.machine;
+    sim.accessLevel = s.accessLevel;
+    sim.resolution = s.resolution;
+    sim.rightToLeft = s.rightToLeft;
+    sim.designations = {"WR1", "WR2", "WR3", "WR4"};
+    simulator = std::make_unique<MachineSimulator>(store, sim);
+    variables = std::make_shared<WatchedVariables>(store);
+
+    DefaultSettings settings;
+    settings.fileBase = base.path();
+    settings.messages = nullptr;
+    settings.variables = variables;
+    Platform platform = defaultPlatform(settings);
+    platform.bildLader = [] { return std::make_unique<qt::QtPictureLoader>(); };
+    platform.meldungsfenster = [this] {
+        return std::make_unique<qt::QtMessageBox>(
+            nullptr, qt::QtMessageBox::autoAccept([this](const QString& t) { messages.push_back(t.toStdString()); }));
+    };
+    // Linked into the test program, the component would take the program's name for its own.
+    platform.eigenerDateiname = [] { return std::string("Dravon38"); };
+
+    window = std::make_unique<QWidget>();
+    widget = ComponentAccess::create(std::make_shared<ProcessContext>(std::move(platform)), s.language, window.get());
+    window->show();
+    QCoreApplication::processEvents();
+}
+
+Screen::~Screen() = default;
+
+Dravon38& Screen::component() const
+{
+    return ComponentAccess::component(*widget);
+}
+
+void Screen::tick()
+{
+    widget->refresh();
+    QCoreApplication::processEvents();
+}
+
+// Spelled out here, not built from the name header, so that a wrong name there shows.
+std::string stationVariable(int bobbin, std::string_view suffix)
+{
+    return "Ch1.WR1_T_dravon38<.mWR1_bobine" + std::to_string(bobbin) + std::string(suffix);
+}
+
+std::string stationVariable(std::string_view suffix)
+{
+    return "Ch1.WR1_T_dravon38<.mWR1" + std::string(suffix);
+}
+
+} // namespace dravon38::test

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "component/ComponentAccess.h"
+#include "platform/memory/MemoryVariableStore.h"
+#include "simulator/MachineSimulator.h"
+
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravon38 {
+class Dravon38;
+class ProcessContext;
+} // namespace dravon38
+
+namespace dravon38::test {
+
+// The store of the embedded machine, with every write the component made.
+class WatchedVariables : public VariablenDienst {
+public:
+    explicit WatchedVariables(MemoryVariableStore& store) : store_(store) {}
+    void VariableSchreiben(std::string_view name, const Variant& value) override;
+    Variant VariableLesen(std::string_view name) override { return store_.VariableLesen(name); }
+    std::vector<std::pair<std::string, Variant>> writes;
+
+private:
+    MemoryVariableStore& store_;
+};
+
+struct ScreenSettings {
+    int resolution = 1280;
+    int machine = 1;
+    std::string language = "en";
+    bool rightToLeft = false;
+    int accessLevel = 5;
+};
+
+// A copy of the demo file base's sources in a fresh temporary folder, removed with it.
+class DemoBaseCopy {
+public:
+    DemoBaseCopy();
+    ~DemoBaseCopy();
+    DemoBaseCopy(const DemoBaseCopy&) = delete;
+    DemoBaseCopy& operator=(const DemoBaseCopy&) = delete;
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The screen as the panel runs it: a copy of the demo file base, the
+// simulated machine (1 unless asked), Qt pictures and message boxes that confirm themselves
+// and are recorded. The window is shown, so the show sequence ran.
+class Screen {
+public:
+    explicit Screen(const ScreenSettings& s = {});
+    ~Screen();
+
+    Dravon38& component() const;
+    template <class T = QWidget> T* child(const char* name) const
+    {
+        return window->findChild<T*>(QString::fromUtf8(name));
+    }
+    // One refresh tick of the component's timer.
+    void tick();
+
+    DemoBaseCopy base;
+    MemoryVariableStore store;
+    std::unique_ptr<MachineSimulator> simulator;
+    std::shared_ptr<WatchedVariables> variables;
+    std::vector<std::string> messages;
+    std::unique_ptr<QWidget> window;
+    Dravon38Widget* widget = nullptr;
+};
+
+// Name of a per-bobbin or station variable of machine WR1.
+std::string stationVariable(int bobbin, std::string_view suffix);
+std::string stationVariable(std::string_view suffix);
+
+} // namespace dravon38::test

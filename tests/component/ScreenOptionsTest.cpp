@@ -1,0 +1,133 @@
+// The screen as a host gets it: the public face alone, out of the component
+// library, on a copy of the demo file base's configuration (no pictures, no
+// preset file) and the embedded machine.
+#include <dravon38/Dravon38Widget.h>
+
+#include "platform/memory/MemoryVariableStore.h"
+#include "simulator/MachineSimulator.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace dravon38 {
+namespace {
+
+// The application lives from before the first test to after the last, and
+// goes before the program's static objects do.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "dravon38-screen-options-test";
+        static char* argv[] = {name, nullptr};
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { application.reset(); }
+    std::unique_ptr<QApplication> application;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+struct HostSide {
+    HostSide()
+    {
+        std::random_device rd;
+        base = std::filesystem::temp_directory_path() / ("dravon38-host-" + std::to_string(rd()));
+        std::filesystem::create_directories(base);
+        for (const char* folder : {"Parameter", "Dravon38", "Languages"})
+            std::filesystem::copy(std::filesystem::path(DRAVON38_DATA_SOURCE) / folder, base / folder,
+                                  std::filesystem::copy_options::recursive);
+        SimulatorSettings line;
+        line.accessLevel = 5;
+        machine = std::make_unique<MachineSimulator>(*store, line);
+        options.variables = store;
+        options.fileBase = base;
+        options.messageBoxes = MessageBoxes::Unattended;
+        options.messageSink = [this](const std::string& text) { messages.push_back(text); };
+    }
+    ~HostSide()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(base, ec);
+    }
+    std::string log() const
+    {
+        std::ifstream f(base / "Dravon38.log");
+        std::ostringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    std::filesystem::path base;
+    std::shared_ptr<MemoryVariableStore> store = std::make_shared<MemoryVariableStore>();
+    std::unique_ptr<MachineSimulator> machine;
+    std::vector<std::string> messages;
+    ScreenOptions options;
+};
+
+TEST(ScreenOptions, GiveAScreenThatCallsItselfByTheLibrarysName)
+{
+    HostSide host;
+    Dravon38Widget screen(host.options);
+    screen.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.componentName(), "Dravon38");
+    EXPECT_EQ(screen.machineDesignation(), "WR1");
+    EXPECT_EQ(screen.size(), QSize(1280, 1024));
+    EXPECT_EQ(host.store->value("Ch-1.intern<.ocxname>"), Variant("Dravon38"));
+}
+
+TEST(ScreenOptions, UnattendedMessagesGoToTheSinkAndNeverWait)
+{
+    HostSide host;
+    Dravon38Widget screen(host.options);
+    screen.show();
+    QCoreApplication::processEvents();
+    // The copy has no pictures and no preset file: the screen says so, and the show still ran.
+    const auto says = [&](const std::string& text) {
+        return std::any_of(host.messages.begin(), host.messages.end(),
+                           [&](const std::string& m) { return m.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(says("Dravon38/Dravon38.mdb' can not be loaded !"));
+    EXPECT_TRUE(says("Dravon38/Dravon38_1280.bmp' can not be loaded !"));
+}
+
+TEST(ScreenOptions, AFailureInsideTheQtLayerReachesTheErrorLog)
+{
+    HostSide host;
+    {
+        Dravon38Widget screen(host.options);
+        screen.show();
+        QCoreApplication::processEvents();
+    }
+    // The footer bar loads its key pictures itself; the copy holds none.
+    EXPECT_NE(host.log().find("\tQtFusszeile.TasteBild\t53\t"), std::string::npos) << host.log();
+}
+
+TEST(ScreenOptions, TheScreenKeepsWhatItUsesWhateverGoesFirst)
+{
+    HostSide host;
+    auto window = std::make_unique<QWidget>();
+    auto* screen = new Dravon38Widget(host.options, window.get());
+    window->show();
+    QCoreApplication::processEvents();
+    // The host lets go of its variables and its options before the window goes.
+    host.options = {};
+    host.machine.reset();
+    host.store.reset();
+    screen->refresh();
+    screen->discardEntries();
+    window.reset();
+    SUCCEED() << "no use of a destroyed object (the sanitizer build would stop here)";
+}
+
+} // namespace
+} // namespace dravon38

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "support/TestPlatform.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+// Runs one of the project's programs as a process, the way a user does.
+namespace dravon38::test {
+
+struct ProcessRun {
+    int status = -1;
+    std::string out, err;
+};
+
+inline std::string quoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline std::string contents(const std::filesystem::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+inline std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> l;
+    std::istringstream s(text);
+    for (std::string line; std::getline(s, line);)
+        l.push_back(line);
+    return l;
+}
+
+// Runs program with its working folder set to work, standard output and
+// error captured apart; status is -1 when it did not exit by itself (a crash).
+inline ProcessRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& work)
+{
+    TempFolder capture;
+    std::string command = "cd " + quoted(work.string()) + " && " + quoted(program);
+    for (const auto& a : args)
+        command += " " + quoted(a);
+    command += " >" + quoted((capture.path() / "out").string()) + " 2>" + quoted((capture.path() / "err").string());
+    ProcessRun r;
+    const int raw = std::system(command.c_str());
+    // The shell reports a program killed by a signal as 128 + the signal.
+    r.status = WIFEXITED(raw) && WEXITSTATUS(raw) < 128 ? WEXITSTATUS(raw) : -1;
+    r.out = contents(capture.path() / "out");
+    r.err = contents(capture.path() / "err");
+    return r;
+}
+
+} // namespace dravon38::test
