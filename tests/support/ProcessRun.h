@@ -21,9 +21,14 @@ struct ProcessRun {
 inline std::string quoted(const std::string& arg)
 {
     std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    for (char c : arg) {
+        if (c == '\'')
+            q.append("'\\''");
+        else
+            q.push_back(c);
+    }
+    q.push_back('\'');
+    return q;
 }
 
 inline std::string contents(const std::filesystem::path& p)
@@ -49,10 +54,13 @@ inline ProcessRun runProgram(const std::string& program, const std::vector<std::
                              const std::filesystem::path& work)
 {
     TempFolder capture;
-    std::string command = "cd " + quoted(work.string()) + " && " + quoted(program);
+    // Appended piece by piece: GCC 12 at -O2 warns falsely (-Wrestrict) on " " + std::string.
+    std::string command = "cd ";
+    command.append(quoted(work.string())).append(" && ").append(quoted(program));
     for (const auto& a : args)
-        command += " " + quoted(a);
-    command += " >" + quoted((capture.path() / "out").string()) + " 2>" + quoted((capture.path() / "err").string());
+        command.append(" ").append(quoted(a));
+    command.append(" >").append(quoted((capture.path() / "out").string()));
+    command.append(" 2>").append(quoted((capture.path() / "err").string()));
     ProcessRun r;
     const int raw = std::system(command.c_str());
     // The shell reports a program killed by a signal as 128 + the signal.

@@ -53,7 +53,9 @@ void writeConfiguration(const Dravon38& c, std::ostream& out)
         line("OnlyBlank" + n, c.OnlyBlank(i));
     }
     for (int n = 1; n <= 10; ++n) {
-        const std::string key = "F" + std::to_string(n);
+        // Appended, not joined with operator+: GCC 12 at -O2 warns falsely (-Wrestrict) on "F" + std::string.
+        std::string key(1, 'F');
+        key += std::to_string(n);
         line(key, c.FooterTasten(n).Freigegeben);
         line(key + ".Bild", c.FooterTasten(n).Bild);
     }
