@@ -23,6 +23,16 @@ function(dravon38_library name)
   dravon38_warnings(${name})
 endfunction()
 
+# A program a user runs, installed in bin; it finds the component library
+# installed beside it, also below a prefix the loader does not search.
+function(dravon38_install_program target)
+  file(RELATIVE_PATH libdir "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+  if(NOT "${CMAKE_INSTALL_FULL_LIBDIR}" IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${libdir}")
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+endfunction()
+
 # Every target that `target` links, directly or through other targets, in `out`.
 function(dravon38_linked_targets target out)
   set(seen)

@@ -1,12 +1,8 @@
 // A minimal host: the screen in a window of its own, on the host's own
 // process variables and a file base. Options: --base DIR, --screenshot FILE,
 // --quit-after MS.
-#include <control/Dravon38.h>
-#include <platform/defaults/DefaultPlatform.h>
-#include <platform/qt/Dravon38Widget.h>
-#include <platform/qt/QtMessageBox.h>
-#include <platform/qt/QtPictureLoader.h>
-#include <services/ProcessContext.h>
+#include <dravon38/Dravon38Widget.h>
+#include <dravon38/VariableNames.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -15,22 +11,25 @@
 
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
 
+namespace names = dravon38::variables;
+
 // The host's process variables: a plain map, seeded with what the screen reads
-// at start; every setpoint the screen asks for starts at 0.
+// at start; every other variable the screen asks for reads as 0.
 class HostVariables : public dravon38::VariablenDienst {
 public:
     HostVariables()
     {
-        values_["Ch-1.intern<.aktuelle_maschine>"] = std::int16_t{1};
-        values_["parameter<.maschinenbez_1>"] = std::string("WR1");
-        values_["Ch-1.intern<.passwort>"] = std::int16_t{5};
-        values_["parameter<.aufloesung>"] = std::int16_t{1024};
-        values_["Ch-1.param_client<.arabisch>"] = false;
-        values_["parameter<.maschinenanzahl>"] = std::int16_t{1};
+        values_[std::string(names::CurrentMachine)] = std::int16_t{1};
+        values_[names::machineDesignation(1)] = std::string("WR1");
+        values_[std::string(names::AccessLevel)] = std::int16_t{5};
+        values_[std::string(names::Resolution)] = std::int16_t{1024};
+        values_[std::string(names::RightToLeft)] = false;
+        values_[std::string(names::MachineCount)] = std::int16_t{1};
     }
     void VariableSchreiben(std::string_view name, const dravon38::Variant& value) override
     {
@@ -58,28 +57,26 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-
-    dravon38::DefaultSettings settings;
-    settings.fileBase = option(args, "--base");
-    settings.variables = std::make_shared<HostVariables>();
-    dravon38::Platform platform = dravon38::defaultPlatform(settings);
-    platform.bildLader = [] { return std::make_unique<dravon38::qt::QtPictureLoader>(); };
     const std::string screenshot = option(args, "--screenshot");
-    platform.meldungsfenster = [unattended = !screenshot.empty()] {
-        return std::make_unique<dravon38::qt::QtMessageBox>(
-            nullptr, unattended ? dravon38::qt::QtMessageBox::autoAccept() : dravon38::qt::QtMessageBox::Runner{});
-    };
-    dravon38::ProcessContext context(std::move(platform));
+
+    dravon38::ScreenOptions options;
+    options.variables = std::make_shared<HostVariables>();
+    options.fileBase = option(args, "--base");
+    if (!screenshot.empty()) {
+        // A picture must never wait for an operator to confirm a message.
+        options.messageBoxes = dravon38::MessageBoxes::Unattended;
+        options.messageSink = [](const std::string& text) { std::cerr << "message: " << text << '\n'; };
+    }
 
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel(QStringLiteral("Host application")));
-    auto* screen = new dravon38::qt::Dravon38Widget(context, {}, &window);
+    auto* screen = new dravon38::Dravon38Widget(options, &window);
     layout->addWidget(screen);
     window.show();
 
-    std::cout << "component: " << screen->component().OcxName << '\n';
+    std::cout << "component: " << screen->componentName() << '\n';
     if (!screenshot.empty()) {
         QCoreApplication::processEvents();
         return window.grab().save(QString::fromStdString(screenshot), "PNG") ? 0 : 1;

@@ -17,6 +17,16 @@ std::optional<int> wholeNumber(const QString& text, int lo, int hi)
 
 } // namespace
 
+std::string defaultFileBase(const std::filesystem::path& program, const std::string& installedRelative,
+                            const std::string& buildTree)
+{
+    std::error_code ec;
+    const std::filesystem::path installed = program.parent_path() / installedRelative;
+    if (!installedRelative.empty() && !program.empty() && std::filesystem::is_directory(installed, ec))
+        return installed.lexically_normal().string();
+    return buildTree;
+}
+
 bool isRightToLeft(const std::string& language)
 {
     return language == "ar" || language == "he" || language == "fa" || language == "ur";

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,5 +34,11 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
 
 // Right-to-left languages of the language files.
 bool isRightToLeft(const std::string& language);
+
+// The file base the panel runs on without --base: the one installed with it
+// (installedRelative to the program's folder, "../share/dravon38/filebase")
+// when that is a folder, else buildTree, the demo file base of the build.
+std::string defaultFileBase(const std::filesystem::path& program, const std::string& installedRelative,
+                            const std::string& buildTree);
 
 } // namespace dravon38::panel

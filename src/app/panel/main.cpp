@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -34,8 +35,13 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    std::error_code ec;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec && argc > 0)
+        program = std::filesystem::absolute(argv[0], ec);
     std::string error;
-    const auto options = panel::parsePanelOptions(arguments, DRAVON38_DEMO_FILEBASE, error);
+    const auto options = panel::parsePanelOptions(
+        arguments, panel::defaultFileBase(program, DRAVON38_INSTALLED_FILEBASE, DRAVON38_DEMO_FILEBASE), error);
     if (!options) {
         std::cerr << error << '\n';
         return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h")) ? 0 : 2;

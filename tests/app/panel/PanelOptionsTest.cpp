@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 namespace dravon38::panel {
 namespace {
 
@@ -60,6 +63,22 @@ TEST(PanelCommandLine, BaseDefaultsToTheDemoFileBase)
     std::string error;
     EXPECT_EQ(parsePanelOptions({"p"}, "/demo", error)->base, "/demo");
     EXPECT_EQ(parsePanelOptions({"p", "--base", "/elsewhere"}, "/demo", error)->base, "/elsewhere");
+}
+
+TEST(PanelCommandLine, DefaultBaseIsTheInstalledOneBesideTheProgramElseTheBuildTrees)
+{
+    namespace fs = std::filesystem;
+    const fs::path prefix = fs::temp_directory_path() / ("dravon38-prefix-" + std::to_string(::getpid()));
+    fs::create_directories(prefix / "bin");
+    const fs::path program = prefix / "bin" / "dravon38-panel";
+    const std::string relative = "../share/dravon38/filebase";
+    EXPECT_EQ(defaultFileBase(program, relative, "/build/data/filebase"), "/build/data/filebase")
+        << "nothing installed yet";
+    fs::create_directories(prefix / "share/dravon38/filebase");
+    EXPECT_EQ(defaultFileBase(program, relative, "/build/data/filebase"),
+              (prefix / "share/dravon38/filebase").string());
+    EXPECT_EQ(defaultFileBase({}, relative, "/build/data/filebase"), "/build/data/filebase") << "program unknown";
+    fs::remove_all(prefix);
 }
 
 TEST(PanelCommandLine, PressesBeforeTheScreenshotKeepTheirOrder)

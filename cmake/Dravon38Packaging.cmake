@@ -1,0 +1,36 @@
+# Debian packages, made by cpack -G DEB from a build configured with
+# -DCMAKE_INSTALL_PREFIX=/usr (so that the library lands in Debian's multiarch
+# folder): dravon38 with the library, the panel, the tools, the demo file
+# base and the systemd unit, and dravon38-dev with the public face and the
+# CMake package. dpkg-shlibdeps turns the linked libraries into Debian's
+# package names.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME dravon38)
+set(CPACK_PACKAGE_VENDOR "Dravon38")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Bobbin-station screen of a packaging machine's operator panel")
+set(CPACK_PACKAGE_CONTACT "Dravon38 maintainers <maintainers@dravon38.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime development)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME dravon38)
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "The screen component as a Qt 6 widget library, dravon38-panel with \
+its embedded machine simulator, dravon38-kiosk and a systemd unit for a panel PC, the commissioning tools \
+dravon38-config and dravon38-presets, and the demo file base with its language tables.")
+# The screen's fonts; the Qt plugins that load GIF pictures and draw on a frame buffer come with libqt6gui6.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "fonts-go, fonts-noto-core | fonts-dejavu-core")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "libqt6opengl6")
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME dravon38-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "The public headers below include/dravon38 and the CMake package \
+Dravon38 for hosts that embed the bobbin-station screen (find_package(Dravon38), Dravon38::Dravon38).")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "dravon38 (= ${PROJECT_VERSION}), qt6-base-dev")
+set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+
+include(CPack)
