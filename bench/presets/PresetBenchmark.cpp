@@ -22,8 +22,8 @@ struct Reports : Fehlermelder {
     void CloseMe() override {}
 };
 
-struct Silent : Meldungsfenster {
-    void zeigen(std::string_view) override {}
+struct Silent : MessageBox {
+    void show(std::string_view) override {}
 };
 
 // A file base with a preset file of `rows` rows of machine M1 and as many of M2.
@@ -60,9 +60,9 @@ struct Bench {
     Platform platform()
     {
         Platform p;
-        p.pfadDienst = [this] { return std::make_unique<FileBasePathService>(base, std::int16_t{-1}); };
-        p.fehlermelder = [this] { return std::make_unique<Reports>(reports); };
-        p.meldungsfenster = [] { return std::make_unique<Silent>(); };
+        p.paths = [this] { return std::make_unique<FileBasePathService>(base, std::int16_t{-1}); };
+        p.errorReporter = [this] { return std::make_unique<Reports>(reports); };
+        p.messageBox = [] { return std::make_unique<Silent>(); };
         p.presetEngine = [] { return makeSqlitePresetEngine(); };
         return p;
     }

@@ -45,8 +45,8 @@ struct ZaehlenderLader : PictureLoader {
     }
 };
 
-struct StilleMeldungen : Meldungsfenster {
-    void zeigen(std::string_view) override {}
+struct StilleMeldungen : MessageBox {
+    void show(std::string_view) override {}
 };
 
 // Reads from one of two stores, so that a tick can find every value changed
@@ -89,13 +89,13 @@ struct Bildschirm {
         fuellen(staende.a, 0);
         fuellen(staende.b, 1);
         Platform p;
-        p.variablenDienst = [this] { return std::make_unique<VariablenDienstRef>(staende); };
-        p.pfadDienst = [] { return std::make_unique<Pfade>(); };
-        p.fehlermelder = [this] { return std::make_unique<ZaehlenderMelder>(meldungen); };
-        p.bildLader = [this] { return std::make_unique<ZaehlenderLader>(bilder); };
-        p.meldungsfenster = [] { return std::make_unique<StilleMeldungen>(); };
+        p.variables = [this] { return std::make_unique<VariablenDienstRef>(staende); };
+        p.paths = [] { return std::make_unique<Pfade>(); };
+        p.errorReporter = [this] { return std::make_unique<ZaehlenderMelder>(meldungen); };
+        p.pictureLoader = [this] { return std::make_unique<ZaehlenderLader>(bilder); };
+        p.messageBox = [] { return std::make_unique<StilleMeldungen>(); };
         ctx = std::make_unique<ProcessContext>(std::move(p));
-        ctx->aufloesung.AufloesungText = "1280";
+        ctx->resolution.AufloesungText = "1280";
         container.recording = false;
         c = std::make_unique<Dravon38>(*ctx, container);
         c->MaschinenBez = Bez;
@@ -146,17 +146,17 @@ void BM_Floor33StoreReads(benchmark::State& state)
 {
     MemoryVariableStore store;
     fuellen(store, 0);
-    RefreshNamen namen;
-    namen.fuer(Bez);
+    RefreshNames namen;
+    namen.update(Bez);
     std::vector<const std::string*> alle;
     for (int n = 1; n <= 4; ++n)
         for (int j : variables::SetpointSlots)
-            alle.push_back(&namen.sollwert(variables::fieldIndex(n, j)));
+            alle.push_back(&namen.setpoint(variables::fieldIndex(n, j)));
     for (int n = 1; n <= 4; ++n) {
-        alle.push_back(&namen.durchist(n));
-        alle.push_back(&namen.pendist(n));
+        alle.push_back(&namen.actualDiameter(n));
+        alle.push_back(&namen.actualArm(n));
     }
-    for (const std::string* s : {&namen.wechlr, &namen.wechou, &namen.wechvz, &namen.wechbit, &namen.wechist})
+    for (const std::string* s : {&namen.chain1, &namen.chain2, &namen.chain3, &namen.lamps, &namen.count})
         alle.push_back(s);
 
     for (auto _ : state)

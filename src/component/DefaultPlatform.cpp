@@ -27,9 +27,9 @@ private:
 std::string logName()
 {
     try {
-        const std::string eigener = ownLibraryName();
-        if (!eigener.empty())
-            return eigener + ".log";
+        const std::string own = ownLibraryName();
+        if (!own.empty())
+            return own + ".log";
     } catch (const PlatformError&) {
         // Without an own name the log still needs one.
     }
@@ -41,20 +41,20 @@ std::string logName()
 Platform defaultPlatform(DefaultSettings settings)
 {
     // The path service and the log agree on one folder, fixed now.
-    const std::filesystem::path base = FileBasePathService(settings.fileBase, settings.bedienungErlaubt).base();
+    const std::filesystem::path base = FileBasePathService(settings.fileBase, settings.operationPermitted).base();
     Platform p;
     if (settings.variables)
-        p.variablenDienst = [v = settings.variables] { return std::make_unique<SharedVariables>(v); };
+        p.variables = [v = settings.variables] { return std::make_unique<SharedVariables>(v); };
     else
-        p.variablenDienst = [] { return std::make_unique<MemoryVariableStore>(); };
-    p.pfadDienst = [base, erlaubt = settings.bedienungErlaubt] {
-        return std::make_unique<FileBasePathService>(base, erlaubt);
+        p.variables = [] { return std::make_unique<MemoryVariableStore>(); };
+    p.paths = [base, permitted = settings.operationPermitted] {
+        return std::make_unique<FileBasePathService>(base, permitted);
     };
-    p.fehlermelder = [log = base / logName()] { return std::make_unique<LogFileErrorReporter>(log, &std::cerr); };
-    p.meldungsfenster = [out = settings.messages] { return std::make_unique<StreamMessageBox>(out); };
-    p.bildLader = [] { return std::make_unique<SniffingPictureLoader>(); };
+    p.errorReporter = [log = base / logName()] { return std::make_unique<LogFileErrorReporter>(log, &std::cerr); };
+    p.messageBox = [out = settings.messages] { return std::make_unique<StreamMessageBox>(out); };
+    p.pictureLoader = [] { return std::make_unique<SniffingPictureLoader>(); };
     p.presetEngine = [] { return makeSqlitePresetEngine(); };
-    p.eigenerDateiname = [] { return ownLibraryName(); };
+    p.ownFileName = [] { return ownLibraryName(); };
     return p;
 }
 

@@ -11,7 +11,7 @@ namespace dravon38 {
 
 struct DefaultSettings {
     std::filesystem::path fileBase;             // empty: the current folder
-    std::int16_t bedienungErlaubt = -1;         // what the path service answers
+    std::int16_t operationPermitted = -1;       // what the path service answers for BedienungErlaubt
     std::ostream* messages = &std::cerr;        // message boxes as lines; null drops them
     std::shared_ptr<VariablenDienst> variables; // null: a fresh MemoryVariableStore
 };

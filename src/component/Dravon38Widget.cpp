@@ -37,14 +37,14 @@ std::string safeLanguageCode(const std::string& code)
 std::shared_ptr<const LanguageTexts> loadTexts(ProcessContext& ctx, const std::string& code)
 {
     auto texts = std::make_shared<LanguageTexts>();
-    Prozedur p{"Dravon38Widget.LanguageTexts", ctx.fehler()};
+    Prozedur p{"Dravon38Widget.LanguageTexts", ctx.errors()};
     p([&] {
-        std::string path = ctx.pfade().PfadErmitteln("Languages\\" + code + ".ini");
+        std::string path = ctx.paths().PfadErmitteln("Languages\\" + code + ".ini");
         for (char& c : path)
             if (c == '\\')
                 c = '/';
         if (!std::filesystem::is_regular_file(path))
-            throw PlatformError(fehlernummer::DateiNichtGefunden, "File not found: " + path);
+            throw PlatformError(errorNumber::FileNotFound, "File not found: " + path);
         *texts = LanguageTexts::load(path);
     });
     return texts;
@@ -56,9 +56,9 @@ qt::ScreenServices services(ProcessContext& ctx, const std::string& language)
 {
     qt::ScreenServices s;
     s.texts = loadTexts(ctx, safeLanguageCode(language));
-    s.pictures = [&ctx](std::string_view name) { return ctx.bildLader().load(ctx.pfade().PfadErmitteln(name)); };
+    s.pictures = [&ctx](std::string_view name) { return ctx.pictureLoader().load(ctx.paths().PfadErmitteln(name)); };
     s.report = [&ctx](std::string_view procedure, std::exception_ptr failure) {
-        Prozedur p{procedure, ctx.fehler()};
+        Prozedur p{procedure, ctx.errors()};
         p([&] { std::rethrow_exception(failure); });
     };
     return s;
@@ -70,12 +70,12 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
 {
     DefaultSettings settings;
     settings.fileBase = o.fileBase;
-    settings.bedienungErlaubt = o.operationPermitted ? -1 : 0;
+    settings.operationPermitted = o.operationPermitted ? -1 : 0;
     settings.variables = o.variables;
     Platform p = defaultPlatform(settings);
-    p.bildLader = [] { return std::make_unique<qt::QtPictureLoader>(); };
+    p.pictureLoader = [] { return std::make_unique<qt::QtPictureLoader>(); };
     if (o.messageBoxes == MessageBoxes::Unattended) {
-        p.meldungsfenster = [sink = o.messageSink] {
+        p.messageBox = [sink = o.messageSink] {
             return std::make_unique<qt::QtMessageBox>(nullptr, qt::QtMessageBox::autoAccept([sink](const QString& t) {
                                                           if (sink)
                                                               sink(t.toStdString());
@@ -83,9 +83,9 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
         };
     } else {
         // Boxes stand over the screen's window, as long as it is there.
-        p.meldungsfenster = [screen] { return std::make_unique<qt::QtMessageBox>(screen.data()); };
+        p.messageBox = [screen] { return std::make_unique<qt::QtMessageBox>(screen.data()); };
     }
-    p.dezimalTrenner = o.decimalSeparator;
+    p.decimalSeparator = o.decimalSeparator;
     return p;
 }
 
@@ -102,7 +102,7 @@ struct Dravon38Widget::Private {
     {
         container = std::make_unique<qt::QtContainer>(q, services(*process, language));
         core = std::make_unique<Dravon38>(*process, *container);
-        Prozedur p{"Dravon38Widget.Create", process->fehler()};
+        Prozedur p{"Dravon38Widget.Create", process->errors()};
         p([&] { core->UserControl_Initialize(); });
         p([&] {
             if (qt::HeaderBand* h = container->header())
@@ -113,7 +113,7 @@ struct Dravon38Widget::Private {
     // Runs a step of the host's call; no failure leaves the widget.
     template <class F> void guarded(std::string_view procedure, F&& f) noexcept
     {
-        Prozedur p{procedure, process->fehler()};
+        Prozedur p{procedure, process->errors()};
         p(std::forward<F>(f));
     }
 

@@ -5,31 +5,31 @@
 
 namespace dravon38 {
 
-Dravon38::Dravon38(ProcessContext& prozess, Container& container) : prozess_(prozess), container_(container)
+Dravon38::Dravon38(ProcessContext& process, Container& container) : process_(process), container_(container)
 {
     TastenFarbe.fill(0xC0C0C0);
     AlterZustand.fill(-1);
-    erzeugeKinder();
-    verbindeEreignisse();
+    createChildren();
+    connectEvents();
 }
 
 Dravon38::~Dravon38()
 {
-    if (!beendet_)
+    if (!terminated_)
         UserControl_Terminate();
     // The dialogs hold a field of ours; let go of it before the fields go.
-    Prozedur p{"UserControl_Terminate", fehler()};
+    Prozedur p{"UserControl_Terminate", errors()};
     if (auto* m = Eingabemaske.get())
         p([&] { m->EingabeFeld(nullptr); });
     if (auto* e = IniEingabe.get())
         p([&] { e->EingabeFeld(nullptr); });
 }
 
-void Dravon38::erzeugeKinder()
+void Dravon38::createChildren()
 {
     // Creating the form's children is part of the creation; a child that the
     // container cannot make is reported and stays missing.
-    Prozedur p{"UserControl_Initialize", fehler()};
+    Prozedur p{"UserControl_Initialize", errors()};
     using Kind = ControlDesign::Kind;
     for (const ControlDesign& d : childDesign()) {
         p([&] {
@@ -100,7 +100,7 @@ void Dravon38::erzeugeKinder()
     }
 }
 
-void Dravon38::verbindeEreignisse()
+void Dravon38::connectEvents()
 {
     for (int k = 1; k <= 72; ++k) {
         if (VWSVarIn* f = Sollwert.raw(k)) {

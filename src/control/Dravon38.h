@@ -28,7 +28,7 @@ public:
     C* operator->() const
     {
         if (!c_)
-            throw PlatformError(fehlernummer::ObjektFehlt, "Object variable not set");
+            throw PlatformError(errorNumber::ObjectNotSet, "Object variable not set");
         return c_.get();
     }
     C& operator*() const { return *operator->(); }
@@ -45,7 +45,7 @@ private:
 // below; no failure ever leaves a public method or handler.
 class Dravon38 {
 public:
-    Dravon38(ProcessContext& prozess, Container& container);
+    Dravon38(ProcessContext& process, Container& container);
     Dravon38(const Dravon38&) = delete;
     Dravon38& operator=(const Dravon38&) = delete;
     ~Dravon38();
@@ -124,21 +124,21 @@ public:
     ControlArray<Image, 5> Bitfeld;
     SingleControl<Timer> TimerZyklus;
 
-    ProcessContext& prozess() noexcept { return prozess_; }
+    ProcessContext& process() noexcept { return process_; }
     Container& container() noexcept { return container_; }
 
 private:
-    ErrorReporting& fehler() noexcept { return prozess_.fehler(); }
-    void erzeugeKinder();
-    void verbindeEreignisse();
+    ErrorReporting& errors() noexcept { return process_.errors(); }
+    void createChildren();
+    void connectEvents();
 
-    ProcessContext& prozess_;
+    ProcessContext& process_;
     Container& container_;
-    bool beendet_ = false;
+    bool terminated_ = false;
     // Names the refresh reads, built once per machine designation.
-    RefreshNamen namen_;
+    RefreshNames names_;
     // Set while the component sets its own size, so the resize that follows does not start over.
-    bool inGroesse_ = false;
+    bool settingSize_ = false;
 };
 
 } // namespace dravon38

@@ -37,9 +37,9 @@ void sperreFelder(Prozedur& p, const ControlArray<VWSVarIn, 72>& sollwert)
 void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, std::int16_t /*Shift*/, Twips /*X*/,
                                   Twips /*Y*/)
 {
-    Prozedur p{"Sollwert_MouseDown", fehler()};
+    Prozedur p{"Sollwert_MouseDown", errors()};
     if (p.test([&] { return BedienFreigabe == 0; })) {
-        p([&] { prozess().meldungen().zeigen(VWLanguage->Text("Standard.15000")); });
+        p([&] { process().messageBox().show(VWLanguage->Text("Standard.15000")); });
         return;
     }
     // A dialog whose state cannot be read counts as closed.
@@ -51,7 +51,7 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
     if (!variables::isFieldIndex(Index) || Presets(Index).Pass > PasswortStufe)
         return;
 
-    const float faktorX = prozess().aufloesung.FaktorX;
+    const float faktorX = process().resolution.FaktorX;
     if (p.test([&] { return !Taste4Aktiv; })) {
         p([&] { Geaendert(Index) = true; });
         sperreFelder(p, Sollwert);
@@ -86,7 +86,7 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
 
 void Dravon38::Eingabemaske_EingabeAenderung()
 {
-    Prozedur p{"Eingabemaske_EingabeAenderung", fehler()};
+    Prozedur p{"Eingabemaske_EingabeAenderung", errors()};
     p([&] { EingabeAktiv = true; });
     p([&] { Fußzeile->TasteBild(10, "Standard\\OK.wmf"); });
     p([&] { Fußzeile->TasteBild(11, "Standard\\ESC.wmf"); });
@@ -99,7 +99,7 @@ void Dravon38::Eingabemaske_EingabeAenderung()
 
 void Dravon38::Eingabemaske_Eingabefertig()
 {
-    Prozedur p{"Eingabemaske_Eingabefertig", fehler()};
+    Prozedur p{"Eingabemaske_Eingabefertig", errors()};
     p([&] { Eingabemaske->Aktiv(false); });
     p([&] { Eingabemaske->Visible(false); });
     // The dialog has already put the value into the field; the field keeps
@@ -115,7 +115,7 @@ void Dravon38::Eingabemaske_Eingabefertig()
 
 void Dravon38::IniEingabe_EingabeFertig()
 {
-    Prozedur p{"IniEingabe_EingabeFertig", fehler()};
+    Prozedur p{"IniEingabe_EingabeFertig", errors()};
     const int k = AktIndex;
     if (p.test([&] { return inZehnteln(k); })) {
         p([&] {
@@ -150,7 +150,7 @@ void Dravon38::IniEingabe_EingabeFertig()
 
 void Dravon38::IniEingabe_LostFocus()
 {
-    Prozedur p{"IniEingabe_LostFocus", fehler()};
+    Prozedur p{"IniEingabe_LostFocus", errors()};
     // The open editor keeps the focus; one whose state cannot be read is taken as open.
     if (p.test([&] { return IniEingabe->Aktiv(); }))
         p([&] { IniEingabe->SetFocus(); });

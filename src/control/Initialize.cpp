@@ -48,17 +48,17 @@ constexpr std::string_view wechslerWort(int x)
 
 void Dravon38::UserControl_Initialize()
 {
-    Prozedur p{"UserControl_Initialize", fehler()};
-    ProcessContext& ctx = prozess_;
-    const Aufloesungswerte& a = ctx.aufloesung;
+    Prozedur p{"UserControl_Initialize", errors()};
+    ProcessContext& ctx = process_;
+    const ResolutionValues& a = ctx.resolution;
 
     // Identity: own name, published for the panel, then the machine shown.
     p([&] { OcxName = HoleOCXNamen(ctx); });
-    p([&] { ctx.variablen().VariableSchreiben(variables::ComponentName, Variant(OcxName)); });
+    p([&] { ctx.variables().VariableSchreiben(variables::ComponentName, Variant(OcxName)); });
     p([&] { HoleAufloesung(ctx, Basis, container_); });
-    p([&] { MaschinenNr = convert::toInteger(ctx.variablen().VariableLesen(variables::CurrentMachine)); });
+    p([&] { MaschinenNr = convert::toInteger(ctx.variables().VariableLesen(variables::CurrentMachine)); });
     p([&] {
-        MaschinenBez = convert::toText(ctx.variablen().VariableLesen(variables::machineDesignation(MaschinenNr)));
+        MaschinenBez = convert::toText(ctx.variables().VariableLesen(variables::machineDesignation(MaschinenNr)));
     });
 
     // Machine configuration; a missing entry reads as False or -1 without a message.
@@ -88,8 +88,8 @@ void Dravon38::UserControl_Initialize()
     p([&] { Eingabemaske->Visible(false); });
     p([&] { IniEingabe->Aktiv(false); });
     p([&] { IniEingabe->Visible(false); });
-    p([&] { BedienFreigabe = ctx.pfade().BedienungErlaubt(); });
-    p([&] { PasswortStufe = convert::toInteger(ctx.variablen().VariableLesen(variables::AccessLevel)); });
+    p([&] { BedienFreigabe = ctx.paths().BedienungErlaubt(); });
+    p([&] { PasswortStufe = convert::toInteger(ctx.variables().VariableLesen(variables::AccessLevel)); });
     p([&] { TastenFarbe.fill(0xC0C0C0); });
     p([&] { container_.Picture(LadeBild(ctx, OcxName + "\\" + OcxName + "_" + a.AufloesungText + ".bmp")); });
     p([&] { AlterZustand.fill(-1); });

@@ -6,13 +6,13 @@ namespace dravon38 {
 
 void Dravon38::UserControl_Resize()
 {
-    Prozedur p{"UserControl_Resize", fehler()};
+    Prozedur p{"UserControl_Resize", errors()};
     // Setting the size makes the container resize us again; that pass, and any
     // pass that finds the size already right, changes nothing.
-    if (inGroesse_)
+    if (settingSize_)
         return;
-    inGroesse_ = true;
-    const Aufloesungswerte& a = prozess_.aufloesung;
+    settingSize_ = true;
+    const ResolutionValues& a = process_.resolution;
     p([&] {
         const Twips hoehe = 15360.0f * a.FaktorY;
         if (container_.Height() != hoehe)
@@ -23,26 +23,26 @@ void Dravon38::UserControl_Resize()
         if (container_.Width() != breite)
             container_.Width(breite);
     });
-    inGroesse_ = false;
+    settingSize_ = false;
 }
 
 void Dravon38::TimerZyklus_Timer()
 {
-    Prozedur p{"TimerZyklus_Timer", fehler()};
+    Prozedur p{"TimerZyklus_Timer", errors()};
     // A tick that was already queued when the instance terminated finds nothing to refresh.
-    if (beendet_)
+    if (terminated_)
         return;
     p([&] { WerteLesen(true); });
 }
 
 void Dravon38::UserControl_Terminate()
 {
-    Prozedur p{"UserControl_Terminate", fehler()};
-    beendet_ = true;
+    Prozedur p{"UserControl_Terminate", errors()};
+    terminated_ = true;
     p([&] { TimerZyklus->Enabled(false); });
     // Closing the shared reporter ignores its own failures; the next report of
     // any instance opens a new one.
-    prozess_.fehler().schliessen();
+    process_.errors().close();
 }
 
 } // namespace dravon38

@@ -28,16 +28,16 @@ template <class Schritt> void fuerJedenSollwert(const std::string& bez, Schritt&
 
 void Dravon38::IniLesen()
 {
-    Prozedur p{"IniLesen", fehler()};
+    Prozedur p{"IniLesen", errors()};
     std::int16_t c = 0;
-    p([&] { c = INI_Datenbank_Einlesen(prozess(), datenbankName(OcxName), MaschinenBez, "alle"); });
+    p([&] { c = INI_Datenbank_Einlesen(process(), datenbankName(OcxName), MaschinenBez, "alle"); });
     if (c <= 0)
         return;
     fuerJedenSollwert(MaschinenBez, [&](int k, const std::string& name) {
         std::int16_t pos = -1;
-        p([&] { pos = INI_Daten_Lesen(prozess(), name, 0); });
+        p([&] { pos = INI_Daten_Lesen(process(), name, 0); });
         if (pos > 0)
-            p([&] { Presets(k) = prozess().presets.PresetTabelle(pos); });
+            p([&] { Presets(k) = process().presets.PresetTabelle(pos); });
         p([&] { Sollwert(k).LowerLimit(convert::limitText(Presets(k).Min)); });
         p([&] { Sollwert(k).UpperLimit(convert::limitText(Presets(k).Max)); });
     });
@@ -45,16 +45,16 @@ void Dravon38::IniLesen()
 
 void Dravon38::IniSchreiben()
 {
-    Prozedur p{"IniSchreiben", fehler()};
+    Prozedur p{"IniSchreiben", errors()};
     fuerJedenSollwert(MaschinenBez, [&](int k, const std::string& name) {
         std::int16_t pos = -1;
-        p([&] { pos = INI_Daten_Lesen(prozess(), name, 0); });
+        p([&] { pos = INI_Daten_Lesen(process(), name, 0); });
         if (pos > 0)
-            p([&] { prozess().presets.PresetTabelle(pos) = Presets(k); });
+            p([&] { process().presets.PresetTabelle(pos) = Presets(k); });
         p([&] { Sollwert(k).LowerLimit(convert::limitText(Presets(k).Min)); });
         p([&] { Sollwert(k).UpperLimit(convert::limitText(Presets(k).Max)); });
     });
-    p([&] { INI_Datenbank_Schreiben(prozess(), datenbankName(OcxName), "alle"); });
+    p([&] { INI_Datenbank_Schreiben(process(), datenbankName(OcxName), "alle"); });
 }
 
 } // namespace dravon38

@@ -35,7 +35,7 @@ bool zeigtSchon(const VWSVarIn& feld, const Variant& wert)
 std::optional<std::int16_t> leseWort(Prozedur& p, ProcessContext& ctx, const std::string& name)
 {
     std::optional<std::int16_t> w;
-    p([&] { w = convert::toInteger(ctx.variablen().VariableLesen(name)); });
+    p([&] { w = convert::toInteger(ctx.variables().VariableLesen(name)); });
     return w;
 }
 
@@ -59,8 +59,8 @@ struct Gruppe {
 
 void Dravon38::WerteLesen(bool NurLesen)
 {
-    Prozedur p{"WerteLesen", fehler()};
-    ProcessContext& ctx = prozess_;
+    Prozedur p{"WerteLesen", errors()};
+    ProcessContext& ctx = process_;
 
     if (!NurLesen) {
         p([&] { EingabeAktiv = false; });
@@ -68,12 +68,12 @@ void Dravon38::WerteLesen(bool NurLesen)
         p([&] { Fußzeile->TasteFreigabe(10, false); });
         p([&] { TastenFarbe(10) = TasteGrau; });
         p([&] { Fußzeile->TasteBild(10, FooterTasten(10).Bild); });
-        p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + ctx.aufloesung.AufloesungText + ".gif"); });
+        p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + ctx.resolution.AufloesungText + ".gif"); });
         p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
         p([&] { Fußzeile->TasteNummer(11, tastenNummer(MaschinenNr, 11)); });
     }
 
-    p([&] { namen_.fuer(MaschinenBez); });
+    p([&] { names_.update(MaschinenBez); });
     for (int i = 1; i <= 4; ++i) {
         for (int j = 1; j <= 13; ++j) {
             const int k = variables::fieldIndex(i, j);
@@ -82,7 +82,7 @@ void Dravon38::WerteLesen(bool NurLesen)
             // A field the operator is editing keeps what was typed.
             if (variables::isSetpointSlot(j) && p.test([&] { return !Geaendert(k); })) {
                 p([&] {
-                    const Variant wert = ctx.variablen().VariableLesen(namen_.sollwert(k));
+                    const Variant wert = ctx.variables().VariableLesen(names_.setpoint(k));
                     VWSVarIn& feld = Sollwert(k);
                     if (!zeigtSchon(feld, wert))
                         feld.Value(wert);
@@ -102,24 +102,24 @@ void Dravon38::Werteanzeigen()
 {
     if (!Angezeigt)
         return;
-    Prozedur p{"Werteanzeigen", fehler()};
-    ProcessContext& ctx = prozess_;
-    p([&] { namen_.fuer(MaschinenBez); });
+    Prozedur p{"Werteanzeigen", errors()};
+    ProcessContext& ctx = process_;
+    p([&] { names_.update(MaschinenBez); });
 
     for (int i = 1; i <= 4; ++i) {
         const int durchmesser = variables::fieldIndex(i, 1);
-        if (const auto w = leseWort(p, ctx, namen_.durchist(i))) {
-            const std::string t = convert::tenthsText(*w, ctx.dezimalTrenner());
+        if (const auto w = leseWort(p, ctx, names_.actualDiameter(i))) {
+            const std::string t = convert::tenthsText(*w, ctx.decimalSeparator());
             if (p.test([&] { return Istwert(durchmesser).Caption() != t; }))
                 p([&] { Istwert(durchmesser).Caption(t); });
         }
-        if (const auto w = leseWort(p, ctx, namen_.pendist(i)))
+        if (const auto w = leseWort(p, ctx, names_.actualArm(i)))
             zeigeZahl(p, *this, variables::fieldIndex(i, 11), *w);
     }
 
     // Each group is redrawn only where its word changed; -1 marks a group
     // never drawn, so the first word draws every bit.
-    const Gruppe gruppen[] = {{&namen_.wechlr, 21, 6, 1}, {&namen_.wechou, 22, 5, 11}, {&namen_.wechvz, 23, 5, 21}};
+    const Gruppe gruppen[] = {{&names_.chain1, 21, 6, 1}, {&names_.chain2, 22, 5, 11}, {&names_.chain3, 23, 5, 21}};
     for (const Gruppe& g : gruppen) {
         const auto w = leseWort(p, ctx, *g.name);
         if (!w)
@@ -137,7 +137,7 @@ void Dravon38::Werteanzeigen()
     }
 
     // The status lamps follow the machine whether or not it has a changer.
-    if (const auto w = leseWort(p, ctx, namen_.wechbit)) {
+    if (const auto w = leseWort(p, ctx, names_.lamps)) {
         const std::int16_t a = AlterZustand(24);
         if (*w != a) {
             for (int b = 0; b < 5; ++b) {
@@ -146,7 +146,7 @@ void Dravon38::Werteanzeigen()
                     p([&] {
                         const std::string farbe = (*w & maske) != 0 ? "gruen_" : "rot_";
                         Bitfeld(b + 1).Picture(
-                            LadeBild(ctx, "Standard\\F_Led_" + farbe + ctx.aufloesung.AufloesungText + ".gif"));
+                            LadeBild(ctx, "Standard\\F_Led_" + farbe + ctx.resolution.AufloesungText + ".gif"));
                     });
                 }
             }
@@ -154,7 +154,7 @@ void Dravon38::Werteanzeigen()
         }
     }
 
-    if (const auto w = leseWort(p, ctx, namen_.wechist))
+    if (const auto w = leseWort(p, ctx, names_.count))
         zeigeZahl(p, *this, 91, *w);
 }
 

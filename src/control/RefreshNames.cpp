@@ -4,23 +4,24 @@
 
 namespace dravon38 {
 
-void RefreshNamen::fuer(std::string_view bez)
+void RefreshNames::update(std::string_view designation)
 {
-    if (gebaut_ && bez == bez_)
+    if (built_ && designation == designation_)
         return;
     for (int n = 1; n <= 4; ++n) {
         for (int j : variables::SetpointSlots)
-            sollwert(variables::fieldIndex(n, j)) = variables::bobbinVariable(bez, n, variables::setpointSuffix(j));
-        durchist(n) = variables::bobbinVariable(bez, n, variables::ActualDiameter);
-        pendist(n) = variables::bobbinVariable(bez, n, variables::ActualArmPosition);
+            setpoint(variables::fieldIndex(n, j)) =
+                variables::bobbinVariable(designation, n, variables::setpointSuffix(j));
+        actualDiameter(n) = variables::bobbinVariable(designation, n, variables::ActualDiameter);
+        actualArm(n) = variables::bobbinVariable(designation, n, variables::ActualArmPosition);
     }
-    wechlr = variables::stationVariable(bez, variables::ChangerChain1);
-    wechou = variables::stationVariable(bez, variables::ChangerChain2);
-    wechvz = variables::stationVariable(bez, variables::ChangerChain3);
-    wechbit = variables::stationVariable(bez, variables::StatusLamps);
-    wechist = variables::stationVariable(bez, variables::ChangerCount);
-    bez_ = std::string(bez);
-    gebaut_ = true;
+    chain1 = variables::stationVariable(designation, variables::ChangerChain1);
+    chain2 = variables::stationVariable(designation, variables::ChangerChain2);
+    chain3 = variables::stationVariable(designation, variables::ChangerChain3);
+    lamps = variables::stationVariable(designation, variables::StatusLamps);
+    count = variables::stationVariable(designation, variables::ChangerCount);
+    designation_ = std::string(designation);
+    built_ = true;
 }
 
 } // namespace dravon38

@@ -11,19 +11,19 @@ namespace dravon38 {
 // values per bobbin and five station words. They depend only on the machine
 // designation, so they are built once and again only when it changes; a tick
 // then composes no text.
-class RefreshNamen {
+class RefreshNames {
 public:
-    // Brings the names up to date for the designation bez.
-    void fuer(std::string_view bez);
+    // Brings the names up to date for the machine designation.
+    void update(std::string_view designation);
 
-    VbArray<std::string, 1, 72> sollwert; // by field index k; empty between the slots
-    VbArray<std::string, 1, 4> durchist;  // by bobbin
-    VbArray<std::string, 1, 4> pendist;
-    std::string wechlr, wechou, wechvz, wechbit, wechist;
+    VbArray<std::string, 1, 72> setpoint;      // by field index k; empty between the slots
+    VbArray<std::string, 1, 4> actualDiameter; // by bobbin
+    VbArray<std::string, 1, 4> actualArm;
+    std::string chain1, chain2, chain3, lamps, count;
 
 private:
-    bool gebaut_ = false;
-    std::string bez_;
+    bool built_ = false;
+    std::string designation_;
 };
 
 } // namespace dravon38

@@ -23,7 +23,7 @@ constexpr std::uint8_t taste(int n)
 
 void Dravon38::EingabeDarstellen(bool MitGruen)
 {
-    Prozedur p{"EingabeDarstellen", fehler()};
+    Prozedur p{"EingabeDarstellen", errors()};
     for (int i = 1; i <= 4; ++i) {
         for (int j : variables::SetpointSlots) {
             const int k = variables::fieldIndex(i, j);
@@ -42,7 +42,7 @@ void Dravon38::EingabeDarstellen(bool MitGruen)
 
 void Dravon38::FußzeileFreigabe(bool Freigabe)
 {
-    Prozedur p{"FußzeileFreigabe", fehler()};
+    Prozedur p{"FußzeileFreigabe", errors()};
     if (!Freigabe) {
         // The colours are kept so that the release shows every key as before.
         for (int n = 1; n <= 11; ++n) {
@@ -62,7 +62,7 @@ void Dravon38::FußzeileFreigabe(bool Freigabe)
             break;
         case 9:
             freigeben = p.test(
-                [&] { return convert::toDouble(prozess_.variablen().VariableLesen(variables::MachineCount)) > 1; });
+                [&] { return convert::toDouble(process_.variables().VariableLesen(variables::MachineCount)) > 1; });
             break;
         default:
             freigeben = p.test([&] { return FooterTasten(n).Freigegeben; });

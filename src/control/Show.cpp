@@ -34,9 +34,9 @@ std::string ohneBlanks(std::string_view t)
 
 void Dravon38::UserControl_Show()
 {
-    Prozedur p{"UserControl_Show", fehler()};
-    ProcessContext& ctx = prozess_;
-    const std::string& aufl = ctx.aufloesung.AufloesungText;
+    Prozedur p{"UserControl_Show", errors()};
+    ProcessContext& ctx = process_;
+    const std::string& aufl = ctx.resolution.AufloesungText;
     VbArray<std::int16_t, 1, 4> SymbolArt;
     std::int16_t Abstand = 0;
 
@@ -192,7 +192,7 @@ void Dravon38::UserControl_Show()
     p([&] { Angezeigt = true; });
 
     // Footer key pictures.
-    if (p.test([&] { return convert::toDouble(ctx.variablen().VariableLesen(variables::MachineCount)) > 1; }))
+    if (p.test([&] { return convert::toDouble(ctx.variables().VariableLesen(variables::MachineCount)) > 1; }))
         p([&] { Fußzeile->TasteBild(9, "Standard\\Machinesymbol_" + MaschinenBez + "_" + aufl + ".gif"); });
     p([&] { FußzeileFreigabe(true); });
     const std::string motor = "Standard\\F_engine_" + aufl + ".gif";

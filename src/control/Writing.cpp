@@ -16,7 +16,7 @@ constexpr Farbe TasteGruen = 0xFF00;
 
 void Dravon38::WerteSchreiben()
 {
-    Prozedur p{"WerteSchreiben", fehler()};
+    Prozedur p{"WerteSchreiben", errors()};
     p([&] { EingabeAktiv = false; });
 
     // Keys 10 and 11 leave their OK and ESC look before anything is written.
@@ -24,7 +24,7 @@ void Dravon38::WerteSchreiben()
     p([&] { Fußzeile->TasteFreigabe(10, false); });
     p([&] { TastenFarbe(10) = TasteGrau; });
     p([&] { Fußzeile->TasteBild(10, FooterTasten(10).Bild); });
-    p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + prozess().aufloesung.AufloesungText + ".gif"); });
+    p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + process().resolution.AufloesungText + ".gif"); });
     p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
     p([&] { Fußzeile->TasteNummer(11, tastenNummer(MaschinenNr, 11)); });
 
@@ -38,7 +38,7 @@ void Dravon38::WerteSchreiben()
             if (p.test([&] { return Geaendert(k); })) {
                 if (p.test([&] { return variables::isSetpointSlot(j); })) {
                     p([&] {
-                        prozess().variablen().VariableSchreiben(
+                        process().variables().VariableSchreiben(
                             variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j)),
                             Sollwert(k).Value());
                     });
@@ -53,7 +53,7 @@ void Dravon38::WerteSchreiben()
     // The machine takes over the new setpoints on this signal, sent on every
     // confirmation, also when nothing was marked.
     p([&] {
-        prozess().variablen().VariableSchreiben(variables::stationVariable(MaschinenBez, variables::ChangeSignal),
+        process().variables().VariableSchreiben(variables::stationVariable(MaschinenBez, variables::ChangeSignal),
                                                 Variant(std::int16_t{1}));
     });
     p([&] { EingabeDarstellen(false); });
@@ -62,7 +62,7 @@ void Dravon38::WerteSchreiben()
 
 void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
 {
-    Prozedur p{"Fußzeile_TasteClick", fehler()};
+    Prozedur p{"Fußzeile_TasteClick", errors()};
     switch (Taste) {
     case 4: {
         // Limit editing cannot be switched while a dialog is open or a change

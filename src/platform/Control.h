@@ -55,7 +55,7 @@ public:
 protected:
     [[noreturn]] static void missing(std::string_view property)
     {
-        throw PlatformError(fehlernummer::EigenschaftFehlt,
+        throw PlatformError(errorNumber::PropertyNotSupported,
                             "Object doesn't support this property or method (" + std::string(property) + ")");
     }
 };

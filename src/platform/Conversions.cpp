@@ -11,22 +11,22 @@ namespace dravon38::convert {
 
 namespace {
 
-[[noreturn]] void typkonflikt()
+[[noreturn]] void typeMismatch()
 {
-    throw PlatformError(fehlernummer::Typkonflikt, "Type mismatch");
+    throw PlatformError(errorNumber::TypeMismatch, "Type mismatch");
 }
 
-[[noreturn]] void ueberlauf()
+[[noreturn]] void overflow()
 {
-    throw PlatformError(fehlernummer::Ueberlauf, "Overflow");
+    throw PlatformError(errorNumber::Overflow, "Overflow");
 }
 
-[[noreturn]] void nullWert()
+[[noreturn]] void nullValue()
 {
-    throw PlatformError(fehlernummer::UngueltigeNullVerwendung, "Invalid use of Null");
+    throw PlatformError(errorNumber::InvalidUseOfNull, "Invalid use of Null");
 }
 
-bool gleichOhneFall(std::string_view a, std::string_view b)
+bool sameIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -38,7 +38,7 @@ bool gleichOhneFall(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string_view ohneBlanks(std::string_view t)
+std::string_view withoutBlanks(std::string_view t)
 {
     while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
         t.remove_prefix(1);
@@ -48,25 +48,25 @@ std::string_view ohneBlanks(std::string_view t)
 }
 
 // A number, or a Boolean word, as a double; what CInt and CDbl accept from text.
-double textZahl(std::string_view t)
+double textNumber(std::string_view t)
 {
     if (auto n = parseNumber(t))
         return *n;
-    const auto w = ohneBlanks(t);
-    if (gleichOhneFall(w, "true"))
+    const auto w = withoutBlanks(t);
+    if (sameIgnoringCase(w, "true"))
         return -1;
-    if (gleichOhneFall(w, "false"))
+    if (sameIgnoringCase(w, "false"))
         return 0;
-    typkonflikt();
+    typeMismatch();
 }
 
-double alsZahl(const Variant& v)
+double asNumber(const Variant& v)
 {
     const auto& s = v.storage();
     if (std::holds_alternative<Empty>(s))
         return 0;
     if (std::holds_alternative<Null>(s))
-        nullWert();
+        nullValue();
     if (const bool* b = v.get<bool>())
         return *b ? -1 : 0;
     if (const auto* i = v.get<std::int16_t>())
@@ -76,18 +76,18 @@ double alsZahl(const Variant& v)
     if (const double* d = v.get<double>())
         return *d;
     if (const std::string* t = v.get<std::string>())
-        return textZahl(*t);
-    typkonflikt();
+        return textNumber(*t);
+    typeMismatch();
 }
 
-template <class Int> Int ganzzahl(const Variant& v)
+template <class Int> Int wholeNumber(const Variant& v)
 {
     if (const auto* i = v.get<std::int16_t>())
         return static_cast<Int>(*i);
-    const double d = roundHalfEven(alsZahl(v));
+    const double d = roundHalfEven(asNumber(v));
     if (!std::isfinite(d) || d < static_cast<double>(std::numeric_limits<Int>::min()) ||
         d > static_cast<double>(std::numeric_limits<Int>::max()))
-        ueberlauf();
+        overflow();
     return static_cast<Int>(d);
 }
 
@@ -97,35 +97,35 @@ double roundHalfEven(double v) noexcept
 {
     if (!std::isfinite(v))
         return v;
-    const double unten = std::floor(v);
-    const double rest = v - unten;
+    const double lowest = std::floor(v);
+    const double rest = v - lowest;
     if (rest < 0.5)
-        return unten;
+        return lowest;
     if (rest > 0.5)
-        return unten + 1;
-    return std::fmod(unten, 2.0) == 0 ? unten : unten + 1;
+        return lowest + 1;
+    return std::fmod(lowest, 2.0) == 0 ? lowest : lowest + 1;
 }
 
 std::int16_t toInteger(const Variant& v)
 {
-    return ganzzahl<std::int16_t>(v);
+    return wholeNumber<std::int16_t>(v);
 }
 
 std::int32_t toLong(const Variant& v)
 {
-    return ganzzahl<std::int32_t>(v);
+    return wholeNumber<std::int32_t>(v);
 }
 
 bool toBoolean(const Variant& v)
 {
     if (const bool* b = v.get<bool>())
         return *b;
-    return alsZahl(v) != 0;
+    return asNumber(v) != 0;
 }
 
 double toDouble(const Variant& v)
 {
-    return alsZahl(v);
+    return asNumber(v);
 }
 
 std::string toText(const Variant& v)
@@ -134,7 +134,7 @@ std::string toText(const Variant& v)
     if (std::holds_alternative<Empty>(s))
         return {};
     if (std::holds_alternative<Null>(s))
-        nullWert();
+        nullValue();
     if (const bool* b = v.get<bool>())
         return *b ? "True" : "False";
     if (const auto* i = v.get<std::int16_t>())
@@ -145,34 +145,34 @@ std::string toText(const Variant& v)
         return formatNumber(*d);
     if (const std::string* t = v.get<std::string>())
         return *t;
-    typkonflikt();
+    typeMismatch();
 }
 
 std::optional<double> parseNumber(std::string_view text) noexcept
 {
-    std::string_view t = ohneBlanks(text);
+    std::string_view t = withoutBlanks(text);
     if (t.empty())
         return std::nullopt;
-    bool negativ = false;
+    bool negative = false;
     if (t.front() == '+' || t.front() == '-') {
-        negativ = t.front() == '-';
+        negative = t.front() == '-';
         t.remove_prefix(1);
     }
     // from_chars takes neither a leading '+' nor a lone leading point; both are
     // ordinary in panel values (".5"), so the sign is handled here.
-    std::string puffer;
+    std::string buffer;
     if (!t.empty() && t.front() == '.') {
-        puffer = "0";
-        puffer.append(t);
-        t = puffer;
+        buffer = "0";
+        buffer.append(t);
+        t = buffer;
     }
     if (t.empty() || !((t.front() >= '0' && t.front() <= '9')))
         return std::nullopt;
-    double wert = 0;
-    const auto [ende, fehler] = std::from_chars(t.data(), t.data() + t.size(), wert, std::chars_format::general);
-    if (fehler != std::errc() || ende != t.data() + t.size())
+    double value = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
+    if (error != std::errc() || end != t.data() + t.size())
         return std::nullopt;
-    return negativ ? -wert : wert;
+    return negative ? -value : value;
 }
 
 std::string formatNumber(double v)
@@ -181,40 +181,40 @@ std::string formatNumber(double v)
         return "0"; // -0 too; NaN and infinity have no digits to show
     // Fifteen significant digits as VB shows them, laid out in plain decimal
     // digits while the exponent allows it (0.00001, not 1e-05).
-    char puffer[64];
-    const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, v, std::chars_format::scientific, 14);
-    if (fehler != std::errc())
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 14);
+    if (error != std::errc())
         return "0";
-    const std::string_view t(puffer, static_cast<std::size_t>(ende - puffer));
+    const std::string_view t(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e = t.find('e');
-    const bool negativ = t.front() == '-';
-    std::string ziffern;
-    for (char c : t.substr(negativ ? 1 : 0, e - (negativ ? 1 : 0)))
+    const bool negative = t.front() == '-';
+    std::string digits;
+    for (char c : t.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
         if (c != '.')
-            ziffern.push_back(c);
-    while (ziffern.size() > 1 && ziffern.back() == '0')
-        ziffern.pop_back();
+            digits.push_back(c);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
     int exponent = 0;
     std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), exponent);
 
     if (exponent >= 15 || exponent < -15) {
-        const auto [ende2, fehler2] = std::to_chars(puffer, puffer + sizeof puffer, v, std::chars_format::general, 15);
-        return fehler2 == std::errc() ? std::string(puffer, ende2) : std::string("0");
+        const auto [end2, error2] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
+        return error2 == std::errc() ? std::string(buffer, end2) : std::string("0");
     }
-    std::string r = negativ ? "-" : "";
+    std::string r = negative ? "-" : "";
     if (exponent < 0) {
         r += "0.";
         r.append(static_cast<std::size_t>(-exponent - 1), '0');
-        r += ziffern;
+        r += digits;
     } else {
-        const auto ganz = static_cast<std::size_t>(exponent) + 1;
-        if (ziffern.size() <= ganz) {
-            r += ziffern;
-            r.append(ganz - ziffern.size(), '0');
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= whole) {
+            r += digits;
+            r.append(whole - digits.size(), '0');
         } else {
-            r.append(ziffern, 0, ganz);
+            r.append(digits, 0, whole);
             r += '.';
-            r.append(ziffern, ganz);
+            r.append(digits, whole);
         }
     }
     return r;
@@ -231,11 +231,11 @@ std::string limitText(double v)
 std::string tenthsText(std::int16_t tenths, std::string_view decimalSeparator)
 {
     const int w = tenths;
-    const int betrag = w < 0 ? -w : w;
+    const int magnitude = w < 0 ? -w : w;
     std::string t = w < 0 ? "-" : "";
-    t += std::to_string(betrag / 10);
+    t += std::to_string(magnitude / 10);
     t += decimalSeparator;
-    t += static_cast<char>('0' + betrag % 10);
+    t += static_cast<char>('0' + magnitude % 10);
     return t;
 }
 

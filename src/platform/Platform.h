@@ -14,17 +14,17 @@ namespace dravon38 {
 // creates each service on first use and keeps it for the process; the
 // error reporter is created on the first report and released at termination.
 struct Platform {
-    std::function<std::unique_ptr<VariablenDienst>()> variablenDienst;
-    std::function<std::unique_ptr<PfadDienst>()> pfadDienst;
-    std::function<std::unique_ptr<Fehlermelder>()> fehlermelder;
+    std::function<std::unique_ptr<VariablenDienst>()> variables;
+    std::function<std::unique_ptr<PfadDienst>()> paths;
+    std::function<std::unique_ptr<Fehlermelder>()> errorReporter;
     std::function<std::unique_ptr<PresetEngine>()> presetEngine;
-    std::function<std::unique_ptr<PictureLoader>()> bildLader;
-    std::function<std::unique_ptr<Meldungsfenster>()> meldungsfenster;
+    std::function<std::unique_ptr<PictureLoader>()> pictureLoader;
+    std::function<std::unique_ptr<MessageBox>()> messageBox;
     // File name of the library that holds the component, without folder,
     // "lib" prefix and extension ("Dravon38").
-    std::function<std::string()> eigenerDateiname;
+    std::function<std::string()> ownFileName;
     // Decimal separator of the panel's locale, used for the actual diameter.
-    std::string dezimalTrenner = ".";
+    std::string decimalSeparator = ".";
 };
 
 } // namespace dravon38

@@ -28,20 +28,20 @@ private:
 };
 
 // Error numbers the core raises itself, with the texts a panel engineer knows.
-namespace fehlernummer {
-inline constexpr std::int32_t UngueltigerAufruf = 5;         // "Invalid procedure call or argument"
-inline constexpr std::int32_t Ueberlauf = 6;                 // "Overflow"
-inline constexpr std::int32_t IndexAusserhalb = 9;           // "Subscript out of range"
-inline constexpr std::int32_t Typkonflikt = 13;              // "Type mismatch"
-inline constexpr std::int32_t DateiNichtGefunden = 53;       // "File not found"
-inline constexpr std::int32_t PfadNichtGefunden = 76;        // "Path not found"
-inline constexpr std::int32_t UngueltigeNullVerwendung = 94; // "Invalid use of Null"
-inline constexpr std::int32_t SteuerelementFehlt = 340;      // "Control array element does not exist"
-inline constexpr std::int32_t BildUngueltig = 481;           // "Invalid picture"
-inline constexpr std::int32_t ObjektFehlt = 91;              // "Object variable not set"
-inline constexpr std::int32_t EigenschaftFehlt = 438;        // "Object doesn't support this property or method"
-inline constexpr std::int32_t VariableUnbekannt = 1001;      // process variable not known to the store
-inline constexpr std::int32_t Datenbank = 3000;              // preset database engine failures (3000 and up)
-} // namespace fehlernummer
+namespace errorNumber {
+inline constexpr std::int32_t InvalidCall = 5;                  // "Invalid procedure call or argument"
+inline constexpr std::int32_t Overflow = 6;                     // "Overflow"
+inline constexpr std::int32_t SubscriptOutOfRange = 9;          // "Subscript out of range"
+inline constexpr std::int32_t TypeMismatch = 13;                // "Type mismatch"
+inline constexpr std::int32_t FileNotFound = 53;                // "File not found"
+inline constexpr std::int32_t PathNotFound = 76;                // "Path not found"
+inline constexpr std::int32_t InvalidUseOfNull = 94;            // "Invalid use of Null"
+inline constexpr std::int32_t ControlArrayElementMissing = 340; // "Control array element does not exist"
+inline constexpr std::int32_t InvalidPicture = 481;             // "Invalid picture"
+inline constexpr std::int32_t ObjectNotSet = 91;                // "Object variable not set"
+inline constexpr std::int32_t PropertyNotSupported = 438;       // "Object doesn't support this property or method"
+inline constexpr std::int32_t UnknownVariable = 1001;           // process variable not known to the store
+inline constexpr std::int32_t Database = 3000;                  // preset database engine failures (3000 and up)
+} // namespace errorNumber
 
 } // namespace dravon38

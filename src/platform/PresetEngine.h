@@ -13,18 +13,18 @@
 // throws PlatformError when it fails; the description names the file.
 namespace dravon38 {
 
-// Error numbers of the preset engine (the database range of fehlernummer).
-namespace presetfehler {
-inline constexpr std::int32_t DateiFehlt = 3001;              // no file name, or no file at that path
-inline constexpr std::int32_t KeineDatenbank = 3002;          // the file is not a preset database (or damaged)
-inline constexpr std::int32_t Gesperrt = 3003;                // another program holds a lock longer than we wait
-inline constexpr std::int32_t TabelleFehlt = 3004;            // no usable table PRESET_DEFS
-inline constexpr std::int32_t SpalteFehlt = 3005;             // the table has no such column, or it cannot be written
-inline constexpr std::int32_t KeinDatensatz = 3006;           // no current row, or the bookmark's row is gone
-inline constexpr std::int32_t SchreibenFehlgeschlagen = 3007; // an update or the commit failed
-inline constexpr std::int32_t Schreibgeschuetzt = 3008;       // the file cannot be written
-inline constexpr std::int32_t Ungueltig = 3009;               // a call out of order (update without edit, ...)
-} // namespace presetfehler
+// Error numbers of the preset engine (the database range of errorNumber).
+namespace presetError {
+inline constexpr std::int32_t FileMissing = 3001;   // no file name, or no file at that path
+inline constexpr std::int32_t NotADatabase = 3002;  // the file is not a preset database (or damaged)
+inline constexpr std::int32_t Locked = 3003;        // another program holds a lock longer than we wait
+inline constexpr std::int32_t TableMissing = 3004;  // no usable table PRESET_DEFS
+inline constexpr std::int32_t ColumnMissing = 3005; // the table has no such column, or it cannot be written
+inline constexpr std::int32_t NoRow = 3006;         // no current row, or the bookmark's row is gone
+inline constexpr std::int32_t WriteFailed = 3007;   // an update or the commit failed
+inline constexpr std::int32_t ReadOnly = 3008;      // the file cannot be written
+inline constexpr std::int32_t OutOfOrder = 3009;    // a call out of order (update without edit, ...)
+} // namespace presetError
 
 class PresetRecordset {
 public:

@@ -41,15 +41,15 @@ public:
 };
 
 // Message boxes of the component: OK button only, no icon, no caption.
-class Meldungsfenster {
+class MessageBox {
 public:
-    Meldungsfenster() = default;
-    Meldungsfenster(const Meldungsfenster&) = delete;
-    Meldungsfenster& operator=(const Meldungsfenster&) = delete;
-    virtual ~Meldungsfenster() = default;
+    MessageBox() = default;
+    MessageBox(const MessageBox&) = delete;
+    MessageBox& operator=(const MessageBox&) = delete;
+    virtual ~MessageBox() = default;
 
     // Shows text and returns when the operator has confirmed it.
-    virtual void zeigen(std::string_view text) = 0;
+    virtual void show(std::string_view text) = 0;
 };
 
 } // namespace dravon38

@@ -32,7 +32,7 @@ private:
     static std::size_t slot(int i)
     {
         if (i < Lo || i > Hi)
-            throw PlatformError(fehlernummer::IndexAusserhalb, "Subscript out of range");
+            throw PlatformError(errorNumber::SubscriptOutOfRange, "Subscript out of range");
         return static_cast<std::size_t>(i - Lo);
     }
     std::array<T, Hi - Lo + 1> items_{};
@@ -45,7 +45,7 @@ public:
     C& operator()(int i) const
     {
         if (i < 0 || i > Hi || !items_[static_cast<std::size_t>(i)])
-            throw PlatformError(fehlernummer::SteuerelementFehlt,
+            throw PlatformError(errorNumber::ControlArrayElementMissing,
                                 "Control array element '" + std::to_string(i) + "' doesn't exist");
         return *items_[static_cast<std::size_t>(i)];
     }

@@ -31,7 +31,7 @@ void ErrorReporting::MeldeFehler(double nummer, const std::string& beschreibung,
     }
 }
 
-void ErrorReporting::schliessen() noexcept
+void ErrorReporting::close() noexcept
 {
     if (zaehler_ > 0) {
         try {
@@ -56,13 +56,13 @@ void Prozedur::melde(std::exception_ptr e) noexcept
         try {
             std::rethrow_exception(e);
         } catch (const PlatformError& err) {
-            fehler_.MeldeFehler(err.number(), err.description(), err.source(), std::string(name_));
+            errors_.MeldeFehler(err.number(), err.description(), err.source(), std::string(name_));
         } catch (const std::bad_alloc&) {
-            fehler_.MeldeFehler(7, "Out of memory", "Dravon38", std::string(name_));
+            errors_.MeldeFehler(7, "Out of memory", "Dravon38", std::string(name_));
         } catch (const std::exception& err) {
-            fehler_.MeldeFehler(fehlernummer::UngueltigerAufruf, err.what(), "Dravon38", std::string(name_));
+            errors_.MeldeFehler(errorNumber::InvalidCall, err.what(), "Dravon38", std::string(name_));
         } catch (...) {
-            fehler_.MeldeFehler(fehlernummer::UngueltigerAufruf, "Unknown failure", "Dravon38", std::string(name_));
+            errors_.MeldeFehler(errorNumber::InvalidCall, "Unknown failure", "Dravon38", std::string(name_));
         }
     } catch (...) {
     }

@@ -31,7 +31,7 @@ public:
 
     // Termination: when a report was made, CloseMe on the reporter (failures
     // ignored), release it and set the counter back to 0.
-    void schliessen() noexcept;
+    void close() noexcept;
 
     // Back to the state of a fresh process (tests).
     void reset() noexcept;

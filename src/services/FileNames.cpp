@@ -21,14 +21,14 @@ bool istDatei(const std::string& pfad) noexcept
 
 std::string HoleDateiNamen(ProcessContext& ctx, std::string_view Name)
 {
-    Prozedur p{"HoleDateiNamen", ctx.fehler()};
+    Prozedur p{"HoleDateiNamen", ctx.errors()};
     std::string vollerPfad;
     std::string ergebnis;
-    p([&] { vollerPfad = ctx.pfade().PfadErmitteln(Name); });
+    p([&] { vollerPfad = ctx.paths().PfadErmitteln(Name); });
     if (p.test([&] { return istDatei(vollerPfad); })) {
         p([&] { ergebnis = vollerPfad; });
     } else {
-        p([&] { ctx.meldungen().zeigen("File '" + vollerPfad + "' can not be loaded !"); });
+        p([&] { ctx.messageBox().show("File '" + vollerPfad + "' can not be loaded !"); });
         p([&] { ergebnis.clear(); });
     }
     return ergebnis;
@@ -37,7 +37,7 @@ std::string HoleDateiNamen(ProcessContext& ctx, std::string_view Name)
 Picture LadeBild(ProcessContext& ctx, std::string_view Name) noexcept
 {
     try {
-        return ctx.bildLader().load(ctx.pfade().PfadErmitteln(Name));
+        return ctx.pictureLoader().load(ctx.paths().PfadErmitteln(Name));
     } catch (...) {
     }
     // The message is the only sign of the failure. When the path service
@@ -46,11 +46,11 @@ Picture LadeBild(ProcessContext& ctx, std::string_view Name) noexcept
     try {
         std::string pfad;
         try {
-            pfad = ctx.pfade().PfadErmitteln(Name);
+            pfad = ctx.paths().PfadErmitteln(Name);
         } catch (...) {
             pfad = std::string(Name);
         }
-        ctx.meldungen().zeigen("Picture '" + pfad + "' can not be loaded !");
+        ctx.messageBox().show("Picture '" + pfad + "' can not be loaded !");
     } catch (...) {
     }
     return Picture{};

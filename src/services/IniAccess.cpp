@@ -32,16 +32,16 @@ bool oeffne(std::ifstream& datei, const std::string& pfad)
     return static_cast<bool>(datei);
 }
 
-// Reads up to IniPuffer::maxZeilen lines; lines end at LF, a CR before it is
+// Reads up to IniBuffer::maxZeilen lines; lines end at LF, a CR before it is
 // dropped. True when the file has more lines than that. A read failure throws,
 // so that it reaches the caller of OpenIni.
-bool liesZeilen(std::ifstream& datei, IniPuffer& ini)
+bool liesZeilen(std::ifstream& datei, IniBuffer& ini)
 {
     std::vector<std::string> zeilen;
     std::string zeile;
     bool mehr = false;
     while (std::getline(datei, zeile)) {
-        if (static_cast<int>(zeilen.size()) == IniPuffer::maxZeilen) {
+        if (static_cast<int>(zeilen.size()) == IniBuffer::maxZeilen) {
             mehr = true;
             break;
         }
@@ -62,7 +62,7 @@ std::string aufgeloest(ProcessContext& ctx, Prozedur& p, std::string_view Datei,
 {
     std::string datei;
     if (MitPfad)
-        p([&] { datei = ctx.pfade().PfadErmitteln(Datei); });
+        p([&] { datei = ctx.paths().PfadErmitteln(Datei); });
     else
         p([&] { datei = std::string(Datei); });
     return datei;
@@ -78,13 +78,13 @@ std::string nichtGefunden(std::string_view Datei, std::string_view Sektion, std:
 
 bool OpenIni(ProcessContext& ctx, std::string_view Datei, bool MitPfad, bool MitMeldung)
 {
-    Prozedur p{"OpenIni", ctx.fehler()};
-    IniPuffer& ini = ctx.ini;
+    Prozedur p{"OpenIni", ctx.errors()};
+    IniBuffer& ini = ctx.ini;
     bool ergebnis = false;
 
     p([&] { ini.IniZeilenAnzahl = 0; });
     if (MitPfad)
-        p([&] { ini.IniDatei = ctx.pfade().PfadErmitteln(Datei); });
+        p([&] { ini.IniDatei = ctx.paths().PfadErmitteln(Datei); });
     else
         p([&] { ini.IniDatei = std::string(Datei); });
 
@@ -95,7 +95,7 @@ bool OpenIni(ProcessContext& ctx, std::string_view Datei, bool MitPfad, bool Mit
         p([&] { offen = oeffne(datei, ini.IniDatei); });
         if (!offen) {
             if (MitMeldung)
-                p([&] { ctx.meldungen().zeigen("File '" + ini.IniDatei + "' not found"); });
+                p([&] { ctx.messageBox().show("File '" + ini.IniDatei + "' not found"); });
         } else {
             // Not guarded: a read failure leaves OpenIni and is reported by its caller.
             const bool mehr = liesZeilen(datei, ini);
@@ -103,8 +103,8 @@ bool OpenIni(ProcessContext& ctx, std::string_view Datei, bool MitPfad, bool Mit
             // The buffer holds the first lines only; say once that the rest was left out.
             if (mehr)
                 p([&] {
-                    throw PlatformError(fehlernummer::IndexAusserhalb,
-                                        "'" + ini.IniDatei + "' has more than " + std::to_string(IniPuffer::maxZeilen) +
+                    throw PlatformError(errorNumber::SubscriptOutOfRange,
+                                        "'" + ini.IniDatei + "' has more than " + std::to_string(IniBuffer::maxZeilen) +
                                             " lines; only the first are read",
                                         "OpenIni");
                 });
@@ -117,15 +117,15 @@ bool OpenIni(ProcessContext& ctx, std::string_view Datei, bool MitPfad, bool Mit
 
 void CloseIni(ProcessContext& ctx)
 {
-    Prozedur p{"CloseIni", ctx.fehler()};
+    Prozedur p{"CloseIni", ctx.errors()};
     if (ctx.ini.IniOffen)
         p([&] { ctx.ini.IniOffen = false; });
 }
 
 std::string FindeIniEintrag(ProcessContext& ctx, std::string_view Sektion, std::string_view Eintrag, bool MitMeldung)
 {
-    Prozedur p{"FindeIniEintrag", ctx.fehler()};
-    const IniPuffer& ini = ctx.ini;
+    Prozedur p{"FindeIniEintrag", ctx.errors()};
+    const IniBuffer& ini = ctx.ini;
     std::string ergebnis;
     bool gefunden = false;
 
@@ -160,15 +160,15 @@ std::string FindeIniEintrag(ProcessContext& ctx, std::string_view Sektion, std::
 
     if (!gefunden && MitMeldung)
         p([&] {
-            ctx.meldungen().zeigen("Section [" + std::string(Sektion) + "] or Entry '" + std::string(Eintrag) +
-                                   "' in file '" + ini.IniDatei + "' not found");
+            ctx.messageBox().show("Section [" + std::string(Sektion) + "] or Entry '" + std::string(Eintrag) +
+                                  "' in file '" + ini.IniDatei + "' not found");
         });
     return ergebnis;
 }
 
 std::string InputIniString(ProcessContext& ctx, std::string_view Sektion, std::string_view Eintrag, bool MitMeldung)
 {
-    Prozedur p{"InputIniString", ctx.fehler()};
+    Prozedur p{"InputIniString", ctx.errors()};
     std::string ergebnis;
     p([&] { ergebnis = FindeIniEintrag(ctx, Sektion, Eintrag, MitMeldung); });
     return ergebnis;
@@ -176,7 +176,7 @@ std::string InputIniString(ProcessContext& ctx, std::string_view Sektion, std::s
 
 bool InputIniBoolean(ProcessContext& ctx, std::string_view Sektion, std::string_view Eintrag, bool MitMeldung)
 {
-    Prozedur p{"InputIniBoolean", ctx.fehler()};
+    Prozedur p{"InputIniBoolean", ctx.errors()};
     bool ergebnis = false;
     p([&] { ergebnis = convert::upper(FindeIniEintrag(ctx, Sektion, Eintrag, MitMeldung)) == "TRUE"; });
     return ergebnis;
@@ -185,7 +185,7 @@ bool InputIniBoolean(ProcessContext& ctx, std::string_view Sektion, std::string_
 std::int16_t LoadIniInteger(ProcessContext& ctx, std::string_view Sektion, std::string_view Eintrag,
                             std::string_view Datei, bool MitPfad, bool MitMeldung)
 {
-    Prozedur p{"LoadIniInteger", ctx.fehler()};
+    Prozedur p{"LoadIniInteger", ctx.errors()};
     const std::string datei = aufgeloest(ctx, p, Datei, MitPfad);
     std::int16_t ergebnis = 0;
 
@@ -195,21 +195,21 @@ std::int16_t LoadIniInteger(ProcessContext& ctx, std::string_view Sektion, std::
         ergebnis = static_cast<std::int16_t>(static_cast<std::uint16_t>(wert & 0xFFFFu));
     });
     if (ergebnis == -1 && MitMeldung)
-        p([&] { ctx.meldungen().zeigen(nichtGefunden(Datei, Sektion, Eintrag)); });
+        p([&] { ctx.messageBox().show(nichtGefunden(Datei, Sektion, Eintrag)); });
     return ergebnis;
 }
 
 bool LoadIniBoolean(ProcessContext& ctx, std::string_view Sektion, std::string_view Eintrag, std::string_view Datei,
                     bool MitPfad, bool MitMeldung)
 {
-    Prozedur p{"LoadIniBoolean", ctx.fehler()};
+    Prozedur p{"LoadIniBoolean", ctx.errors()};
     const std::string datei = aufgeloest(ctx, p, Datei, MitPfad);
     std::string text;
 
     // A default of blanks comes back empty: the string function drops its trailing spaces.
     p([&] { text = convert::upper(profile::profileString(datei, Sektion, Eintrag, std::string(255, ' '), 255)); });
     if (text != "TRUE" && text != "FALSE" && MitMeldung)
-        p([&] { ctx.meldungen().zeigen(nichtGefunden(Datei, Sektion, Eintrag)); });
+        p([&] { ctx.messageBox().show(nichtGefunden(Datei, Sektion, Eintrag)); });
     return text == "TRUE";
 }
 

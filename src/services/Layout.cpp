@@ -67,20 +67,20 @@ std::int16_t ganzerTeil(double v)
 
 std::string HoleOCXNamen(ProcessContext& ctx)
 {
-    Prozedur p{"HoleOCXNamen", ctx.fehler()};
+    Prozedur p{"HoleOCXNamen", ctx.errors()};
     std::string name;
-    p([&] { name = ctx.eigenerDateiname(); });
+    p([&] { name = ctx.ownFileName(); });
     return name;
 }
 
 void HoleAufloesung(ProcessContext& ctx, std::int16_t BasisAufloesung, const Container& bildschirm)
 {
-    Prozedur p{"HoleAufloesung", ctx.fehler()};
-    Aufloesungswerte& a = ctx.aufloesung;
+    Prozedur p{"HoleAufloesung", ctx.errors()};
+    ResolutionValues& a = ctx.resolution;
     std::int16_t BasisHoehe = 0;
 
     p([&] { BasisHoehe = hoeheZu(BasisAufloesung); });
-    p([&] { a.Aufloesung = convert::toInteger(ctx.variablen().VariableLesen(variables::Resolution)); });
+    p([&] { a.Aufloesung = convert::toInteger(ctx.variables().VariableLesen(variables::Resolution)); });
     // A larger panel shows the design size; below 800 (0 included) means the design resolution too.
     if (p.test([&] { return a.Aufloesung > BasisAufloesung || a.Aufloesung < 800; }))
         p([&] { a.Aufloesung = BasisAufloesung; });
@@ -105,15 +105,15 @@ void HoleAufloesung(ProcessContext& ctx, std::int16_t BasisAufloesung, const Con
             break;
         }
     });
-    p([&] { a.Arabisch = convert::toBoolean(ctx.variablen().VariableLesen(variables::RightToLeft)); });
+    p([&] { a.Arabisch = convert::toBoolean(ctx.variables().VariableLesen(variables::RightToLeft)); });
 }
 
 void PosObjekt(ProcessContext& ctx, Control& Objekt, float Hoehe, float Links, float Oben, float Breite,
                bool SchriftAnpassen, std::int16_t MinSchrift, std::int16_t BasisAufloesung, std::int16_t BasisTwipsX,
                std::int16_t BasisTwipsY, bool OhneSpiegelung)
 {
-    Prozedur p{"PosObjekt", ctx.fehler()};
-    const Aufloesungswerte& a = ctx.aufloesung;
+    Prozedur p{"PosObjekt", ctx.errors()};
+    const ResolutionValues& a = ctx.resolution;
     float KorrX = 0;
     float KorrY = 0;
 

@@ -13,7 +13,7 @@ namespace dravon38 {
 namespace {
 
 constexpr std::string_view Alle = "alle";
-constexpr std::int16_t Tabellengroesse = decltype(PresetSpeicher::PresetTabelle)::upper;
+constexpr std::int16_t Tabellengroesse = decltype(PresetStore::PresetTabelle)::upper;
 
 // The row named in a report: its var_name when it has one.
 std::string zeilenName(const Variant& name)
@@ -28,11 +28,11 @@ std::string zeilenName(const Variant& name)
 double zahl(const Variant& v, std::string_view spalte, const Variant& name)
 {
     if (v.isNull())
-        throw PlatformError(fehlernummer::UngueltigeNullVerwendung,
-                            "PRESET_DEFS row " + zeilenName(name) + ": column '" + std::string(spalte) +
-                                "' is empty (Null); the value is left as it was");
+        throw PlatformError(errorNumber::InvalidUseOfNull, "PRESET_DEFS row " + zeilenName(name) + ": column '" +
+                                                               std::string(spalte) +
+                                                               "' is empty (Null); the value is left as it was");
     if (v.isText() || !v.isNumeric())
-        throw PlatformError(fehlernummer::Typkonflikt, "PRESET_DEFS row " + zeilenName(name) + ": column '" +
+        throw PlatformError(errorNumber::TypeMismatch, "PRESET_DEFS row " + zeilenName(name) + ": column '" +
                                                            std::string(spalte) +
                                                            "' holds no number; the value is left as it was");
     return convert::toDouble(v);
@@ -53,9 +53,9 @@ std::int16_t ganzzahl(const Variant& v, std::string_view spalte, const Variant& 
 std::string text(const Variant& v, std::string_view spalte, const Variant& name)
 {
     if (v.isNull())
-        throw PlatformError(fehlernummer::UngueltigeNullVerwendung,
-                            "PRESET_DEFS row " + zeilenName(name) + ": column '" + std::string(spalte) +
-                                "' is empty (Null); the value is left as it was");
+        throw PlatformError(errorNumber::InvalidUseOfNull, "PRESET_DEFS row " + zeilenName(name) + ": column '" +
+                                                               std::string(spalte) +
+                                                               "' is empty (Null); the value is left as it was");
     return convert::toText(v);
 }
 
@@ -93,8 +93,8 @@ template <class Zeile> void durchlaufe(Prozedur& p, PresetRecordset& rs, Zeile&&
 std::int16_t INI_Datenbank_Einlesen(ProcessContext& ctx, std::string_view Datenbank, std::string_view Maschinentyp,
                                     std::string_view Variable)
 {
-    Prozedur p{"INI_Datenbank_Einlesen", ctx.fehler()};
-    PresetSpeicher& s = ctx.presets;
+    Prozedur p{"INI_Datenbank_Einlesen", ctx.errors()};
+    PresetStore& s = ctx.presets;
     std::unique_ptr<PresetDatabase> db;
     std::unique_ptr<PresetRecordset> rs;
 
@@ -118,7 +118,7 @@ std::int16_t INI_Datenbank_Einlesen(ProcessContext& ctx, std::string_view Datenb
             return;
         if (n >= Tabellengroesse) {
             p([&] {
-                throw PlatformError(fehlernummer::IndexAusserhalb,
+                throw PlatformError(errorNumber::SubscriptOutOfRange,
                                     "More than " + std::to_string(Tabellengroesse) + " preset rows for machine '" +
                                         std::string(Maschinentyp) + "'; row " + zeilenName(name) + " is not used");
             });
@@ -144,8 +144,8 @@ std::int16_t INI_Datenbank_Einlesen(ProcessContext& ctx, std::string_view Datenb
 
 std::int16_t INI_Daten_Lesen(ProcessContext& ctx, std::string_view Variable, std::int16_t Offset)
 {
-    Prozedur p{"INI_Daten_Lesen", ctx.fehler()};
-    const PresetSpeicher& s = ctx.presets;
+    Prozedur p{"INI_Daten_Lesen", ctx.errors()};
+    const PresetStore& s = ctx.presets;
     std::int16_t ergebnis = -1;
     if (s.PresetAnzahl <= 0)
         return ergebnis;
@@ -163,8 +163,8 @@ std::int16_t INI_Daten_Lesen(ProcessContext& ctx, std::string_view Variable, std
 
 void INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Datenbank, std::string_view Variable)
 {
-    Prozedur p{"INI_Datenbank_Schreiben", ctx.fehler()};
-    const PresetSpeicher& s = ctx.presets;
+    Prozedur p{"INI_Datenbank_Schreiben", ctx.errors()};
+    const PresetStore& s = ctx.presets;
     std::unique_ptr<PresetDatabase> db;
     std::unique_ptr<PresetRecordset> rs;
     bool transaktion = false;
@@ -203,7 +203,7 @@ void INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Datenbank, st
         p([&] {
             const Bytes* b = d->Lesezeichen.get<Bytes>();
             if (!b)
-                throw PlatformError(presetfehler::KeinDatensatz,
+                throw PlatformError(presetError::NoRow,
                                     "Preset record '" + d->var_name + "' has no bookmark of a PRESET_DEFS row");
             rs->moveToBookmark(*b);
             gefunden = true;

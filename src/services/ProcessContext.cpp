@@ -10,28 +10,28 @@ template <class T, class F> T& firstUse(std::unique_ptr<T>& slot, const F& facto
 {
     if (!slot) {
         if (!factory)
-            throw PlatformError(fehlernummer::ObjektFehlt, std::string("No ") + what + " configured");
+            throw PlatformError(errorNumber::ObjectNotSet, std::string("No ") + what + " configured");
         slot = factory();
         if (!slot)
-            throw PlatformError(fehlernummer::ObjektFehlt, std::string("The ") + what + " could not be created");
+            throw PlatformError(errorNumber::ObjectNotSet, std::string("The ") + what + " could not be created");
     }
     return *slot;
 }
 
 } // namespace
 
-ProcessContext::ProcessContext(Platform platform) : platform_(std::move(platform)), fehler_(platform_.fehlermelder) {}
+ProcessContext::ProcessContext(Platform platform) : platform_(std::move(platform)), errors_(platform_.errorReporter) {}
 
 ProcessContext::~ProcessContext() = default;
 
-VariablenDienst& ProcessContext::variablen()
+VariablenDienst& ProcessContext::variables()
 {
-    return firstUse(variablen_, platform_.variablenDienst, "process-variable service");
+    return firstUse(variables_, platform_.variables, "process-variable service");
 }
 
-PfadDienst& ProcessContext::pfade()
+PfadDienst& ProcessContext::paths()
 {
-    return firstUse(pfade_, platform_.pfadDienst, "path service");
+    return firstUse(paths_, platform_.paths, "path service");
 }
 
 PresetEngine& ProcessContext::presetEngine()
@@ -39,35 +39,35 @@ PresetEngine& ProcessContext::presetEngine()
     return firstUse(presetEngine_, platform_.presetEngine, "preset database engine");
 }
 
-PictureLoader& ProcessContext::bildLader()
+PictureLoader& ProcessContext::pictureLoader()
 {
-    return firstUse(bildLader_, platform_.bildLader, "picture loader");
+    return firstUse(pictureLoader_, platform_.pictureLoader, "picture loader");
 }
 
-Meldungsfenster& ProcessContext::meldungen()
+MessageBox& ProcessContext::messageBox()
 {
-    return firstUse(meldungen_, platform_.meldungsfenster, "message box");
+    return firstUse(messageBox_, platform_.messageBox, "message box");
 }
 
-std::string ProcessContext::eigenerDateiname() const
+std::string ProcessContext::ownFileName() const
 {
-    if (!platform_.eigenerDateiname)
-        throw PlatformError(fehlernummer::ObjektFehlt, "The component's own file name is not known");
-    return platform_.eigenerDateiname();
+    if (!platform_.ownFileName)
+        throw PlatformError(errorNumber::ObjectNotSet, "The component's own file name is not known");
+    return platform_.ownFileName();
 }
 
 void ProcessContext::reset()
 {
-    aufloesung = {};
+    resolution = {};
     ini = {};
     presets.PresetAnzahl = 0;
     presets.PresetTabelle.fill(PresetDef{});
-    fehler_.reset();
-    variablen_.reset();
-    pfade_.reset();
+    errors_.reset();
+    variables_.reset();
+    paths_.reset();
     presetEngine_.reset();
-    bildLader_.reset();
-    meldungen_.reset();
+    pictureLoader_.reset();
+    messageBox_.reset();
 }
 
 } // namespace dravon38

@@ -13,7 +13,7 @@
 namespace dravon38 {
 
 // Screen-resolution values shared by all instances; recomputed by each creation.
-struct Aufloesungswerte {
+struct ResolutionValues {
     std::int16_t Aufloesung = 0;
     std::string AufloesungText;
     float FaktorX = 0;
@@ -24,7 +24,7 @@ struct Aufloesungswerte {
 };
 
 // The line buffer of the component's own INI file.
-struct IniPuffer {
+struct IniBuffer {
     static constexpr int maxZeilen = 5000;
     std::vector<std::string> IniZeilen; // line n at IniZeilen[n - 1]
     std::int16_t IniZeilenAnzahl = 0;
@@ -33,7 +33,7 @@ struct IniPuffer {
 };
 
 // The rows of the preset table taken by the last read.
-struct PresetSpeicher {
+struct PresetStore {
     VbArray<PresetDef, 1, 1000> PresetTabelle;
     std::int16_t PresetAnzahl = 0;
 };
@@ -49,19 +49,19 @@ public:
     ~ProcessContext();
 
     // Created on first use; throw PlatformError when the platform lacks the factory.
-    VariablenDienst& variablen();
-    PfadDienst& pfade();
+    VariablenDienst& variables();
+    PfadDienst& paths();
     PresetEngine& presetEngine();
-    PictureLoader& bildLader();
-    Meldungsfenster& meldungen();
-    std::string eigenerDateiname() const;
-    const std::string& dezimalTrenner() const noexcept { return platform_.dezimalTrenner; }
+    PictureLoader& pictureLoader();
+    MessageBox& messageBox();
+    std::string ownFileName() const;
+    const std::string& decimalSeparator() const noexcept { return platform_.decimalSeparator; }
 
-    ErrorReporting& fehler() noexcept { return fehler_; }
+    ErrorReporting& errors() noexcept { return errors_; }
 
-    Aufloesungswerte aufloesung;
-    IniPuffer ini;
-    PresetSpeicher presets;
+    ResolutionValues resolution;
+    IniBuffer ini;
+    PresetStore presets;
 
     // Back to the state of a fresh process: shared values cleared, services
     // and reporter released (they are created again on next use).
@@ -69,12 +69,12 @@ public:
 
 private:
     Platform platform_;
-    ErrorReporting fehler_;
-    std::unique_ptr<VariablenDienst> variablen_;
-    std::unique_ptr<PfadDienst> pfade_;
+    ErrorReporting errors_;
+    std::unique_ptr<VariablenDienst> variables_;
+    std::unique_ptr<PfadDienst> paths_;
     std::unique_ptr<PresetEngine> presetEngine_;
-    std::unique_ptr<PictureLoader> bildLader_;
-    std::unique_ptr<Meldungsfenster> meldungen_;
+    std::unique_ptr<PictureLoader> pictureLoader_;
+    std::unique_ptr<MessageBox> messageBox_;
 };
 
 } // namespace dravon38

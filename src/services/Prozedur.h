@@ -15,12 +15,12 @@ namespace dravon38 {
 // runs. A failing condition test counts as passed, so the guarded block runs.
 // Nothing is allocated and nothing is caught when nothing fails.
 //
-//     Prozedur p{"WerteSchreiben", fehler()};
+//     Prozedur p{"WerteSchreiben", errors()};
 //     p([&] { EingabeAktiv = false; });
 //     if (p.test([&] { return Geaendert(k); })) { ... }
 class Prozedur {
 public:
-    Prozedur(std::string_view name, ErrorReporting& fehler) noexcept : name_(name), fehler_(fehler) {}
+    Prozedur(std::string_view name, ErrorReporting& fehler) noexcept : name_(name), errors_(fehler) {}
     Prozedur(const Prozedur&) = delete;
     Prozedur& operator=(const Prozedur&) = delete;
 
@@ -49,7 +49,7 @@ private:
     void melde(std::exception_ptr e) noexcept;
 
     std::string_view name_;
-    ErrorReporting& fehler_;
+    ErrorReporting& errors_;
 };
 
 } // namespace dravon38

@@ -18,21 +18,21 @@ TEST(DefaultPlatform, RunsComponentServicesOnFileBase)
     test::TempFolder base;
     base.write("Standard\\OK.gif", std::string("GIF89a\x20\x00\x10\x00\x00\x00\x00;", 14));
     auto store = std::make_shared<MemoryVariableStore>();
-    std::ostringstream meldungen;
-    ProcessContext ctx(defaultPlatform({base.path(), 0, &meldungen, store}));
+    std::ostringstream messages;
+    ProcessContext ctx(defaultPlatform({base.path(), 0, &messages, store}));
 
-    ctx.variablen().VariableSchreiben("Ch-1.intern<.ocxname>", Variant(ctx.eigenerDateiname()));
+    ctx.variables().VariableSchreiben("Ch-1.intern<.ocxname>", Variant(ctx.ownFileName()));
     EXPECT_EQ(store->value("Ch-1.intern<.ocxname>"), Variant("default_platform_test"));
-    EXPECT_EQ(ctx.pfade().BedienungErlaubt(), 0);
+    EXPECT_EQ(ctx.paths().BedienungErlaubt(), 0);
 
     const Picture bild = LadeBild(ctx, "standard\\ok.GIF");
     EXPECT_EQ(bild.format, Picture::Format::Gif);
     EXPECT_EQ(bild.widthPx, 32);
     EXPECT_EQ(HoleDateiNamen(ctx, "Parameter\\Program.ini"), "");
-    EXPECT_EQ(meldungen.str(),
+    EXPECT_EQ(messages.str(),
               "message: File '" + (base.path() / "Parameter/Program.ini").string() + "' can not be loaded !\n");
 
-    ctx.fehler().MeldeFehler(53, "File not found", "Dravon38", "OpenIni");
+    ctx.errors().MeldeFehler(53, "File not found", "Dravon38", "OpenIni");
     std::ifstream log(base.path() / "default_platform_test.log");
     std::string zeile;
     std::getline(log, zeile);
@@ -43,9 +43,9 @@ TEST(DefaultPlatform, WithoutStoreStartsEmptyInMemory)
 {
     test::TempFolder base;
     ProcessContext ctx(defaultPlatform({base.path(), -1, nullptr, nullptr}));
-    EXPECT_THROW(ctx.variablen().VariableLesen("parameter<.aufloesung>"), PlatformError);
-    ctx.variablen().VariableSchreiben("parameter<.aufloesung>", Variant(std::int16_t{800}));
-    EXPECT_EQ(ctx.variablen().VariableLesen("parameter<.aufloesung>"), Variant(std::int16_t{800}));
+    EXPECT_THROW(ctx.variables().VariableLesen("parameter<.resolution>"), PlatformError);
+    ctx.variables().VariableSchreiben("parameter<.resolution>", Variant(std::int16_t{800}));
+    EXPECT_EQ(ctx.variables().VariableLesen("parameter<.resolution>"), Variant(std::int16_t{800}));
 }
 
 } // namespace

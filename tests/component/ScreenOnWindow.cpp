@@ -55,13 +55,13 @@ Screen::Screen(const ScreenSettings& s)
     settings.messages = nullptr;
     settings.variables = variables;
     Platform platform = defaultPlatform(settings);
-    platform.bildLader = [] { return std::make_unique<qt::QtPictureLoader>(); };
-    platform.meldungsfenster = [this] {
+    platform.pictureLoader = [] { return std::make_unique<qt::QtPictureLoader>(); };
+    platform.messageBox = [this] {
         return std::make_unique<qt::QtMessageBox>(
             nullptr, qt::QtMessageBox::autoAccept([this](const QString& t) { messages.push_back(t.toStdString()); }));
     };
     // Linked into the test program, the component would take the program's name for its own.
-    platform.eigenerDateiname = [] { return std::string("Dravon38"); };
+    platform.ownFileName = [] { return std::string("Dravon38"); };
 
     window = std::make_unique<QWidget>();
     widget = ComponentAccess::create(std::make_shared<ProcessContext>(std::move(platform)), s.language, window.get());

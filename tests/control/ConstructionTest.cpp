@@ -30,7 +30,7 @@ TEST(Construction, EveryChildOfTheDesignExistsWithItsCreationValues)
         EXPECT_EQ(f, 0xC0C0C0);
     for (std::int16_t z : c.AlterZustand)
         EXPECT_EQ(z, -1);
-    EXPECT_EQ(ctx.fehler().MeldungsZaehler(), 0);
+    EXPECT_EQ(ctx.errors().MeldungsZaehler(), 0);
 }
 
 TEST(Construction, MissingChildIsReportedAndTheRestIsCreated)
@@ -47,7 +47,7 @@ TEST(Construction, MissingChildIsReportedAndTheRestIsCreated)
         void CloseMe() override {}
     };
     Platform platform;
-    platform.fehlermelder = [&] { return std::make_unique<Counting>(reports); };
+    platform.errorReporter = [&] { return std::make_unique<Counting>(reports); };
     ProcessContext ctx{platform};
     MemoryContainer container;
     container.refuseChildren = {"Bitfeld(3)"};

@@ -74,7 +74,7 @@ struct Aufloesung {
     int x(float t) const { return static_cast<int>(std::floor(t * fx / 15.0f)); }
     int y(float t) const { return static_cast<int>(std::floor(t * fy / 15.0f)); }
 };
-const Aufloesung& aufloesung(int width)
+const Aufloesung& resolution(int width)
 {
     static const Aufloesung table[] = {{800, 0.625f, 0.5859375f}, {1024, 0.8f, 0.75f}, {1280, 1.0f, 1.0f}};
     for (const Aufloesung& a : table)
@@ -144,10 +144,10 @@ std::set<std::string> composedPictures(ProcessContext& ctx, int m, const std::st
     return names;
 }
 
-class Messages : public Meldungsfenster {
+class Messages : public MessageBox {
 public:
     explicit Messages(std::vector<std::string>& seen) : seen_(seen) {}
-    void zeigen(std::string_view text) override { seen_.emplace_back(text); }
+    void show(std::string_view text) override { seen_.emplace_back(text); }
 
 private:
     std::vector<std::string>& seen_;
@@ -199,10 +199,10 @@ struct DemoProcess {
         d.messages = nullptr;
         d.variables = std::make_shared<VariablenDienstRef>(store);
         Platform p = defaultPlatform(d);
-        p.pfadDienst = [inner = p.pfadDienst, this] { return std::make_unique<NotingPaths>(inner(), asked); };
-        p.meldungsfenster = [this] { return std::make_unique<Messages>(messages); };
-        p.fehlermelder = [this] { return std::make_unique<Reports>(reports); };
-        p.eigenerDateiname = [] { return std::string("Dravon38"); };
+        p.paths = [inner = p.paths, this] { return std::make_unique<NotingPaths>(inner(), asked); };
+        p.messageBox = [this] { return std::make_unique<Messages>(messages); };
+        p.errorReporter = [this] { return std::make_unique<Reports>(reports); };
+        p.ownFileName = [] { return std::string("Dravon38"); };
         ctx = std::make_unique<ProcessContext>(std::move(p));
     }
 
@@ -252,7 +252,7 @@ class DemoScreen : public ::testing::TestWithParam<std::tuple<int, int>> {};
 TEST_P(DemoScreen, EveryFileTheScreenNamesIsThereAndLoads)
 {
     const auto [machine, res] = GetParam();
-    const Aufloesung& a = aufloesung(res);
+    const Aufloesung& a = resolution(res);
     DemoProcess process{machine, res};
 
     std::set<std::string> names = composedPictures(*process.ctx, machine, std::to_string(res));
@@ -387,7 +387,7 @@ TEST_P(DemoLanguage, CoversEveryTextKeyAndFitsTheFieldsAtEveryResolution)
             EXPECT_TRUE(QString::fromStdString(text).isRightToLeft()) << key << " is not in Arabic";
         }
         for (int res : {800, 1024, 1280}) {
-            const Aufloesung& a = aufloesung(res);
+            const Aufloesung& a = resolution(res);
             const int points = key == "@Dravon38.0" ? static_cast<int>(26.25f * a.fy) : static_cast<int>(18 * a.fy);
             const QFontMetricsF metrics(qt::designFont(points, arabic));
             EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(text)), a.x(width))

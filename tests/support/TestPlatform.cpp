@@ -28,7 +28,7 @@ void TestVariables::VariableSchreiben(std::string_view name, const Variant& valu
     }
     records_.variableWrites.emplace_back(std::string(name), text);
     if (failingWrites.count(std::string(name)))
-        throw PlatformError(fehlernummer::VariableUnbekannt, "Write of '" + std::string(name) + "' failed",
+        throw PlatformError(errorNumber::UnknownVariable, "Write of '" + std::string(name) + "' failed",
                             "VariablenDienst");
     values_[std::string(name)] = value;
 }
@@ -38,8 +38,8 @@ Variant TestVariables::VariableLesen(std::string_view name)
     records_.variableReads.emplace_back(name);
     const auto it = values_.find(name);
     if (it == values_.end() || failingReads.count(std::string(name)))
-        throw PlatformError(fehlernummer::VariableUnbekannt,
-                            "Process variable '" + std::string(name) + "' cannot be read", "VariablenDienst");
+        throw PlatformError(errorNumber::UnknownVariable, "Process variable '" + std::string(name) + "' cannot be read",
+                            "VariablenDienst");
     return it->second;
 }
 
@@ -83,10 +83,10 @@ struct RecordingReporter : Fehlermelder {
     void CloseMe() override { ++r.closeMeCalls; }
 };
 
-struct RecordingMessages : Meldungsfenster {
+struct RecordingMessages : MessageBox {
     Records& r;
     explicit RecordingMessages(Records& rec) : r(rec) {}
-    void zeigen(std::string_view text) override { r.messages.emplace_back(text); }
+    void show(std::string_view text) override { r.messages.emplace_back(text); }
 };
 
 struct PlainPaths : PfadDienst {
@@ -118,7 +118,7 @@ struct ExistenceLoader : PictureLoader {
     {
         r.picturesLoaded.push_back(fullPath);
         if (!std::filesystem::is_regular_file(fullPath))
-            throw PlatformError(fehlernummer::DateiNichtGefunden, "File not found", "LoadPicture");
+            throw PlatformError(errorNumber::FileNotFound, "File not found", "LoadPicture");
         Picture p;
         p.format = fullPath.ends_with(".wmf")   ? Picture::Format::Wmf
                    : fullPath.ends_with(".bmp") ? Picture::Format::Bmp
@@ -135,12 +135,12 @@ struct ExistenceLoader : PictureLoader {
 TestPlatform::TestPlatform()
 {
     Platform p;
-    p.variablenDienst = [this] { return std::make_unique<VariablesHandle>(variables); };
-    p.pfadDienst = [this] { return std::make_unique<PlainPaths>(base.path(), bedienungErlaubt); };
-    p.fehlermelder = [this] { return std::make_unique<RecordingReporter>(records, ++records.reportersCreated); };
-    p.meldungsfenster = [this] { return std::make_unique<RecordingMessages>(records); };
-    p.bildLader = [this] { return std::make_unique<ExistenceLoader>(records); };
-    p.eigenerDateiname = [this] { return ownName; };
+    p.variables = [this] { return std::make_unique<VariablesHandle>(variables); };
+    p.paths = [this] { return std::make_unique<PlainPaths>(base.path(), bedienungErlaubt); };
+    p.errorReporter = [this] { return std::make_unique<RecordingReporter>(records, ++records.reportersCreated); };
+    p.messageBox = [this] { return std::make_unique<RecordingMessages>(records); };
+    p.pictureLoader = [this] { return std::make_unique<ExistenceLoader>(records); };
+    p.ownFileName = [this] { return ownName; };
     p.presetEngine = [] { return makeSqlitePresetEngine(); };
     ctx = std::make_unique<ProcessContext>(std::move(p));
 }

@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         settings.fileBase = o.base;
         settings.messages = &std::cerr;
         Platform platform = defaultPlatform(std::move(settings));
-        platform.fehlermelder = [] { return std::make_unique<StderrReporter>(); };
+        platform.errorReporter = [] { return std::make_unique<StderrReporter>(); };
         config::readConfiguration(o, std::move(platform), std::cout);
     } catch (const std::exception& e) {
         std::cerr << "dravon38-config: " << e.what() << '\n';

@@ -10,11 +10,11 @@ namespace dravon38::config {
 namespace {
 
 // A whole decimal number in the 16-bit range the component keeps it in.
-std::optional<std::int16_t> ganzzahl(std::string_view text)
+std::optional<std::int16_t> wholeNumber(std::string_view text)
 {
-    const std::string_view ziffern = !text.empty() && text.front() == '-' ? text.substr(1) : text;
-    if (ziffern.empty() || ziffern.size() > 6 ||
-        !std::all_of(ziffern.begin(), ziffern.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 6 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     try {
         return convert::toInteger(Variant(std::string(text)));
@@ -38,50 +38,50 @@ std::string_view usage() noexcept
 
 ParsedOptions parseOptions(std::span<const std::string_view> args)
 {
-    ParsedOptions ergebnis;
+    ParsedOptions result;
     ConfigOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view name = args[i];
         if (name == "--help" || name == "-h") {
-            ergebnis.help = true;
-            return ergebnis;
+            result.help = true;
+            return result;
         }
         if (name == "--version") {
-            ergebnis.version = true;
-            return ergebnis;
+            result.version = true;
+            return result;
         }
-        const bool bekannt = name == "--base" || name == "--machine" || name == "--ocx" || name == "--access-level" ||
-                             name == "--resolution";
-        if (!bekannt) {
-            ergebnis.error = name.starts_with("-") ? "unknown option '" + std::string(name) + "'"
-                                                   : "unexpected argument '" + std::string(name) + "'";
-            return ergebnis;
+        const bool known = name == "--base" || name == "--machine" || name == "--ocx" || name == "--access-level" ||
+                           name == "--resolution";
+        if (!known) {
+            result.error = name.starts_with("-") ? "unknown option '" + std::string(name) + "'"
+                                                 : "unexpected argument '" + std::string(name) + "'";
+            return result;
         }
         if (i + 1 == args.size()) {
-            ergebnis.error = "option '" + std::string(name) + "' needs a value";
-            return ergebnis;
+            result.error = "option '" + std::string(name) + "' needs a value";
+            return result;
         }
-        const std::string_view wert = args[++i];
+        const std::string_view value = args[++i];
         if (name == "--base") {
-            o.base = std::filesystem::path(std::string(wert));
+            o.base = std::filesystem::path(std::string(value));
         } else if (name == "--ocx") {
-            if (wert.empty()) {
-                ergebnis.error = "option '--ocx' needs a non-empty name";
-                return ergebnis;
+            if (value.empty()) {
+                result.error = "option '--ocx' needs a non-empty name";
+                return result;
             }
-            o.ocx = std::string(wert);
+            o.ocx = std::string(value);
         } else {
-            const auto zahl = ganzzahl(wert);
-            if (!zahl) {
-                ergebnis.error = "option '" + std::string(name) + "' needs a whole number from -32768 to 32767, not '" +
-                                 std::string(wert) + "'";
-                return ergebnis;
+            const auto number = wholeNumber(value);
+            if (!number) {
+                result.error = "option '" + std::string(name) + "' needs a whole number from -32768 to 32767, not '" +
+                               std::string(value) + "'";
+                return result;
             }
-            (name == "--machine" ? o.machine : name == "--access-level" ? o.accessLevel : o.resolution) = *zahl;
+            (name == "--machine" ? o.machine : name == "--access-level" ? o.accessLevel : o.resolution) = *number;
         }
     }
-    ergebnis.options = std::move(o);
-    return ergebnis;
+    result.options = std::move(o);
+    return result;
 }
 
 } // namespace dravon38::config

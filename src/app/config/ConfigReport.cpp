@@ -74,9 +74,9 @@ void readConfiguration(const ConfigOptions& o, Platform platform, std::ostream& 
     line.accessLevel = o.accessLevel;
     line.resolution = o.resolution;
     const MachineSimulator machine(*store, line);
-    platform.variablenDienst = [store] { return std::make_unique<VariablenDienstRef>(*store); };
-    platform.bildLader = [] { return std::make_unique<NoPictures>(); };
-    platform.eigenerDateiname = [ocx = o.ocx] { return ocx; };
+    platform.variables = [store] { return std::make_unique<VariablenDienstRef>(*store); };
+    platform.pictureLoader = [] { return std::make_unique<NoPictures>(); };
+    platform.ownFileName = [ocx = o.ocx] { return ocx; };
 
     ProcessContext ctx(std::move(platform));
     MemoryContainer screen;

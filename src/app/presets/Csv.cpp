@@ -4,7 +4,7 @@ namespace dravon38::presets {
 
 namespace {
 
-bool mussQuotiert(std::string_view f)
+bool needsQuotes(std::string_view f)
 {
     return f.find_first_of(",\"\r\n") != std::string_view::npos;
 }
@@ -20,10 +20,10 @@ CsvText parseCsv(std::string_view text)
     int line = 1;
     std::size_t i = 0;
     const std::size_t n = text.size();
-    auto zeilenende = [&](std::size_t at) {
+    auto lineEnd = [&](std::size_t at) {
         return text[at] == '\n' || (text[at] == '\r' && at + 1 < n && text[at + 1] == '\n');
     };
-    auto ueberspringeZeilenende = [&] {
+    auto skipLineEnd = [&] {
         if (text[i] == '\r')
             ++i;
         ++i;
@@ -31,8 +31,8 @@ CsvText parseCsv(std::string_view text)
     };
 
     while (i < n) {
-        if (zeilenende(i)) {
-            ueberspringeZeilenende();
+        if (lineEnd(i)) {
+            skipLineEnd();
             continue;
         }
         CsvRecord record;
@@ -60,12 +60,12 @@ CsvText parseCsv(std::string_view text)
                         ++line;
                     field += text[i++];
                 }
-                if (i < n && text[i] != ',' && !zeilenende(i)) {
+                if (i < n && text[i] != ',' && !lineEnd(i)) {
                     result.problem = CsvProblem{line, "text after the closing quote of a field"};
                     return result;
                 }
             } else {
-                while (i < n && text[i] != ',' && !zeilenende(i)) {
+                while (i < n && text[i] != ',' && !lineEnd(i)) {
                     if (text[i] == '"') {
                         result.problem = CsvProblem{line, "a quote inside a field that does not start with one"};
                         return result;
@@ -82,7 +82,7 @@ CsvText parseCsv(std::string_view text)
         }
         result.records.push_back(std::move(record));
         if (i < n)
-            ueberspringeZeilenende();
+            skipLineEnd();
     }
     return result;
 }
@@ -94,7 +94,7 @@ std::string csvLine(const std::vector<std::string>& fields)
         if (i > 0)
             line += ',';
         const std::string& f = fields[i];
-        if (!mussQuotiert(f)) {
+        if (!needsQuotes(f)) {
             line += f;
             continue;
         }

@@ -19,7 +19,7 @@ namespace dravon38::presets {
 
 namespace {
 
-constexpr std::chrono::milliseconds Wartezeit{5000};
+constexpr std::chrono::milliseconds BusyTimeout{5000};
 
 constexpr const char* Usage =
     "usage: dravon38-presets create DB\n"
@@ -90,7 +90,7 @@ std::string presetFile(const Arguments& a)
 
 [[noreturn]] void fail(const std::string& text)
 {
-    throw PlatformError(fehlernummer::UngueltigerAufruf, text, "dravon38-presets");
+    throw PlatformError(errorNumber::InvalidCall, text, "dravon38-presets");
 }
 
 // Width of a UTF-8 text in characters.
@@ -119,7 +119,7 @@ int seed(const Arguments& a, std::ostream& out)
     expectPositional(a, 1, "the preset file");
     if (!a.machine)
         throw WrongUse{"seed needs --machine M"};
-    sqlite::Connection c(presetFile(a), Wartezeit);
+    sqlite::Connection c(presetFile(a), BusyTimeout);
     c.begin();
     int added = 0, present = 0;
     for (const CheckedRow& r : standardRows(*a.machine)) {
@@ -141,7 +141,7 @@ int seed(const Arguments& a, std::ostream& out)
 int list(const Arguments& a, std::ostream& out)
 {
     expectPositional(a, 1, "the preset file");
-    sqlite::Connection c(presetFile(a), Wartezeit);
+    sqlite::Connection c(presetFile(a), BusyTimeout);
     const auto rows = readRows(c, a.machine);
 
     std::vector<std::vector<std::string>> table;
@@ -177,7 +177,7 @@ int list(const Arguments& a, std::ostream& out)
 int exportCsv(const Arguments& a, std::ostream& out)
 {
     expectPositional(a, 1, "the preset file");
-    sqlite::Connection c(presetFile(a), Wartezeit);
+    sqlite::Connection c(presetFile(a), BusyTimeout);
     const auto rows = readRows(c, a.machine);
     std::string text = csvLine(std::vector<std::string>(Columns.begin(), Columns.end()));
     for (const PresetRow& r : rows) {
@@ -202,7 +202,7 @@ int importCsv(const Arguments& a, std::ostream& out, std::ostream& err)
     const std::string csv{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ImportCheck check = checkImport(csv);
 
-    sqlite::Connection c(presetFile(a), Wartezeit);
+    sqlite::Connection c(presetFile(a), BusyTimeout);
     c.begin();
     std::vector<std::optional<std::int64_t>> targets;
     for (const ImportRow& r : check.rows) {

@@ -15,75 +15,75 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void verweigert(std::string_view name, std::string_view warum)
+[[noreturn]] void refused(std::string_view name, std::string_view why)
 {
-    throw PlatformError(fehlernummer::PfadNichtGefunden,
-                        "Path '" + std::string(name) + "' refused: " + std::string(warum), "PfadDienst");
+    throw PlatformError(errorNumber::PathNotFound, "Path '" + std::string(name) + "' refused: " + std::string(why),
+                        "PfadDienst");
 }
 
-bool trenner(char c) noexcept
+bool separator(char c) noexcept
 {
     return c == '\\' || c == '/';
 }
 
 // The folder parts of a relative name, "." dropped and ".." applied; refuses
 // anything that does not stay below the base.
-std::vector<std::string_view> teile(std::string_view name)
+std::vector<std::string_view> parts(std::string_view name)
 {
     if (name.find('\0') != std::string_view::npos)
-        verweigert(name, "it contains a NUL byte");
-    if (!name.empty() && trenner(name.front()))
-        verweigert(name, "it is not relative to the file base");
+        refused(name, "it contains a NUL byte");
+    if (!name.empty() && separator(name.front()))
+        refused(name, "it is not relative to the file base");
     if (name.size() >= 2 && name[1] == ':' &&
         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-        verweigert(name, "it names a drive");
+        refused(name, "it names a drive");
     std::vector<std::string_view> t;
-    std::size_t beginn = 0;
-    while (beginn <= name.size()) {
-        std::size_t ende = beginn;
-        while (ende < name.size() && !trenner(name[ende]))
-            ++ende;
-        const std::string_view teil = name.substr(beginn, ende - beginn);
-        if (teil == "..") {
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && !separator(name[end]))
+            ++end;
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "..") {
             if (t.empty())
-                verweigert(name, "it leads out of the file base");
+                refused(name, "it leads out of the file base");
             t.pop_back();
-        } else if (!teil.empty() && teil != ".") {
-            t.push_back(teil);
+        } else if (!part.empty() && part != ".") {
+            t.push_back(part);
         }
-        beginn = ende + 1;
+        start = end + 1;
     }
     return t;
 }
 
-bool vorhanden(const fs::path& p) noexcept
+bool present(const fs::path& p) noexcept
 {
     std::error_code ec;
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
-// The entry of folder whose name equals teil regardless of letter case; the
+// The entry of folder whose name equals part regardless of letter case; the
 // first in name order when several do, so the answer does not depend on the
 // order in which the file system lists them.
-std::optional<fs::path> ohneGrossKlein(const fs::path& folder, std::string_view teil)
+std::optional<fs::path> ignoringCase(const fs::path& folder, std::string_view part)
 {
-    const std::string gesucht = convert::upper(teil);
-    std::optional<fs::path> treffer;
+    const std::string wanted = convert::upper(part);
+    std::optional<fs::path> match;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), ende; !ec && it != ende; it.increment(ec)) {
-        const fs::path kandidat = it->path();
-        const std::string name = kandidat.filename().string();
-        if (convert::upper(name) == gesucht && (!treffer || kandidat.filename() < treffer->filename()))
-            treffer = kandidat;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path candidate = it->path();
+        const std::string name = candidate.filename().string();
+        if (convert::upper(name) == wanted && (!match || candidate.filename() < match->filename()))
+            match = candidate;
     }
-    return treffer;
+    return match;
 }
 
-bool liegtUnter(const fs::path& wurzel, const fs::path& p)
+bool liesBelow(const fs::path& root, const fs::path& p)
 {
-    const auto [w, q] = std::mismatch(wurzel.begin(), wurzel.end(), p.begin(), p.end());
+    const auto [w, q] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
     // A trailing separator leaves an empty last part on the root.
-    return w == wurzel.end() || (std::next(w) == wurzel.end() && w->empty());
+    return w == root.end() || (std::next(w) == root.end() && w->empty());
 }
 
 } // namespace
@@ -100,27 +100,27 @@ FileBasePathService::FileBasePathService(fs::path base, std::int16_t bedienungEr
 
 std::string FileBasePathService::PfadErmitteln(std::string_view relativerName)
 {
-    fs::path voll = base_;
-    bool suchen = true;
-    for (const std::string_view teil : teile(relativerName)) {
-        fs::path naechster = voll / fs::path(std::string(teil));
+    fs::path full = base_;
+    bool find = true;
+    for (const std::string_view part : parts(relativerName)) {
+        fs::path next = full / fs::path(std::string(part));
         // Once one part is missing, the rest cannot exist either.
-        if (suchen && !vorhanden(naechster)) {
-            if (auto treffer = ohneGrossKlein(voll, teil))
-                naechster = *treffer;
+        if (find && !present(next)) {
+            if (auto match = ignoringCase(full, part))
+                next = *match;
             else
-                suchen = false;
+                find = false;
         }
-        voll = std::move(naechster);
+        full = std::move(next);
     }
     // Symbolic links inside the base may lead anywhere; what they resolve to
     // must still lie below the base.
     std::error_code ec;
-    const fs::path wurzel = fs::weakly_canonical(base_, ec);
-    const fs::path ziel = ec ? fs::path() : fs::weakly_canonical(voll, ec);
-    if (ec || !liegtUnter(wurzel, ziel))
-        verweigert(relativerName, "it leads out of the file base");
-    return voll.string();
+    const fs::path root = fs::weakly_canonical(base_, ec);
+    const fs::path target = ec ? fs::path() : fs::weakly_canonical(full, ec);
+    if (ec || !liesBelow(root, target))
+        refused(relativerName, "it leads out of the file base");
+    return full.string();
 }
 
 } // namespace dravon38

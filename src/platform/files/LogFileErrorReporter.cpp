@@ -9,40 +9,40 @@ namespace dravon38 {
 
 namespace {
 
-void ziffern(std::string& out, long long wert, int stellen)
+void digits(std::string& out, long long value, int width)
 {
-    std::string d(static_cast<std::size_t>(stellen), '0');
-    for (int i = stellen - 1; i >= 0 && wert > 0; --i, wert /= 10)
-        d[static_cast<std::size_t>(i)] = static_cast<char>('0' + wert % 10);
+    std::string d(static_cast<std::size_t>(width), '0');
+    for (int i = width - 1; i >= 0 && value > 0; --i, value /= 10)
+        d[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
     out += d;
 }
 
 // ISO 8601 in UTC with milliseconds, digits written by hand: no locale, no
 // time-zone database, and no shared buffer as gmtime would use.
-std::string utcZeit(std::chrono::system_clock::time_point zeit)
+std::string utcTime(std::chrono::system_clock::time_point time)
 {
     using namespace std::chrono;
-    const auto ms = floor<milliseconds>(zeit);
-    const auto tag = floor<days>(ms);
-    const year_month_day datum{tag};
-    const hh_mm_ss uhrzeit{ms - tag};
+    const auto ms = floor<milliseconds>(time);
+    const auto day = floor<days>(ms);
+    const year_month_day date{day};
+    const hh_mm_ss timeOfDay{ms - day};
     std::string t;
-    const int jahr = static_cast<int>(datum.year());
-    if (jahr < 0)
+    const int year = static_cast<int>(date.year());
+    if (year < 0)
         t += '-';
-    ziffern(t, jahr < 0 ? -jahr : jahr, 4);
+    digits(t, year < 0 ? -year : year, 4);
     t += '-';
-    ziffern(t, static_cast<unsigned>(datum.month()), 2);
+    digits(t, static_cast<unsigned>(date.month()), 2);
     t += '-';
-    ziffern(t, static_cast<unsigned>(datum.day()), 2);
+    digits(t, static_cast<unsigned>(date.day()), 2);
     t += 'T';
-    ziffern(t, uhrzeit.hours().count(), 2);
+    digits(t, timeOfDay.hours().count(), 2);
     t += ':';
-    ziffern(t, uhrzeit.minutes().count(), 2);
+    digits(t, timeOfDay.minutes().count(), 2);
     t += ':';
-    ziffern(t, uhrzeit.seconds().count(), 2);
+    digits(t, timeOfDay.seconds().count(), 2);
     t += '.';
-    ziffern(t, uhrzeit.subseconds().count(), 3);
+    digits(t, timeOfDay.subseconds().count(), 3);
     t += 'Z';
     return t;
 }
@@ -54,15 +54,15 @@ LogFileErrorReporter::LogFileErrorReporter(std::filesystem::path logFile, std::o
 {
 }
 
-std::string LogFileErrorReporter::zeile(std::chrono::system_clock::time_point zeit, double nummer,
+std::string LogFileErrorReporter::zeile(std::chrono::system_clock::time_point time, double nummer,
                                         const std::string& beschreibung, const std::string& quelle,
                                         const std::string& prozedur, bool erste)
 {
-    std::string z = utcZeit(zeit);
-    for (const std::string& feld :
+    std::string z = utcTime(time);
+    for (const std::string& field :
          {oneLine(prozedur), convert::formatNumber(nummer), oneLine(beschreibung), oneLine(quelle)}) {
         z += '\t';
-        z += feld;
+        z += field;
     }
     z += erste ? "\tTrue" : "\tFalse";
     return z;
@@ -72,8 +72,8 @@ void LogFileErrorReporter::ErrMessage(double nummer, const std::string& beschrei
                                       const std::string& prozedur, bool erste) noexcept
 {
     try {
-        const auto zeit = clock_ ? clock_() : std::chrono::system_clock::now();
-        const std::string z = zeile(zeit, nummer, beschreibung, quelle, prozedur, erste) + '\n';
+        const auto time = clock_ ? clock_() : std::chrono::system_clock::now();
+        const std::string z = zeile(time, nummer, beschreibung, quelle, prozedur, erste) + '\n';
         // Opened for each report: a log file that is removed, rotated or made
         // unwritable in between costs only the reports it could not take.
         {

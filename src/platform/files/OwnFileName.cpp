@@ -13,12 +13,12 @@ namespace dravon38 {
 std::string libraryBaseName(const std::filesystem::path& file)
 {
     std::string name = file.filename().string();
-    const auto punkt = name.find('.');
-    const std::string endung = punkt == std::string::npos ? std::string() : name.substr(punkt);
-    name.resize(std::min(punkt, name.size()));
-    const bool geteilteBibliothek =
-        endung == ".so" || endung.starts_with(".so.") || endung == ".dll" || endung == ".dylib";
-    if (geteilteBibliothek && name.size() > 3 && name.starts_with("lib"))
+    const auto dot = name.find('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    name.resize(std::min(dot, name.size()));
+    const bool sharedLibrary =
+        extension == ".so" || extension.starts_with(".so.") || extension == ".dll" || extension == ".dylib";
+    if (sharedLibrary && name.size() > 3 && name.starts_with("lib"))
         name.erase(0, 3);
     return name;
 }
@@ -26,18 +26,17 @@ std::string libraryBaseName(const std::filesystem::path& file)
 std::string fileNameHolding(const void* address)
 {
     Dl_info info{};
-    link_map* karte = nullptr;
+    link_map* map = nullptr;
     // The main program's entry has an empty name (dladdr would substitute
     // argv[0], which the caller chose); its file is /proc/self/exe instead.
-    if (dladdr1(address, &info, reinterpret_cast<void**>(&karte), RTLD_DL_LINKMAP) != 0 && karte && karte->l_name &&
-        karte->l_name[0] != '\0')
-        return libraryBaseName(karte->l_name);
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0 && map && map->l_name &&
+        map->l_name[0] != '\0')
+        return libraryBaseName(map->l_name);
     std::error_code ec;
-    const auto programm = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || programm.empty())
-        throw PlatformError(fehlernummer::DateiNichtGefunden, "The component's own file cannot be determined",
-                            "Dravon38");
-    return libraryBaseName(programm);
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || program.empty())
+        throw PlatformError(errorNumber::FileNotFound, "The component's own file cannot be determined", "Dravon38");
+    return libraryBaseName(program);
 }
 
 } // namespace dravon38

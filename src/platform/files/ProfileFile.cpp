@@ -8,50 +8,50 @@ namespace dravon38::profile {
 
 namespace {
 
-bool istBlank(char c) noexcept
+bool isBlank(char c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::string_view ohneBlanks(std::string_view t) noexcept
+std::string_view withoutBlanks(std::string_view t) noexcept
 {
-    while (!t.empty() && istBlank(t.front()))
+    while (!t.empty() && isBlank(t.front()))
         t.remove_prefix(1);
-    while (!t.empty() && istBlank(t.back()))
+    while (!t.empty() && isBlank(t.back()))
         t.remove_suffix(1);
     return t;
 }
 
-char klein(char c) noexcept
+char lower(char c) noexcept
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool gleichOhneFall(std::string_view a, std::string_view b) noexcept
+bool sameIgnoringCase(std::string_view a, std::string_view b) noexcept
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (klein(a[i]) != klein(b[i]))
+        if (lower(a[i]) != lower(b[i]))
             return false;
     return true;
 }
 
-std::string_view ohneAeussereAnfuehrung(std::string_view v) noexcept
+std::string_view withoutOuterQuotes(std::string_view v) noexcept
 {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         return v.substr(1, v.size() - 2);
     return v;
 }
 
-int ziffer(char c, unsigned basis) noexcept
+int digitValue(char c, unsigned base) noexcept
 {
     unsigned d = 0;
     if (c >= '0' && c <= '9')
         d = static_cast<unsigned>(c - '0');
-    else if (basis == 16 && c >= 'a' && c <= 'f')
+    else if (base == 16 && c >= 'a' && c <= 'f')
         d = static_cast<unsigned>(c - 'a' + 10);
-    else if (basis == 16 && c >= 'A' && c <= 'F')
+    else if (base == 16 && c >= 'A' && c <= 'F')
         d = static_cast<unsigned>(c - 'A' + 10);
     else
         return -1;
@@ -68,36 +68,36 @@ std::optional<std::string> ProfileParser::value(std::string_view section, std::s
     if (rest.starts_with(utf8Bom))
         rest.remove_prefix(utf8Bom.size());
 
-    bool imAbschnitt = false;
+    bool inSection = false;
     while (!rest.empty()) {
-        const std::size_t ende = rest.find('\n');
-        std::string_view zeile = rest.substr(0, ende);
-        rest = ende == std::string_view::npos ? std::string_view{} : rest.substr(ende + 1);
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
 
-        zeile = ohneBlanks(zeile);
-        if (zeile.empty() || zeile.front() == ';')
+        line = withoutBlanks(line);
+        if (line.empty() || line.front() == ';')
             continue;
-        if (zeile.front() == '[') {
-            const std::size_t zu = zeile.find(']');
-            if (zu == std::string_view::npos)
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            if (close == std::string_view::npos)
                 continue;
             // Only the first section of that name is searched: the next header ends the search.
-            if (imAbschnitt)
+            if (inSection)
                 return std::nullopt;
-            imAbschnitt = gleichOhneFall(ohneBlanks(zeile.substr(1, zu - 1)), section);
+            inSection = sameIgnoringCase(withoutBlanks(line.substr(1, close - 1)), section);
             continue;
         }
-        if (!imAbschnitt)
+        if (!inSection)
             continue;
-        const std::size_t gleich = zeile.find('=');
-        if (gleich == std::string_view::npos)
+        const std::size_t same = line.find('=');
+        if (same == std::string_view::npos)
             continue;
-        const std::string_view name = ohneBlanks(zeile.substr(0, gleich));
-        if (name.empty() || !gleichOhneFall(name, key))
+        const std::string_view name = withoutBlanks(line.substr(0, same));
+        if (name.empty() || !sameIgnoringCase(name, key))
             continue;
-        std::string_view wert = zeile.substr(gleich + 1);
-        wert = wert.substr(0, wert.find('\0'));
-        return std::string(ohneAeussereAnfuehrung(ohneBlanks(wert)));
+        std::string_view value = line.substr(same + 1);
+        value = value.substr(0, value.find('\0'));
+        return std::string(withoutOuterQuotes(withoutBlanks(value)));
     }
     return std::nullopt;
 }
@@ -130,29 +130,29 @@ std::int32_t ProfileParser::integer(std::string_view section, std::string_view k
 
 std::int32_t readInteger(std::string_view v) noexcept
 {
-    v = ohneBlanks(v);
+    v = withoutBlanks(v);
     std::size_t i = 0;
-    bool negativ = false;
+    bool negative = false;
     if (i < v.size() && (v[i] == '+' || v[i] == '-')) {
-        negativ = v[i] == '-';
+        negative = v[i] == '-';
         ++i;
     }
-    unsigned basis = 10;
+    unsigned base = 10;
     if (i + 1 < v.size() && v[i] == '0' && (v[i + 1] == 'x' || v[i + 1] == 'X')) {
-        basis = 16;
+        base = 16;
         i += 2;
     }
     // Unsigned arithmetic wraps modulo 2^32, which is what the 32-bit result shows.
-    std::uint32_t summe = 0;
+    std::uint32_t sum = 0;
     for (; i < v.size(); ++i) {
-        const int d = ziffer(v[i], basis);
+        const int d = digitValue(v[i], base);
         if (d < 0)
             break;
-        summe = summe * basis + static_cast<std::uint32_t>(d);
+        sum = sum * base + static_cast<std::uint32_t>(d);
     }
-    if (negativ)
-        summe = 0u - summe;
-    return static_cast<std::int32_t>(summe);
+    if (negative)
+        sum = 0u - sum;
+    return static_cast<std::int32_t>(sum);
 }
 
 std::string readProfileFile(const std::filesystem::path& path)

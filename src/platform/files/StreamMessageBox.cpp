@@ -4,7 +4,7 @@
 
 namespace dravon38 {
 
-void StreamMessageBox::zeigen(std::string_view text) noexcept
+void StreamMessageBox::show(std::string_view text) noexcept
 {
     if (!out_)
         return;

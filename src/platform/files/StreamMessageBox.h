@@ -8,11 +8,11 @@ namespace dravon38 {
 
 // The headless message box: each message becomes one line "message: <text>"
 // on a stream and is taken as confirmed at once. A null stream swallows them.
-class StreamMessageBox : public Meldungsfenster {
+class StreamMessageBox : public MessageBox {
 public:
     explicit StreamMessageBox(std::ostream* out) noexcept : out_(out) {}
 
-    void zeigen(std::string_view text) noexcept override;
+    void show(std::string_view text) noexcept override;
 
 private:
     std::ostream* out_;

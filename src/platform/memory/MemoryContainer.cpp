@@ -31,7 +31,7 @@ void MemoryChild::wroteText(std::string_view property, const std::string& value)
 {
     const std::string name = id() + "." + std::string(property);
     if (container_.failing.count(name))
-        throw PlatformError(fehlernummer::EigenschaftFehlt, "Test failure on " + name);
+        throw PlatformError(errorNumber::PropertyNotSupported, "Test failure on " + name);
     if (container_.recording)
         container_.writes.push_back(name + "=" + value);
 }
@@ -40,7 +40,7 @@ void MemoryChild::readText(std::string_view property) const
 {
     const std::string name = id() + "." + std::string(property);
     if (container_.failing.count(name))
-        throw PlatformError(fehlernummer::EigenschaftFehlt, "Test failure on " + name);
+        throw PlatformError(errorNumber::PropertyNotSupported, "Test failure on " + name);
     if (container_.recording)
         ++container_.readCounts[name];
 }
@@ -65,7 +65,7 @@ std::string MemoryContainer::key(std::string_view name, int index)
 void MemoryContainer::checkCreate(const ControlDesign& d) const
 {
     if (refuseChildren.count(key(d.name, d.index)))
-        throw PlatformError(fehlernummer::ObjektFehlt, "Test refuses to create " + key(d.name, d.index));
+        throw PlatformError(errorNumber::ObjectNotSet, "Test refuses to create " + key(d.name, d.index));
 }
 
 template <class T> std::unique_ptr<T> MemoryContainer::keep(std::unique_ptr<T> c)
@@ -113,7 +113,7 @@ std::unique_ptr<VWSIndex> MemoryContainer::createIndex(const ControlDesign& d)
 std::unique_ptr<VWSLangSelect> MemoryContainer::createLangSelect(const ControlDesign& d)
 {
     checkCreate(d);
-    return keep<VWSLangSelect>(std::make_unique<MemoryLangSelect>(*this, d, texte));
+    return keep<VWSLangSelect>(std::make_unique<MemoryLangSelect>(*this, d, texts));
 }
 std::unique_ptr<Label> MemoryContainer::createLabel(const ControlDesign& d)
 {
@@ -146,21 +146,21 @@ std::unique_ptr<Timer> MemoryContainer::createTimer(const ControlDesign& d)
 void MemoryContainer::Width(Twips w)
 {
     if (recording)
-        writes.push_back("UserControl.Width=" + zahl(w));
+        writes.push_back("UserControl.Width=" + number(w));
     width_ = w;
 }
 
 void MemoryContainer::Height(Twips h)
 {
     if (recording)
-        writes.push_back("UserControl.Height=" + zahl(h));
+        writes.push_back("UserControl.Height=" + number(h));
     height_ = h;
 }
 
 void MemoryContainer::Picture(const dravon38::Picture& p)
 {
     if (recording)
-        writes.push_back("UserControl.Picture=" + bildName(p));
+        writes.push_back("UserControl.Picture=" + pictureName(p));
     picture_ = p;
 }
 

@@ -99,7 +99,7 @@ public:
     std::set<std::string> failing;
     std::set<std::string> refuseChildren;
     // Language texts for VWSLangSelect::Text.
-    std::map<std::string, std::string> texte;
+    std::map<std::string, std::string> texts;
 
     // Look-up of created children (tests); throws std::out_of_range if absent.
     template <class T> T& child(std::string_view name, int index = -1) const

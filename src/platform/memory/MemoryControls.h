@@ -12,17 +12,17 @@
 namespace dravon38 {
 
 namespace memory_detail {
-inline std::string zahl(double v)
+inline std::string number(double v)
 {
     return convert::formatNumber(v);
 }
-inline std::string bildName(const Picture& p)
+inline std::string pictureName(const Picture& p)
 {
     return p ? p.path : std::string("(none)");
 }
 } // namespace memory_detail
-using memory_detail::bildName;
-using memory_detail::zahl;
+using memory_detail::number;
+using memory_detail::pictureName;
 
 // Standard properties kept in memory, on top of any contract C.
 template <class C> class Placed : public C, public MemoryChild {
@@ -40,7 +40,7 @@ public:
     }
     void Left(Twips v) override
     {
-        wrote("Left", [&] { return std::string(zahl(v)); });
+        wrote("Left", [&] { return std::string(number(v)); });
         left_ = v;
     }
     Twips Top() const override
@@ -50,7 +50,7 @@ public:
     }
     void Top(Twips v) override
     {
-        wrote("Top", [&] { return std::string(zahl(v)); });
+        wrote("Top", [&] { return std::string(number(v)); });
         top_ = v;
     }
     Twips Width() const override
@@ -60,7 +60,7 @@ public:
     }
     void Width(Twips v) override
     {
-        wrote("Width", [&] { return std::string(zahl(v)); });
+        wrote("Width", [&] { return std::string(number(v)); });
         width_ = v;
     }
     Twips Height() const override
@@ -70,7 +70,7 @@ public:
     }
     void Height(Twips v) override
     {
-        wrote("Height", [&] { return std::string(zahl(v)); });
+        wrote("Height", [&] { return std::string(number(v)); });
         height_ = v;
     }
     bool Visible() const override
@@ -102,7 +102,7 @@ public:
     }
     void FontSize(double v) override
     {
-        this->wrote("Font.Size", [&] { return std::string(zahl(v)); });
+        this->wrote("Font.Size", [&] { return std::string(number(v)); });
         this->fontSize_ = v;
     }
 };
@@ -118,48 +118,48 @@ public:
     void TasteFreigabe(std::uint8_t t, bool f) override
     {
         wrote("TasteFreigabe(" + std::to_string(t) + ")", [&] { return std::string(f ? "True" : "False"); });
-        taste(t).freigabe = f;
+        keyAt(t).enabled = f;
     }
     void TasteNummer(std::uint8_t t, std::int16_t n) override
     {
         wrote("TasteNummer(" + std::to_string(t) + ")", [&] { return std::to_string(n); });
-        taste(t).nummer = n;
+        keyAt(t).number = n;
     }
     void TasteFarbe(std::uint8_t t, Farbe f) override
     {
         wrote("TasteFarbe(" + std::to_string(t) + ")", [&] { return std::to_string(f); });
-        taste(t).farbe = f;
+        keyAt(t).colour = f;
     }
     Farbe TasteFarbeIst(std::int16_t t) const override
     {
         read("TasteFarbeIst(" + std::to_string(t) + ")");
         if (t < 1 || t > 11)
-            throw PlatformError(fehlernummer::IndexAusserhalb, "Subscript out of range");
-        return tasten_[static_cast<std::size_t>(t)].farbe;
+            throw PlatformError(errorNumber::SubscriptOutOfRange, "Subscript out of range");
+        return keys_[static_cast<std::size_t>(t)].colour;
     }
     void TasteBild(std::uint8_t t, std::string_view name) override
     {
         wrote("TasteBild(" + std::to_string(t) + ")", [&] { return std::string(name); });
-        taste(t).bild = std::string(name);
+        keyAt(t).picture = std::string(name);
     }
 
-    struct Taste {
-        bool freigabe = false;
-        std::int16_t nummer = 0;
-        Farbe farbe = 0xC0C0C0;
-        std::string bild;
+    struct Key {
+        bool enabled = false;
+        std::int16_t number = 0;
+        Farbe colour = 0xC0C0C0;
+        std::string picture;
     };
     // What key t shows now (tests).
-    const Taste& key(int t) const { return tasten_[static_cast<std::size_t>(t)]; }
+    const Key& key(int t) const { return keys_[static_cast<std::size_t>(t)]; }
 
 private:
-    Taste& taste(std::uint8_t t)
+    Key& keyAt(std::uint8_t t)
     {
         if (t < 1 || t > 11)
-            throw PlatformError(fehlernummer::IndexAusserhalb, "Subscript out of range");
-        return tasten_[t];
+            throw PlatformError(errorNumber::SubscriptOutOfRange, "Subscript out of range");
+        return keys_[t];
     }
-    Taste tasten_[12];
+    Key keys_[12];
 };
 
 class MemoryEingabemaske final : public Placed<Eingabemaske> {
@@ -212,12 +212,12 @@ public:
     }
     void AbsolutMin(double v) override
     {
-        wrote("AbsolutMin", [&] { return std::string(zahl(v)); });
+        wrote("AbsolutMin", [&] { return std::string(number(v)); });
         absMin_ = v;
     }
     void AbsolutMax(double v) override
     {
-        wrote("AbsolutMax", [&] { return std::string(zahl(v)); });
+        wrote("AbsolutMax", [&] { return std::string(number(v)); });
         absMax_ = v;
     }
     double GrenzeMin() const override
@@ -227,7 +227,7 @@ public:
     }
     void GrenzeMin(double v) override
     {
-        wrote("GrenzeMin", [&] { return std::string(zahl(v)); });
+        wrote("GrenzeMin", [&] { return std::string(number(v)); });
         min_ = v;
     }
     double GrenzeMax() const override
@@ -237,7 +237,7 @@ public:
     }
     void GrenzeMax(double v) override
     {
-        wrote("GrenzeMax", [&] { return std::string(zahl(v)); });
+        wrote("GrenzeMax", [&] { return std::string(number(v)); });
         max_ = v;
     }
     Variant Stufe() const override
@@ -260,7 +260,7 @@ public:
     }
     void UnitFactor(double factor) override
     {
-        wrote("UnitFactor", [&] { return std::string(zahl(factor)); });
+        wrote("UnitFactor", [&] { return std::string(number(factor)); });
         unitFactor_ = factor;
     }
     void Caption(std::string_view textKey) override
@@ -413,19 +413,19 @@ private:
 
 class MemoryLangSelect final : public VWSLangSelect, public MemoryChild {
 public:
-    MemoryLangSelect(MemoryContainer& c, const ControlDesign& d, const std::map<std::string, std::string>& texte)
-        : MemoryChild(c, d), texte_(texte)
+    MemoryLangSelect(MemoryContainer& c, const ControlDesign& d, const std::map<std::string, std::string>& texts)
+        : MemoryChild(c, d), texts_(texts)
     {
     }
     std::string Text(std::string_view key) override
     {
         read("Text");
-        const auto it = texte_.find(std::string(key));
-        return it == texte_.end() ? "<" + std::string(key) + ">" : it->second;
+        const auto it = texts_.find(std::string(key));
+        return it == texts_.end() ? "<" + std::string(key) + ">" : it->second;
     }
 
 private:
-    const std::map<std::string, std::string>& texte_;
+    const std::map<std::string, std::string>& texts_;
 };
 
 class MemoryLabel final : public WithFont<Label> {
@@ -459,7 +459,7 @@ public:
     }
     void Picture(const dravon38::Picture& p) override
     {
-        wrote("Picture", [&] { return std::string(bildName(p)); });
+        wrote("Picture", [&] { return std::string(pictureName(p)); });
         picture_ = p;
         // An image without stretching takes the natural size of its picture.
         if (p) {
@@ -478,7 +478,7 @@ public:
     using Placed::Placed;
     void Picture(const dravon38::Picture& p) override
     {
-        wrote("Picture", [&] { return std::string(bildName(p)); });
+        wrote("Picture", [&] { return std::string(pictureName(p)); });
     }
 };
 
@@ -505,7 +505,7 @@ public:
     }
     void X1(Twips v) override
     {
-        wrote("X1", [&] { return std::string(zahl(v)); });
+        wrote("X1", [&] { return std::string(number(v)); });
         x1_ = v;
     }
     Twips Y1() const override
@@ -515,7 +515,7 @@ public:
     }
     void Y1(Twips v) override
     {
-        wrote("Y1", [&] { return std::string(zahl(v)); });
+        wrote("Y1", [&] { return std::string(number(v)); });
         y1_ = v;
     }
     Twips X2() const override
@@ -525,7 +525,7 @@ public:
     }
     void X2(Twips v) override
     {
-        wrote("X2", [&] { return std::string(zahl(v)); });
+        wrote("X2", [&] { return std::string(number(v)); });
         x2_ = v;
     }
     Twips Y2() const override
@@ -535,7 +535,7 @@ public:
     }
     void Y2(Twips v) override
     {
-        wrote("Y2", [&] { return std::string(zahl(v)); });
+        wrote("Y2", [&] { return std::string(number(v)); });
         y2_ = v;
     }
     std::int16_t BorderWidth() const override

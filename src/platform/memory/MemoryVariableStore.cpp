@@ -8,7 +8,7 @@ namespace {
 
 [[noreturn]] void unbekannt(std::string_view name)
 {
-    throw PlatformError(fehlernummer::VariableUnbekannt, "Process variable '" + std::string(name) + "' is not known",
+    throw PlatformError(errorNumber::UnknownVariable, "Process variable '" + std::string(name) + "' is not known",
                         "VariablenDienst");
 }
 

@@ -97,7 +97,7 @@ std::unique_ptr<Image> QtContainer::createImage(const ControlDesign& d, PictureB
     if (parent) {
         auto* box = dynamic_cast<QtPictureBox*>(parent);
         if (!box || !box->widget())
-            throw PlatformError(fehlernummer::ObjektFehlt, "Object variable not set");
+            throw PlatformError(errorNumber::ObjectNotSet, "Object variable not set");
         on = box->widget();
     }
     return std::make_unique<QtImage>(on, d, scale_);
@@ -121,7 +121,7 @@ std::unique_ptr<Timer> QtContainer::createTimer(const ControlDesign& d)
 void QtContainer::Width(Twips w)
 {
     if (!std::isfinite(w) || w < 0)
-        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid procedure call or argument");
+        throw PlatformError(errorNumber::InvalidCall, "Invalid procedure call or argument");
     width_ = w;
     applySize();
 }
@@ -129,7 +129,7 @@ void QtContainer::Width(Twips w)
 void QtContainer::Height(Twips h)
 {
     if (!std::isfinite(h) || h < 0)
-        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid procedure call or argument");
+        throw PlatformError(errorNumber::InvalidCall, "Invalid procedure call or argument");
     height_ = h;
     applySize();
 }

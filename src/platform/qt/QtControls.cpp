@@ -25,7 +25,7 @@ QString displayText(const Variant& v)
 void checkKey(int taste)
 {
     if (taste < 1 || taste > FooterBar::keyCount)
-        throw PlatformError(fehlernummer::IndexAusserhalb, "Subscript out of range");
+        throw PlatformError(errorNumber::SubscriptOutOfRange, "Subscript out of range");
 }
 
 } // namespace
@@ -109,7 +109,7 @@ void QtVarIn::Enabled(bool e)
 void QtVarIn::FontSize(double v)
 {
     if (!std::isfinite(v) || v <= 0 || v > 500)
-        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+        throw PlatformError(errorNumber::InvalidCall, "Invalid property value");
     fontSize_ = v;
     w().setPoints(v, false);
 }
@@ -133,7 +133,7 @@ void QtIndex::TextKey(std::string_view key)
 void QtIndex::FontSize(double v)
 {
     if (!std::isfinite(v) || v <= 0 || v > 500)
-        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+        throw PlatformError(errorNumber::InvalidCall, "Invalid property value");
     fontSize_ = v;
     applyFont();
 }
@@ -154,7 +154,7 @@ void QtIndex::applyFont()
 void QtIndex::Alignment(std::int16_t a)
 {
     if (a < 0 || a > 5)
-        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+        throw PlatformError(errorNumber::InvalidCall, "Invalid property value");
     alignment_ = a;
     // 3 to 5 are the mirrored forms of left, right and centred.
     Qt::Alignment h;
@@ -201,7 +201,7 @@ void QtLabel::Caption(std::string_view text)
 void QtLabel::FontSize(double v)
 {
     if (!std::isfinite(v) || v <= 0 || v > 500)
-        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+        throw PlatformError(errorNumber::InvalidCall, "Invalid property value");
     fontSize_ = v;
     w().setPoints(v, false);
 }
@@ -261,7 +261,7 @@ void QtLine::Visible(bool v)
 void QtLine::set(Twips& c, Twips v)
 {
     if (!std::isfinite(v))
-        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid procedure call or argument");
+        throw PlatformError(errorNumber::InvalidCall, "Invalid procedure call or argument");
     c = v;
     place();
 }
@@ -269,7 +269,7 @@ void QtLine::set(Twips& c, Twips v)
 void QtLine::BorderWidth(std::int16_t w)
 {
     if (w < 1)
-        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+        throw PlatformError(errorNumber::InvalidCall, "Invalid property value");
     borderWidth_ = w;
     place();
 }
@@ -303,7 +303,7 @@ void QtTimer::Enabled(bool e)
 void QtTimer::Interval(std::int32_t ms)
 {
     if (ms < 0)
-        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+        throw PlatformError(errorNumber::InvalidCall, "Invalid property value");
     timer_.setInterval(ms);
 }
 
@@ -452,7 +452,7 @@ QtIniEingabe::QtIniEingabe(QWidget* parent, const ControlDesign& d, ScreenScale 
 void QtIniEingabe::UnitFactor(double factor)
 {
     if (!std::isfinite(factor) || factor <= 0)
-        throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid property value");
+        throw PlatformError(errorNumber::InvalidCall, "Invalid property value");
     unitFactor_ = factor;
 }
 

@@ -92,13 +92,13 @@ protected:
     W& w() const
     {
         if (!widget_)
-            throw PlatformError(fehlernummer::ObjektFehlt, "Object variable not set");
+            throw PlatformError(errorNumber::ObjectNotSet, "Object variable not set");
         return *widget_;
     }
     void setEdge(Twips& edge, Twips v)
     {
         if (!std::isfinite(v))
-            throw PlatformError(fehlernummer::UngueltigerAufruf, "Invalid procedure call or argument");
+            throw PlatformError(errorNumber::InvalidCall, "Invalid procedure call or argument");
         edge = v;
         place();
     }

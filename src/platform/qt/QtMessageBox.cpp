@@ -15,7 +15,7 @@ QtMessageBox::QtMessageBox(QWidget* parent, Runner run) : parent_(parent), run_(
         run_ = [](QMessageBox& box) { box.exec(); };
 }
 
-void QtMessageBox::zeigen(std::string_view text)
+void QtMessageBox::show(std::string_view text)
 {
     QMessageBox box(parent_.data());
     box.setIcon(QMessageBox::NoIcon);

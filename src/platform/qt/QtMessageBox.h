@@ -15,12 +15,12 @@ namespace dravon38::qt {
 // and no caption. How the box is run is injectable so that offscreen runs
 // and tests never block: by default it runs modal until the operator
 // confirms it.
-class QtMessageBox : public Meldungsfenster {
+class QtMessageBox : public MessageBox {
 public:
     using Runner = std::function<void(QMessageBox&)>;
 
     explicit QtMessageBox(QWidget* parent = nullptr, Runner run = {});
-    void zeigen(std::string_view text) override;
+    void show(std::string_view text) override;
 
     // A runner that confirms every box at once and hands its text to seen.
     static Runner autoAccept(std::function<void(const QString&)> seen = {});

@@ -48,7 +48,7 @@ Picture QtPictureLoader::fromBytes(const QByteArray& bytes, const std::string& p
         const bool gif = bytes.startsWith("GIF");
         QImage image = decode(bytes, gif ? "GIF" : "BMP");
         if (image.isNull())
-            throw PlatformError(fehlernummer::BildUngueltig, "Invalid picture", "Dravon38");
+            throw PlatformError(errorNumber::InvalidPicture, "Invalid picture", "Dravon38");
         p.format = gif ? Picture::Format::Gif : Picture::Format::Bmp;
         p.widthPx = image.width();
         p.heightPx = image.height();
@@ -62,7 +62,7 @@ Picture QtPictureLoader::fromBytes(const QByteArray& bytes, const std::string& p
         p.data = std::make_shared<QtPictureData>(std::move(*wmf));
         return p;
     }
-    throw PlatformError(fehlernummer::BildUngueltig, "Invalid picture", "Dravon38");
+    throw PlatformError(errorNumber::InvalidPicture, "Invalid picture", "Dravon38");
 }
 
 Picture QtPictureLoader::load(const std::string& fullPath)
@@ -72,9 +72,9 @@ Picture QtPictureLoader::load(const std::string& fullPath)
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QFile file(name);
     if (fullPath.empty() || !file.exists())
-        throw PlatformError(fehlernummer::DateiNichtGefunden, "File not found", "Dravon38");
+        throw PlatformError(errorNumber::FileNotFound, "File not found", "Dravon38");
     if (file.size() > maxPictureBytes || !file.open(QIODevice::ReadOnly))
-        throw PlatformError(fehlernummer::BildUngueltig, "Invalid picture", "Dravon38");
+        throw PlatformError(errorNumber::InvalidPicture, "Invalid picture", "Dravon38");
     return fromBytes(file.readAll(), fullPath);
 }
 

@@ -15,11 +15,11 @@ namespace dravon38::sqlite {
 
 namespace {
 
-constexpr const char* Quelle = "PresetEngine";
+constexpr const char* Source = "PresetEngine";
 
-[[noreturn]] void wirf(std::int32_t nummer, const std::string& path, std::string_view text)
+[[noreturn]] void raiseError(std::int32_t number, const std::string& path, std::string_view text)
 {
-    throw PlatformError(nummer, "Preset database '" + path + "' " + std::string(text), Quelle);
+    throw PlatformError(number, "Preset database '" + path + "' " + std::string(text), Source);
 }
 
 // Debian's SQLite reads names that begin with "file:" as URIs with options;
@@ -31,7 +31,7 @@ std::string absolut(const std::string& path)
     return ec ? path : p.string();
 }
 
-void konfiguriere(sqlite3* db, std::chrono::milliseconds busyTimeout)
+void configure(sqlite3* db, std::chrono::milliseconds busyTimeout)
 {
     const auto ms = busyTimeout.count();
     sqlite3_busy_timeout(db, ms < 0                                 ? 0
@@ -63,53 +63,54 @@ constexpr const char* Schema = "BEGIN;"
 void checkFile(const std::string& path)
 {
     if (path.empty())
-        throw PlatformError(presetfehler::DateiFehlt, "The preset database has no file name (the file was not found)",
-                            Quelle);
+        throw PlatformError(presetError::FileMissing, "The preset database has no file name (the file was not found)",
+                            Source);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (!std::filesystem::exists(status))
-        wirf(presetfehler::DateiFehlt, path, "not found");
+        raiseError(presetError::FileMissing, path, "not found");
     if (!std::filesystem::is_regular_file(status))
-        wirf(presetfehler::DateiFehlt, path, "is not a file");
+        raiseError(presetError::FileMissing, path, "is not a file");
 
-    std::array<char, 100> kopf{};
+    std::array<char, 100> header{};
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        wirf(presetfehler::DateiFehlt, path, "cannot be read");
-    in.read(kopf.data(), static_cast<std::streamsize>(kopf.size()));
+        raiseError(presetError::FileMissing, path, "cannot be read");
+    in.read(header.data(), static_cast<std::streamsize>(header.size()));
     const auto n = static_cast<std::size_t>(in.gcount());
     if (n == 0)
-        wirf(presetfehler::KeineDatenbank, path, "is an empty file, not an SQLite database");
-    const std::string_view k(kopf.data(), n);
+        raiseError(presetError::NotADatabase, path, "is an empty file, not an SQLite database");
+    const std::string_view k(header.data(), n);
     if (n >= 19 && (k.substr(4, 15) == "Standard Jet DB" || k.substr(4, 15) == "Standard ACE DB"))
-        wirf(presetfehler::KeineDatenbank, path,
-             "is a legacy Jet/Access database, not an SQLite database; it is left untouched");
+        raiseError(presetError::NotADatabase, path,
+                   "is a legacy Jet/Access database, not an SQLite database; it is left untouched");
     if (n < 16 || k.substr(0, 16) != std::string_view("SQLite format 3\0", 16))
-        wirf(presetfehler::KeineDatenbank, path, "is not an SQLite database");
+        raiseError(presetError::NotADatabase, path, "is not an SQLite database");
 }
 
 void createPresetFile(const std::string& path)
 {
     if (path.empty())
-        throw PlatformError(presetfehler::DateiFehlt, "No file name given for the new preset database", Quelle);
+        throw PlatformError(presetError::FileMissing, "No file name given for the new preset database", Source);
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
-        wirf(presetfehler::Ungueltig, path, "already exists; it is not overwritten");
-    const auto ordner = std::filesystem::absolute(path, ec).parent_path();
-    if (!std::filesystem::is_directory(ordner, ec))
-        wirf(presetfehler::DateiFehlt, path, "cannot be made: the folder '" + ordner.string() + "' does not exist");
+        raiseError(presetError::OutOfOrder, path, "already exists; it is not overwritten");
+    const auto folder = std::filesystem::absolute(path, ec).parent_path();
+    if (!std::filesystem::is_directory(folder, ec))
+        raiseError(presetError::FileMissing, path,
+                   "cannot be made: the folder '" + folder.string() + "' does not exist");
 
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(absolut(path).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK) {
-        konfiguriere(db, std::chrono::milliseconds(0));
+        configure(db, std::chrono::milliseconds(0));
         rc = sqlite3_exec(db, Schema, nullptr, nullptr, nullptr);
     }
-    const std::string grund = rc == SQLITE_OK ? "" : db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const std::string reason = rc == SQLITE_OK ? "" : db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK) {
         std::filesystem::remove(path, ec);
-        wirf(presetfehler::SchreibenFehlgeschlagen, path, "cannot be made: " + grund);
+        raiseError(presetError::WriteFailed, path, "cannot be made: " + reason);
     }
 }
 
@@ -124,7 +125,7 @@ Connection::Connection(const std::string& path, std::chrono::milliseconds busyTi
         db_ = nullptr;
         fail(rc, "opening");
     }
-    konfiguriere(db_, busyTimeout);
+    configure(db_, busyTimeout);
 }
 
 Connection::~Connection()
@@ -135,7 +136,7 @@ Connection::~Connection()
 sqlite3* Connection::handle() const
 {
     if (!db_)
-        wirf(presetfehler::Ungueltig, path_, "is closed");
+        raiseError(presetError::OutOfOrder, path_, "is closed");
     return db_;
 }
 
@@ -149,9 +150,9 @@ void Connection::execute(const char* sql)
 void Connection::begin()
 {
     if (transaction_)
-        wirf(presetfehler::Ungueltig, path_, "has a transaction open already");
+        raiseError(presetError::OutOfOrder, path_, "has a transaction open already");
     if (readOnly())
-        wirf(presetfehler::Schreibgeschuetzt, path_, "is read-only; nothing is saved");
+        raiseError(presetError::ReadOnly, path_, "is read-only; nothing is saved");
     const int rc = sqlite3_exec(handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc, "starting the save");
@@ -161,11 +162,11 @@ void Connection::begin()
 void Connection::commit()
 {
     if (!transaction_)
-        wirf(presetfehler::Ungueltig, path_, "has no transaction to commit");
+        raiseError(presetError::OutOfOrder, path_, "has no transaction to commit");
     if (transactionLost()) {
         transaction_ = false;
-        wirf(presetfehler::SchreibenFehlgeschlagen, path_,
-             "was not saved: the database rolled the save back; the file keeps its previous content");
+        raiseError(presetError::WriteFailed, path_,
+                   "was not saved: the database rolled the save back; the file keeps its previous content");
     }
     const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -208,57 +209,57 @@ void Connection::close() noexcept
 
 void Connection::fail(int rc, std::string_view action) const
 {
-    std::string wie = std::string(action) + " failed: ";
+    std::string what = std::string(action) + " failed: ";
     const std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    std::int32_t nummer = fehlernummer::Datenbank;
+    std::int32_t number = errorNumber::Database;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        nummer = presetfehler::Gesperrt;
-        wie += "the file stays locked by another program";
+        number = presetError::Locked;
+        what += "the file stays locked by another program";
         break;
     case SQLITE_NOTADB:
-        nummer = presetfehler::KeineDatenbank;
-        wie += "the file is not an SQLite database";
+        number = presetError::NotADatabase;
+        what += "the file is not an SQLite database";
         break;
     case SQLITE_CORRUPT:
-        nummer = presetfehler::KeineDatenbank;
-        wie += "the file is damaged";
+        number = presetError::NotADatabase;
+        what += "the file is damaged";
         break;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        nummer = presetfehler::Schreibgeschuetzt;
-        wie += "the file cannot be written";
+        number = presetError::ReadOnly;
+        what += "the file cannot be written";
         break;
     case SQLITE_CANTOPEN:
-        nummer = presetfehler::DateiFehlt;
-        wie += "the file cannot be opened";
+        number = presetError::FileMissing;
+        what += "the file cannot be opened";
         break;
     case SQLITE_FULL:
-        nummer = presetfehler::SchreibenFehlgeschlagen;
-        wie += "the disk is full";
+        number = presetError::WriteFailed;
+        what += "the disk is full";
         break;
     case SQLITE_IOERR:
-        nummer = presetfehler::SchreibenFehlgeschlagen;
-        wie += "the file could not be read or written";
+        number = presetError::WriteFailed;
+        what += "the file could not be read or written";
         break;
     case SQLITE_CONSTRAINT:
-        nummer = presetfehler::SchreibenFehlgeschlagen;
-        wie += "the table refused the value (" + text + ")";
+        number = presetError::WriteFailed;
+        what += "the table refused the value (" + text + ")";
         break;
     default:
         if (text.starts_with("no such table")) {
-            nummer = presetfehler::TabelleFehlt;
-            wie += "it has no table PRESET_DEFS";
+            number = presetError::TableMissing;
+            what += "it has no table PRESET_DEFS";
         } else if (text.starts_with("no such column")) {
-            nummer = presetfehler::SpalteFehlt;
-            wie += "PRESET_DEFS lacks a column (" + text + ")";
+            number = presetError::ColumnMissing;
+            what += "PRESET_DEFS lacks a column (" + text + ")";
         } else {
-            wie += text;
+            what += text;
         }
     }
-    throw PlatformError(nummer, "Preset database '" + path_ + "': " + wie, Quelle);
+    throw PlatformError(number, "Preset database '" + path_ + "': " + what, Source);
 }
 
 Statement::Statement(Connection& c, std::string_view sql) : c_(c)
@@ -391,7 +392,7 @@ Bytes bookmarkOf(std::int64_t rowid)
 std::int64_t rowidOf(const Bytes& b)
 {
     if (b.size() != 8)
-        throw PlatformError(presetfehler::KeinDatensatz, "Not a valid bookmark of a PRESET_DEFS row", Quelle);
+        throw PlatformError(presetError::NoRow, "Not a valid bookmark of a PRESET_DEFS row", Source);
     std::uint64_t u = 0;
     for (std::size_t i = 8; i-- > 0;)
         u = (u << 8) | b[i];

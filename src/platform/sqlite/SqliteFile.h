@@ -97,7 +97,7 @@ private:
 
 // Row identity as a bookmark: the rowid in 8 bytes, least significant first.
 Bytes bookmarkOf(std::int64_t rowid);
-// Throws presetfehler::KeinDatensatz for anything but an 8-byte bookmark.
+// Throws presetError::NoRow for anything but an 8-byte bookmark.
 std::int64_t rowidOf(const Bytes& b);
 
 } // namespace dravon38::sqlite

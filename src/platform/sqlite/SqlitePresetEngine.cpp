@@ -13,36 +13,36 @@ namespace dravon38 {
 
 namespace {
 
-constexpr const char* Quelle = "PresetEngine";
-constexpr const char* Auswahl = "SELECT PRESET_DEFS.rowid, PRESET_DEFS.* FROM PRESET_DEFS ORDER BY PRESET_DEFS.rowid";
-constexpr const char* AuswahlEinerZeile =
+constexpr const char* Source = "PresetEngine";
+constexpr const char* SelectAll = "SELECT PRESET_DEFS.rowid, PRESET_DEFS.* FROM PRESET_DEFS ORDER BY PRESET_DEFS.rowid";
+constexpr const char* SelectOne =
     "SELECT PRESET_DEFS.rowid, PRESET_DEFS.* FROM PRESET_DEFS WHERE PRESET_DEFS.rowid = ?1";
 
 // The columns a write-back may set; machine_type, var_name and the row's
 // identity are never written. Only these names ever reach the SQL text.
-constexpr std::array<std::string_view, 6> Schreibbar = {"abs_max", "abs_min", "offset_or_bitno", "Max", "Min", "Pass"};
+constexpr std::array<std::string_view, 6> Writable = {"abs_max", "abs_min", "offset_or_bitno", "Max", "Min", "Pass"};
 
-bool gleich(std::string_view a, std::string_view b)
+bool sameName(std::string_view a, std::string_view b)
 {
     return std::ranges::equal(a, b, [](char x, char y) {
-        auto klein = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return klein(x) == klein(y);
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
     });
 }
 
-struct Zeile {
+struct Row {
     std::int64_t id = 0;
-    std::vector<Variant> werte;
+    std::vector<Variant> values;
 };
 
-Zeile leseZeile(const sqlite::Statement& s)
+Row readRow(const sqlite::Statement& s)
 {
-    Zeile z;
+    Row z;
     z.id = s.columnInt64(0);
     const int n = s.columnCount();
-    z.werte.reserve(static_cast<std::size_t>(n > 0 ? n - 1 : 0));
+    z.values.reserve(static_cast<std::size_t>(n > 0 ? n - 1 : 0));
     for (int i = 1; i < n; ++i)
-        z.werte.push_back(s.column(i));
+        z.values.push_back(s.column(i));
     return z;
 }
 
@@ -50,169 +50,169 @@ class SqliteRecordset final : public PresetRecordset {
 public:
     explicit SqliteRecordset(std::shared_ptr<sqlite::Connection> c) : c_(std::move(c))
     {
-        sqlite::Statement s(verbindung(), Auswahl);
+        sqlite::Statement s(connection(), SelectAll);
         for (int i = 1; i < s.columnCount(); ++i)
-            spalten_.push_back(s.columnName(i));
+            columns_.push_back(s.columnName(i));
         while (s.step())
-            zeilen_.push_back(leseZeile(s));
-        if (!zeilen_.empty())
-            aktuell_ = zeilen_.front();
-        naechste_ = 1;
+            rows_.push_back(readRow(s));
+        if (!rows_.empty())
+            current_ = rows_.front();
+        next_ = 1;
     }
 
-    bool atEnd() const override { return !aktuell_; }
+    bool atEnd() const override { return !current_; }
 
     void moveNext() override
     {
-        if (!aktuell_)
-            keinDatensatz();
-        bearbeitet_ = false;
-        aktuell_.reset();
-        if (naechste_ < zeilen_.size())
-            aktuell_ = zeilen_[naechste_];
-        ++naechste_;
+        if (!current_)
+            noCurrentRow();
+        editing_ = false;
+        current_.reset();
+        if (next_ < rows_.size())
+            current_ = rows_[next_];
+        ++next_;
     }
 
-    Variant field(std::string_view column) const override { return zeile().werte[spalte(column)]; }
+    Variant field(std::string_view column) const override { return currentRow().values[columnIndex(column)]; }
 
-    Bytes bookmark() const override { return sqlite::bookmarkOf(zeile().id); }
+    Bytes bookmark() const override { return sqlite::bookmarkOf(currentRow().id); }
 
     void moveToBookmark(const Bytes& bookmark) override
     {
-        aktuell_.reset();
-        bearbeitet_ = false;
+        current_.reset();
+        editing_ = false;
         const std::int64_t id = sqlite::rowidOf(bookmark);
-        if (!einzeln_)
-            einzeln_.emplace(verbindung(), AuswahlEinerZeile);
-        einzeln_->reset();
-        einzeln_->bind(1, id);
-        if (!einzeln_->step())
-            throw PlatformError(presetfehler::KeinDatensatz,
+        if (!single_)
+            single_.emplace(connection(), SelectOne);
+        single_->reset();
+        single_->bind(1, id);
+        if (!single_->step())
+            throw PlatformError(presetError::NoRow,
                                 "Preset database '" + c_->path() + "': row " + std::to_string(id) +
-                                    " of PRESET_DEFS no longer exists (deleted since it was read)",
-                                Quelle);
-        aktuell_ = leseZeile(*einzeln_);
-        einzeln_->reset();
-        naechste_ = static_cast<std::size_t>(std::ranges::upper_bound(zeilen_, id, {}, &Zeile::id) - zeilen_.begin());
+                                    " of PRESET_DEFS no longer exists (deleted since it what read)",
+                                Source);
+        current_ = readRow(*single_);
+        single_->reset();
+        next_ = static_cast<std::size_t>(std::ranges::upper_bound(rows_, id, {}, &Row::id) - rows_.begin());
     }
 
     void edit() override
     {
-        zeile();
-        neu_.fill(std::nullopt);
-        bearbeitet_ = true;
+        currentRow();
+        new_.fill(std::nullopt);
+        editing_ = true;
     }
 
     void setField(std::string_view column, const Variant& value) override
     {
-        if (!bearbeitet_)
-            ungueltig("a column is set without editing the row");
-        const auto it = std::ranges::find_if(Schreibbar, [&](std::string_view s) { return gleich(s, column); });
-        if (it == Schreibbar.end())
-            throw PlatformError(presetfehler::SpalteFehlt,
-                                "Column '" + std::string(column) + "' of PRESET_DEFS is never written", Quelle);
-        spalte(column);
-        neu_[static_cast<std::size_t>(it - Schreibbar.begin())] = value;
+        if (!editing_)
+            outOfOrder("a column is set without editing the row");
+        const auto it = std::ranges::find_if(Writable, [&](std::string_view s) { return sameName(s, column); });
+        if (it == Writable.end())
+            throw PlatformError(presetError::ColumnMissing,
+                                "Column '" + std::string(column) + "' of PRESET_DEFS is never written", Source);
+        columnIndex(column);
+        new_[static_cast<std::size_t>(it - Writable.begin())] = value;
     }
 
     void update() override
     {
-        if (!bearbeitet_)
-            ungueltig("a row is updated without editing it");
-        bearbeitet_ = false;
-        const Zeile& z = zeile();
+        if (!editing_)
+            outOfOrder("a row is updated without editing it");
+        editing_ = false;
+        const Row& z = currentRow();
         if (c_->transactionLost())
-            throw PlatformError(presetfehler::SchreibenFehlgeschlagen,
+            throw PlatformError(presetError::WriteFailed,
                                 "Preset database '" + c_->path() +
-                                    "': the save was rolled back by the database; no row is written",
-                                Quelle);
-        unsigned maske = 0;
-        for (std::size_t i = 0; i < neu_.size(); ++i)
-            if (neu_[i])
-                maske |= 1u << i;
-        if (maske == 0)
+                                    "': the save what rolled back by the database; no row is written",
+                                Source);
+        unsigned mask = 0;
+        for (std::size_t i = 0; i < new_.size(); ++i)
+            if (new_[i])
+                mask |= 1u << i;
+        if (mask == 0)
             return;
-        sqlite::Statement& s = aenderung(maske);
+        sqlite::Statement& s = updateStatement(mask);
         s.reset();
         int n = 0;
-        for (const auto& v : neu_)
+        for (const auto& v : new_)
             if (v)
                 s.bind(++n, *v);
         s.bind(++n, z.id);
         s.step();
         s.reset();
         if (c_->changes() != 1)
-            throw PlatformError(presetfehler::KeinDatensatz,
+            throw PlatformError(presetError::NoRow,
                                 "Preset database '" + c_->path() + "': row " + std::to_string(z.id) +
                                     " of PRESET_DEFS no longer exists; it is not written",
-                                Quelle);
-        for (std::size_t i = 0; i < neu_.size(); ++i)
-            if (neu_[i])
-                aktuell_->werte[spalte(Schreibbar[i])] = *neu_[i];
+                                Source);
+        for (std::size_t i = 0; i < new_.size(); ++i)
+            if (new_[i])
+                current_->values[columnIndex(Writable[i])] = *new_[i];
     }
 
 private:
-    sqlite::Connection& verbindung() const
+    sqlite::Connection& connection() const
     {
         if (!c_->isOpen())
-            ungueltig("the file is closed");
+            outOfOrder("the file is closed");
         return *c_;
     }
 
-    const Zeile& zeile() const
+    const Row& currentRow() const
     {
-        if (!aktuell_)
-            keinDatensatz();
-        return *aktuell_;
+        if (!current_)
+            noCurrentRow();
+        return *current_;
     }
 
-    std::size_t spalte(std::string_view name) const
+    std::size_t columnIndex(std::string_view name) const
     {
-        for (std::size_t i = 0; i < spalten_.size(); ++i)
-            if (gleich(spalten_[i], name))
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            if (sameName(columns_[i], name))
                 return i;
         throw PlatformError(
-            presetfehler::SpalteFehlt,
-            "Preset database '" + c_->path() + "': PRESET_DEFS has no column '" + std::string(name) + "'", Quelle);
+            presetError::ColumnMissing,
+            "Preset database '" + c_->path() + "': PRESET_DEFS has no column '" + std::string(name) + "'", Source);
     }
 
-    sqlite::Statement& aenderung(unsigned maske)
+    sqlite::Statement& updateStatement(unsigned mask)
     {
-        auto it = aenderungen_.find(maske);
-        if (it == aenderungen_.end()) {
+        auto it = updates_.find(mask);
+        if (it == updates_.end()) {
             std::string sql = "UPDATE PRESET_DEFS SET ";
             int n = 0;
-            for (std::size_t i = 0; i < Schreibbar.size(); ++i)
-                if (maske & (1u << i)) {
+            for (std::size_t i = 0; i < Writable.size(); ++i)
+                if (mask & (1u << i)) {
                     if (n > 0)
                         sql += ", ";
-                    sql.append("\"").append(Schreibbar[i]).append("\" = ?").append(std::to_string(++n));
+                    sql.append("\"").append(Writable[i]).append("\" = ?").append(std::to_string(++n));
                 }
             sql += " WHERE rowid = ?" + std::to_string(n + 1);
-            it = aenderungen_.emplace(maske, sqlite::Statement(verbindung(), sql)).first;
+            it = updates_.emplace(mask, sqlite::Statement(connection(), sql)).first;
         }
         return it->second;
     }
 
-    [[noreturn]] void keinDatensatz() const
+    [[noreturn]] void noCurrentRow() const
     {
-        throw PlatformError(presetfehler::KeinDatensatz, "No current row in PRESET_DEFS", Quelle);
+        throw PlatformError(presetError::NoRow, "No current row in PRESET_DEFS", Source);
     }
 
-    [[noreturn]] void ungueltig(const std::string& was) const
+    [[noreturn]] void outOfOrder(const std::string& what) const
     {
-        throw PlatformError(presetfehler::Ungueltig, "Preset database '" + c_->path() + "': " + was, Quelle);
+        throw PlatformError(presetError::OutOfOrder, "Preset database '" + c_->path() + "': " + what, Source);
     }
 
     std::shared_ptr<sqlite::Connection> c_;
-    std::vector<std::string> spalten_;
-    std::vector<Zeile> zeilen_;
-    std::optional<Zeile> aktuell_;
-    std::size_t naechste_ = 0;
-    bool bearbeitet_ = false;
-    std::array<std::optional<Variant>, Schreibbar.size()> neu_;
-    std::optional<sqlite::Statement> einzeln_;
-    std::map<unsigned, sqlite::Statement> aenderungen_;
+    std::vector<std::string> columns_;
+    std::vector<Row> rows_;
+    std::optional<Row> current_;
+    std::size_t next_ = 0;
+    bool editing_ = false;
+    std::array<std::optional<Variant>, Writable.size()> new_;
+    std::optional<sqlite::Statement> single_;
+    std::map<unsigned, sqlite::Statement> updates_;
 };
 
 class SqliteDatabase final : public PresetDatabase {
@@ -233,7 +233,7 @@ private:
 
 std::unique_ptr<PresetDatabase> SqlitePresetEngine::open(const std::string& fullPath)
 {
-    return std::make_unique<SqliteDatabase>(std::make_shared<sqlite::Connection>(fullPath, wartezeit_));
+    return std::make_unique<SqliteDatabase>(std::make_shared<sqlite::Connection>(fullPath, busyTimeout_));
 }
 
 std::unique_ptr<PresetEngine> makeSqlitePresetEngine()

@@ -13,18 +13,20 @@ class SqlitePresetEngine final : public PresetEngine {
 public:
     // Long enough for another program's short save, short enough that the
     // panel does not seem to hang.
-    static constexpr std::chrono::milliseconds StandardWartezeit{2000};
+    static constexpr std::chrono::milliseconds DefaultBusyTimeout{2000};
 
-    explicit SqlitePresetEngine(std::chrono::milliseconds busyTimeout = StandardWartezeit) : wartezeit_(busyTimeout) {}
+    explicit SqlitePresetEngine(std::chrono::milliseconds busyTimeout = DefaultBusyTimeout) : busyTimeout_(busyTimeout)
+    {
+    }
 
     std::unique_ptr<PresetDatabase> open(const std::string& fullPath) override;
 
     // Applies to files opened from now on.
-    void busyTimeout(std::chrono::milliseconds t) noexcept { wartezeit_ = t; }
-    std::chrono::milliseconds busyTimeout() const noexcept { return wartezeit_; }
+    void busyTimeout(std::chrono::milliseconds t) noexcept { busyTimeout_ = t; }
+    std::chrono::milliseconds busyTimeout() const noexcept { return busyTimeout_; }
 
 private:
-    std::chrono::milliseconds wartezeit_;
+    std::chrono::milliseconds busyTimeout_;
 };
 
 // The preset-database engine on SQLite with the standard busy timeout.

@@ -190,12 +190,12 @@ struct ShownScreen {
 
 void expectNormalKeys10And11(ShownScreen& s)
 {
-    EXPECT_EQ(s.footer().key(10).bild, "Standard\\F10_1024.gif");
-    EXPECT_EQ(s.footer().key(11).bild, "Standard\\F_Exit_1024.gif");
-    EXPECT_EQ(s.footer().key(10).nummer, 1110);
-    EXPECT_EQ(s.footer().key(11).nummer, 1111);
-    EXPECT_TRUE(s.footer().key(10).freigabe);
-    EXPECT_TRUE(s.footer().key(11).freigabe);
+    EXPECT_EQ(s.footer().key(10).picture, "Standard\\F10_1024.gif");
+    EXPECT_EQ(s.footer().key(11).picture, "Standard\\F_Exit_1024.gif");
+    EXPECT_EQ(s.footer().key(10).number, 1110);
+    EXPECT_EQ(s.footer().key(11).number, 1111);
+    EXPECT_TRUE(s.footer().key(10).enabled);
+    EXPECT_TRUE(s.footer().key(11).enabled);
     EXPECT_FALSE(s.c->EingabeAktiv);
     EXPECT_FALSE(s.c->AenderungOffen);
 }
@@ -265,13 +265,13 @@ TEST(EditCycle, FinishingWithoutAChangeReleasesTheFooter)
 {
     ShownScreen s{3};
     s.press(41);
-    EXPECT_FALSE(s.footer().key(1).freigabe);
-    EXPECT_FALSE(s.footer().key(11).freigabe);
+    EXPECT_FALSE(s.footer().key(1).enabled);
+    EXPECT_FALSE(s.footer().key(11).enabled);
 
     s.dialog().Eingabefertig();
 
     for (int t : {1, 2, 3, 10, 11})
-        EXPECT_TRUE(s.footer().key(t).freigabe) << t;
+        EXPECT_TRUE(s.footer().key(t).enabled) << t;
     EXPECT_FALSE(s.dialog().Visible());
     EXPECT_TRUE(s.field(41).Enabled());
 }
@@ -283,13 +283,13 @@ TEST(EditCycle, FinishingAfterAChangeKeepsOnlyOkAndEscReleased)
     s.enter(1);
 
     for (int t = 1; t <= 9; ++t)
-        EXPECT_FALSE(s.footer().key(t).freigabe) << t;
+        EXPECT_FALSE(s.footer().key(t).enabled) << t;
     for (int t : {10, 11}) {
-        EXPECT_TRUE(s.footer().key(t).freigabe) << t;
-        EXPECT_EQ(s.footer().key(t).nummer, 10000) << t;
+        EXPECT_TRUE(s.footer().key(t).enabled) << t;
+        EXPECT_EQ(s.footer().key(t).number, 10000) << t;
     }
-    EXPECT_EQ(s.footer().key(10).bild, "Standard\\OK.wmf");
-    EXPECT_EQ(s.footer().key(11).bild, "Standard\\ESC.wmf");
+    EXPECT_EQ(s.footer().key(10).picture, "Standard\\OK.wmf");
+    EXPECT_EQ(s.footer().key(11).picture, "Standard\\ESC.wmf");
     // The fields are free again: another setpoint can join the same confirmation.
     EXPECT_TRUE(s.field(42).Enabled());
 }
@@ -298,19 +298,19 @@ TEST(EditCycle, Key4KeepsTheColourOfItsModeAcrossALockAndRelease)
 {
     ShownScreen s{5};
     s.key(4);
-    EXPECT_EQ(s.footer().key(4).farbe, 0xFF00);
+    EXPECT_EQ(s.footer().key(4).colour, 0xFF00);
 
     s.press(21); // limit editor: the footer is locked and greyed
-    EXPECT_EQ(s.footer().key(4).farbe, 0xC0C0C0);
+    EXPECT_EQ(s.footer().key(4).colour, 0xC0C0C0);
     s.editor().EingabeFertig();
-    EXPECT_EQ(s.footer().key(4).farbe, 0xFF00);
+    EXPECT_EQ(s.footer().key(4).colour, 0xFF00);
 
     s.key(4);
-    EXPECT_EQ(s.footer().key(4).farbe, 0xC0C0C0);
+    EXPECT_EQ(s.footer().key(4).colour, 0xC0C0C0);
     s.press(21); // input dialog now
     EXPECT_TRUE(s.dialog().Visible());
     s.dialog().Eingabefertig();
-    EXPECT_EQ(s.footer().key(4).farbe, 0xC0C0C0);
+    EXPECT_EQ(s.footer().key(4).colour, 0xC0C0C0);
     EXPECT_FALSE(s.c->Taste4Aktiv);
 }
 
@@ -353,7 +353,7 @@ TEST_P(LimitEditCycle, EditedLimitsAreInThePresetFileAtOnce)
     EXPECT_EQ(row.pass, e.storedPass);
     EXPECT_EQ(s.field(e.index).LowerLimit(), e.lowerText);
     EXPECT_FALSE(s.editor().Visible());
-    EXPECT_TRUE(s.footer().key(11).freigabe);
+    EXPECT_TRUE(s.footer().key(11).enabled);
     EXPECT_THAT(s.marks(), IsEmpty());
     EXPECT_THAT(s.platform.records.variableWrites, IsEmpty());
     EXPECT_THAT(s.platform.records.reports, IsEmpty());

@@ -104,7 +104,7 @@ TEST_P(InputDialogPlacement, OpensOnThePressedFieldBesideItsBobbin)
 {
     const Placement& pl = GetParam();
     InputScreen s;
-    s.platform.context().aufloesung.FaktorX = pl.faktorX;
+    s.platform.context().resolution.FaktorX = pl.faktorX;
 
     s.press(pl.index);
 
@@ -135,11 +135,11 @@ TEST(SetpointEntry, ChangeTurnsKeys10And11IntoOkAndEsc)
     EXPECT_TRUE(s.c.EingabeAktiv);
     EXPECT_TRUE(s.c.AenderungOffen);
     for (int key : {10, 11}) {
-        EXPECT_EQ(s.footer().key(key).nummer, 10000) << key;
-        EXPECT_TRUE(s.footer().key(key).freigabe) << key;
+        EXPECT_EQ(s.footer().key(key).number, 10000) << key;
+        EXPECT_TRUE(s.footer().key(key).enabled) << key;
     }
-    EXPECT_EQ(s.footer().key(10).bild, "Standard\\OK.wmf");
-    EXPECT_EQ(s.footer().key(11).bild, "Standard\\ESC.wmf");
+    EXPECT_EQ(s.footer().key(10).picture, "Standard\\OK.wmf");
+    EXPECT_EQ(s.footer().key(11).picture, "Standard\\ESC.wmf");
 }
 
 TEST(SetpointEntry, FinishingAfterAChangeKeepsOkAndEscAndClosesTheDialog)
@@ -154,9 +154,9 @@ TEST(SetpointEntry, FinishingAfterAChangeKeepsOkAndEscAndClosesTheDialog)
     EXPECT_FALSE(s.dialog().Aktiv());
     EXPECT_FALSE(s.dialog().Visible());
     EXPECT_TRUE(s.c.AenderungOffen);
-    EXPECT_EQ(s.footer().key(10).bild, "Standard\\OK.wmf");
-    EXPECT_EQ(s.footer().key(11).bild, "Standard\\ESC.wmf");
-    EXPECT_TRUE(s.footer().key(10).freigabe);
+    EXPECT_EQ(s.footer().key(10).picture, "Standard\\OK.wmf");
+    EXPECT_EQ(s.footer().key(11).picture, "Standard\\ESC.wmf");
+    EXPECT_TRUE(s.footer().key(10).enabled);
     EXPECT_TRUE(s.c.Geaendert(12));
 }
 

@@ -33,12 +33,12 @@ struct InputScreen {
         c.OcxName = "Dravon38";
         c.BedienFreigabe = -1;
         c.PasswortStufe = 3;
-        auto& a = platform.context().aufloesung;
+        auto& a = platform.context().resolution;
         a.Aufloesung = 1024;
         a.AufloesungText = "1024";
         a.FaktorX = 0.8f;
         a.FaktorY = 0.75f;
-        container.texte["Standard.15000"] = "Operation not permitted";
+        container.texts["Standard.15000"] = "Operation not permitted";
         seedMachine();
         container.clearRecords();
     }

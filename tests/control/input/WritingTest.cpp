@@ -82,8 +82,8 @@ TEST(WritingSetpoints, Keys10And11LoseOkAndEscBeforeAnythingIsWritten)
                             "Fußzeile.TasteBild(11)=Standard\\F_Exit_1024.gif", "Fußzeile.TasteNummer(10)=1110",
                             "Fußzeile.TasteNummer(11)=1111"));
     EXPECT_EQ(s.c.TastenFarbe(10), 0xC0C0C0);
-    EXPECT_EQ(s.footer().key(10).bild, "Standard\\F_Menu_1024.gif");
-    EXPECT_EQ(s.footer().key(11).bild, "Standard\\F_Exit_1024.gif");
+    EXPECT_EQ(s.footer().key(10).picture, "Standard\\F_Menu_1024.gif");
+    EXPECT_EQ(s.footer().key(11).picture, "Standard\\F_Exit_1024.gif");
 }
 
 struct TextNumber {
@@ -103,8 +103,8 @@ TEST_P(KeyTextNumbers, FollowTheMachineNumberIn16Bits)
 
     s.c.WerteSchreiben();
 
-    EXPECT_EQ(s.footer().key(10).nummer, t.key10);
-    EXPECT_EQ(s.footer().key(11).nummer, t.key11);
+    EXPECT_EQ(s.footer().key(10).number, t.key10);
+    EXPECT_EQ(s.footer().key(11).number, t.key11);
     const std::size_t failures = t.key10 == 0 ? 2 : 0;
     EXPECT_EQ(s.platform.records.reports.size(), failures);
     // An overflow costs only the two numbers: the change signal still goes out.
@@ -149,7 +149,7 @@ TEST_P(Key4Press, SwitchesLimitEditingOnlyAtLevel5WithNothingOpen)
 
     EXPECT_EQ(s.c.Taste4Aktiv, r.switchesOn);
     const Farbe expected = r.switchesOn ? 0xFF00 : 0xC0C0C0;
-    EXPECT_EQ(s.footer().key(4).farbe, expected);
+    EXPECT_EQ(s.footer().key(4).colour, expected);
     EXPECT_EQ(s.c.TastenFarbe(4), expected);
 }
 

@@ -45,7 +45,7 @@ TEST_P(Configuration, IsReadFromTheMachineSection)
 {
     const IniFall& f = GetParam();
     Screen s;
-    s.programmIni(f.ini);
+    s.programIni(f.ini);
 
     s.c().UserControl_Initialize();
 
@@ -90,12 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Initialize, TakesIdentityAndAccessLevelAndResetsTheEditState)
 {
     Screen s;
-    s.setzen(variables::CurrentMachine, Variant(std::int16_t{2}));
-    s.setzen(variables::machineDesignation(2), Variant(std::string("Wrapper B")));
-    s.setzen(variables::AccessLevel, Variant(std::int16_t{5}));
+    s.set(variables::CurrentMachine, Variant(std::int16_t{2}));
+    s.set(variables::machineDesignation(2), Variant(std::string("Wrapper B")));
+    s.set(variables::AccessLevel, Variant(std::int16_t{5}));
     s.platform.bedienungErlaubt = 0;
     s.c().EingabeAktiv = s.c().Taste4Aktiv = s.c().AenderungOffen = true;
-    s.kind<MemoryEingabemaske>("Eingabemaske").Aktiv(true);
+    s.child<MemoryEingabemaske>("Eingabemaske").Aktiv(true);
     s.container->clearRecords();
 
     s.c().UserControl_Initialize();
@@ -111,9 +111,9 @@ TEST(Initialize, TakesIdentityAndAccessLevelAndResetsTheEditState)
     EXPECT_FALSE(c.EingabeAktiv || c.Taste4Aktiv || c.AenderungOffen);
     for (const char* dialog : {"Eingabemaske", "IniEingabe"})
         EXPECT_EQ(s.container->writesOf(std::string(dialog) + ".").at(0), std::string(dialog) + ".Aktiv=False");
-    EXPECT_FALSE(s.kind("Eingabemaske").Visible());
-    EXPECT_FALSE(s.kind("IniEingabe").Visible());
-    EXPECT_EQ(s.kind<MemoryIndex>("BeschriftungIst", 83).TextKey(), "@Dravon38.Wrapper B.3");
+    EXPECT_FALSE(s.child("Eingabemaske").Visible());
+    EXPECT_FALSE(s.child("IniEingabe").Visible());
+    EXPECT_EQ(s.child<MemoryIndex>("BeschriftungIst", 83).TextKey(), "@Dravon38.Wrapper B.3");
     EXPECT_FALSE(s.timer().Enabled());
     for (Farbe f : c.TastenFarbe)
         EXPECT_EQ(f, 0xC0C0C0);
@@ -126,8 +126,8 @@ TEST(Initialize, FailedReadsLeaveMachineZeroAndLevelZeroAndTheRestRuns)
 {
     Screen s;
     s.platform.variables.failingReads = {std::string(variables::CurrentMachine), std::string(variables::AccessLevel)};
-    s.setzen(variables::machineDesignation(0), Variant(std::string("M0")));
-    s.programmIni("[Machine0]\nBobbin1=TRUE\n");
+    s.set(variables::machineDesignation(0), Variant(std::string("M0")));
+    s.programIni("[Machine0]\nBobbin1=TRUE\n");
 
     s.c().UserControl_Initialize();
 
@@ -136,7 +136,7 @@ TEST(Initialize, FailedReadsLeaveMachineZeroAndLevelZeroAndTheRestRuns)
     EXPECT_TRUE(s.c().Bobbin(1));
     EXPECT_EQ(s.c().PasswortStufe, 0);
     EXPECT_EQ(s.records().procedures(), (std::vector<std::string>{"UserControl_Initialize", "UserControl_Initialize"}));
-    EXPECT_EQ(s.kind("Istwert", 91).Top(), 13095); // placing went on
+    EXPECT_EQ(s.child("Istwert", 91).Top(), 13095); // placing went on
 }
 
 TEST(Initialize, SecondInstancePublishesItsNameAgain)
@@ -166,9 +166,9 @@ TEST(Initialize, MissingChildIsReportedAndEveryOtherIsPlaced)
     EXPECT_FALSE(s.records().reports.empty());
     for (const auto& r : s.records().reports)
         EXPECT_EQ(r.prozedur, "UserControl_Initialize");
-    EXPECT_EQ(s.kind("Header").Width(), 12000);
-    EXPECT_EQ(s.kind("Feld", 43).Left(), 10050); // Int((7350 + 3 x 2910) x 0.625 / 15) x 15
-    EXPECT_EQ(s.kind<MemoryLine>("Line2").Y2(), 3045);
+    EXPECT_EQ(s.child("Header").Width(), 12000);
+    EXPECT_EQ(s.child("Feld", 43).Left(), 10050); // Int((7350 + 3 x 2910) x 0.625 / 15) x 15
+    EXPECT_EQ(s.child<MemoryLine>("Line2").Y2(), 3045);
 }
 
 // Where a control is after creation at the design resolution on a screen of
@@ -182,7 +182,7 @@ TEST(Initialize, DesignResolutionKeepsEveryDesignRectangle)
         using Kind = ControlDesign::Kind;
         if (d.kind == Kind::Timer || d.kind == Kind::LangSelect || d.kind == Kind::Line)
             continue;
-        const Control& k = s.kind(d.name, d.index);
+        const Control& k = s.child(d.name, d.index);
         const std::string id = d.name + "(" + std::to_string(d.index) + ")";
         EXPECT_EQ(k.Left(), d.left) << id;
         EXPECT_EQ(k.Top(), d.top) << id;
@@ -191,13 +191,13 @@ TEST(Initialize, DesignResolutionKeepsEveryDesignRectangle)
     }
     EXPECT_EQ(s.container->Width(), 19200);
     EXPECT_EQ(s.container->Height(), 15360);
-    EXPECT_EQ(s.kind<MemoryIndex>("Beschriftung", 1).FontClass(), "LSU18");
-    EXPECT_EQ(s.kind<MemoryVarIn>("Sollwert", 1).FontSize(), 16);
+    EXPECT_EQ(s.child<MemoryIndex>("Beschriftung", 1).FontClass(), "LSU18");
+    EXPECT_EQ(s.child<MemoryVarIn>("Sollwert", 1).FontSize(), 16);
 }
 
 struct LinienFall {
     const char* name;
-    std::int16_t aufloesung;
+    std::int16_t resolution;
     std::array<Twips, 4> linie1, linie2; // x1, y1, x2, y2
 };
 
@@ -211,11 +211,11 @@ class Lines : public ::testing::TestWithParam<LinienFall> {};
 TEST_P(Lines, GetFixedCoordinatesOnlyAt800)
 {
     const LinienFall& f = GetParam();
-    Screen s{f.aufloesung};
+    Screen s{f.resolution};
     s.c().UserControl_Initialize();
 
-    auto& l1 = s.kind<MemoryLine>("Line1");
-    auto& l2 = s.kind<MemoryLine>("Line2");
+    auto& l1 = s.child<MemoryLine>("Line1");
+    auto& l2 = s.child<MemoryLine>("Line2");
     EXPECT_EQ((std::array<Twips, 4>{l1.X1(), l1.Y1(), l1.X2(), l1.Y2()}), f.linie1);
     EXPECT_EQ((std::array<Twips, 4>{l2.X1(), l2.Y1(), l2.X2(), l2.Y2()}), f.linie2);
     EXPECT_EQ(l1.BorderWidth(), 1);
@@ -236,8 +236,8 @@ TEST_P(Separators, OverlapTheHorizontalOnesByTwoPixels)
     s.c().UserControl_Initialize();
 
     const Twips p2 = 30; // two pixels of 15 twips
-    auto top = [&](int k) { return s.kind("Feld", k).Top(); };
-    auto unten = [&](int k) { return s.kind("Feld", k).Top() + s.kind("Feld", k).Height(); };
+    auto top = [&](int k) { return s.child("Feld", k).Top(); };
+    auto unten = [&](int k) { return s.child("Feld", k).Top() + s.child("Feld", k).Height(); };
     for (int n = 1; n <= 4; ++n) {
         const int f = n * 10;
         EXPECT_EQ(unten(f + 1), top(1) + p2) << n;
@@ -245,7 +245,7 @@ TEST_P(Separators, OverlapTheHorizontalOnesByTwoPixels)
         EXPECT_EQ(unten(f + 2), top(2) + p2) << n;
         EXPECT_EQ(top(f + 3), unten(2) - p2) << n;
         EXPECT_EQ(unten(f + 3), top(3) + p2) << n;
-        EXPECT_EQ(s.kind("BobinenPic", n).Top(), top(11)) << n;
+        EXPECT_EQ(s.child("BobinenPic", n).Top(), top(11)) << n;
     }
 }
 
@@ -255,26 +255,26 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, Separators, ::testing::Values(800, 1024, 1
 TEST(Initialize, ScalesSizeAndKeepsChangerPicturesAtTheirPixelSize)
 {
     Screen s{1024};
-    s.datei("Dravon38\\Dravon38_1024.bmp", "BM");
+    s.file("Dravon38\\Dravon38_1024.bmp", "BM");
     for (const char* w : {"_DoRed_", "_DoYel_", "_LeRed_", "_LeYel_"})
-        s.datei(std::string("Dravon38\\Dravon38") + w + "1024.gif");
+        s.file(std::string("Dravon38\\Dravon38") + w + "1024.gif");
 
     s.c().UserControl_Initialize();
 
     EXPECT_EQ(s.container->Width(), 15360);
     EXPECT_EQ(s.container->Height(), 11520);
-    EXPECT_EQ(s.container->picture().path, s.pfad("Dravon38\\Dravon38_1024.bmp"));
-    std::vector<std::string> bilder = {s.pfad("Dravon38\\Dravon38_1024.bmp")};
+    EXPECT_EQ(s.container->picture().path, s.path("Dravon38\\Dravon38_1024.bmp"));
+    std::vector<std::string> bilder = {s.path("Dravon38\\Dravon38_1024.bmp")};
     for (const char* w : {"DoRed", "DoYel", "DoYel", "DoYel", "DoYel", "DoRed", "LeRed", "LeYel", "LeYel", "LeYel",
                           "LeRed", "DoRed", "DoYel", "DoYel", "DoYel", "DoRed"})
-        bilder.push_back(s.pfad(std::string("Dravon38\\Dravon38_") + w + "_1024.gif"));
+        bilder.push_back(s.path(std::string("Dravon38\\Dravon38_") + w + "_1024.gif"));
     EXPECT_EQ(s.records().picturesLoaded, bilder);
-    const Control& bild = s.kind("WechslerIst", 1);
+    const Control& bild = s.child("WechslerIst", 1);
     EXPECT_EQ(bild.Width(), 150); // 10 pixels, unscaled
     EXPECT_EQ(bild.Height(), 150);
     EXPECT_EQ(bild.Left(), 180); // Int(240 x 0.8 / 15) x 15
     EXPECT_EQ(bild.Top(), 8625); // Int(11505 x 0.75 / 15) x 15
-    EXPECT_EQ(s.kind<MemoryIndex>("Überschrift").FontClass(), "LSU19");
+    EXPECT_EQ(s.child<MemoryIndex>("Überschrift").FontClass(), "LSU19");
     EXPECT_TRUE(s.records().messages.empty());
 }
 

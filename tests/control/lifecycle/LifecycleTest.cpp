@@ -13,7 +13,7 @@ namespace {
 TEST(Lifecycle, TicksRunOnlyBetweenTheEndOfTheShowAndTermination)
 {
     Screen s;
-    s.programmIni("[Machine1]\nBobbin1=TRUE\n");
+    s.programIni("[Machine1]\nBobbin1=TRUE\n");
     s.c().UserControl_Initialize();
     EXPECT_FALSE(s.timer().Enabled());
     EXPECT_EQ(s.timer().Interval(), 500);
@@ -67,7 +67,7 @@ TEST(Lifecycle, TerminationClosesTheReporterOnlyWhenOneWasMade)
 
     andere.UserControl_Terminate();
     EXPECT_EQ(s.records().closeMeCalls, 1);
-    EXPECT_EQ(s.platform.context().fehler().MeldungsZaehler(), 0);
+    EXPECT_EQ(s.platform.context().errors().MeldungsZaehler(), 0);
 
     // The next report of any instance opens a new reporter.
     s.c().FußzeileFreigabe(true);
@@ -104,7 +104,7 @@ public:
 
 struct GroesseFall {
     const char* name;
-    std::int16_t aufloesung;
+    std::int16_t resolution;
     Twips breite, hoehe;
 };
 
@@ -120,7 +120,7 @@ TEST_P(Resize, KeepsTheScaledDesignSizeWithoutRepeatingItself)
     const GroesseFall& f = GetParam();
     auto owned = std::make_unique<ResizingContainer>();
     ResizingContainer& container = *owned;
-    Screen s{f.aufloesung, std::move(owned)};
+    Screen s{f.resolution, std::move(owned)};
     s.c().UserControl_Initialize();
     container.resized = [&] { s.c().UserControl_Resize(); };
 

@@ -18,11 +18,11 @@ namespace {
 // `maschine`; `eigeneIni` is the component's own INI file (none when empty).
 class Show : public ::testing::Test {
 protected:
-    void zeigen(const std::string& maschine, const std::string& eigeneIni = {})
+    void show(const std::string& maschine, const std::string& eigeneIni = {})
     {
-        s.programmIni("[Machine1]\n" + maschine + "\n");
+        s.programIni("[Machine1]\n" + maschine + "\n");
         if (!eigeneIni.empty())
-            s.datei("Dravon38\\Dravon38.ini", eigeneIni);
+            s.file("Dravon38\\Dravon38.ini", eigeneIni);
         s.c().UserControl_Initialize();
         s.container->clearRecords();
         s.records().messages.clear();
@@ -36,7 +36,7 @@ protected:
         for (const ControlDesign& d : childDesign()) {
             if (!beobachtet(d))
                 continue;
-            if (s.kind(d.name, d.index).Visible())
+            if (s.child(d.name, d.index).Visible())
                 v.insert(d.index < 0 ? d.name : d.name + "(" + std::to_string(d.index) + ")");
         }
         return v;
@@ -99,7 +99,7 @@ class Configurations : public Show, public ::testing::WithParamInterface<BildFal
 
 TEST_P(Configurations, ShowExactlyWhatTheBobbinsNeed)
 {
-    zeigen(GetParam().maschine);
+    show(GetParam().maschine);
 
     EXPECT_EQ(sichtbar(), woerter(GetParam().sichtbar));
     // The sequence only shows; the changer cover is the one thing it hides.
@@ -146,30 +146,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Show, ChangerDisplayReplacesItsCover)
 {
-    zeigen("Bobbin1=TRUE");
+    show("Bobbin1=TRUE");
 
-    EXPECT_FALSE(s.kind("BobinenwechslerUeberdecken").Visible());
-    EXPECT_TRUE(s.kind("Feld", 3).Visible());
+    EXPECT_FALSE(s.child("BobinenwechslerUeberdecken").Visible());
+    EXPECT_TRUE(s.child("Feld", 3).Visible());
     for (int k = 1; k <= 5; ++k) {
-        EXPECT_TRUE(s.kind("Bitfeld", k).Visible()) << k;
-        EXPECT_TRUE(s.kind("BeschriftungIst", 80 + k).Visible()) << k;
+        EXPECT_TRUE(s.child("Bitfeld", k).Visible()) << k;
+        EXPECT_TRUE(s.child("BeschriftungIst", 80 + k).Visible()) << k;
     }
-    EXPECT_TRUE(s.kind("Istwert", 91).Visible());
-    EXPECT_TRUE(s.kind("BeschriftungIst", 91).Visible());
+    EXPECT_TRUE(s.child("Istwert", 91).Visible());
+    EXPECT_TRUE(s.child("BeschriftungIst", 91).Visible());
     EXPECT_EQ(s.container->writesOf("Feld(13).Rand"), std::vector<std::string>{"Feld(13).Rand=False"});
 }
 
 TEST_F(Show, WithoutChangerTheCoverStaysAndTheFramesGetTheirEdge)
 {
-    zeigen("NoBobbinChanger=TRUE\nBobbin1=TRUE");
+    show("NoBobbinChanger=TRUE\nBobbin1=TRUE");
 
-    EXPECT_TRUE(s.kind("BobinenwechslerUeberdecken").Visible());
+    EXPECT_TRUE(s.child("BobinenwechslerUeberdecken").Visible());
     EXPECT_TRUE(s.container->writesOf("BobinenwechslerUeberdecken.").empty());
-    EXPECT_FALSE(s.kind("Feld", 3).Visible());
+    EXPECT_FALSE(s.child("Feld", 3).Visible());
     for (int k = 1; k <= 5; ++k)
-        EXPECT_FALSE(s.kind("Bitfeld", k).Visible()) << k;
+        EXPECT_FALSE(s.child("Bitfeld", k).Visible()) << k;
     for (int f : {13, 23, 33, 43})
-        EXPECT_TRUE(s.kind<MemoryFeld>("Feld", f).Rand()) << f;
+        EXPECT_TRUE(s.child<MemoryFeld>("Feld", f).Rand()) << f;
 }
 
 struct SymbolFall {
@@ -193,17 +193,17 @@ TEST_P(Symbols, AreCentredOrSplitIntoThreeGaps)
 {
     const SymbolFall& f = GetParam();
     if (f.bobbinBild)
-        s.datei("Dravon38\\Dravon38_BobbinSymbol_1_1280.gif");
+        s.file("Dravon38\\Dravon38_BobbinSymbol_1_1280.gif");
     if (f.materialBild)
-        s.datei("Standard\\Material_2_1280.gif");
+        s.file("Standard\\Material_2_1280.gif");
 
-    zeigen(std::string("Bobbin1=TRUE\n") + f.maschine);
+    show(std::string("Bobbin1=TRUE\n") + f.maschine);
 
-    const Control& sym1 = s.kind("BobinenSym1", 1);
-    const Control& sym2 = s.kind("BobinenSym2", 1);
+    const Control& sym1 = s.child("BobinenSym1", 1);
+    const Control& sym2 = s.child("BobinenSym2", 1);
     EXPECT_EQ(sym1.Visible(), f.sym1);
     EXPECT_EQ(sym2.Visible(), f.sym2);
-    EXPECT_EQ(s.kind("BobinenPic", 1).Visible(), f.kasten);
+    EXPECT_EQ(s.child("BobinenPic", 1).Visible(), f.kasten);
     EXPECT_EQ(sym1.Left(), f.links1);
     EXPECT_EQ(sym1.Top(), f.oben1);
     EXPECT_EQ(sym2.Left(), f.links2);
@@ -225,14 +225,14 @@ INSTANTIATE_TEST_SUITE_P(Arrangements, Symbols,
 
 TEST_F(Show, SymbolPicturesComeFromTheirFolders)
 {
-    zeigen("Bobbin1=TRUE\nBobbinSym1=2\nBobbinMaterialSym1=7");
+    show("Bobbin1=TRUE\nBobbinSym1=2\nBobbinMaterialSym1=7");
 
     EXPECT_EQ(s.records().messages,
               (std::vector<std::string>{
-                  "Section [Footer] or Entry 'F3' in file '" + s.pfad("Dravon38\\Dravon38.ini") + "' not found",
-                  "Picture '" + s.pfad("Dravon38\\Dravon38_BobbinSymbol_2_1280.gif") + "' can not be loaded !",
-                  "Picture '" + s.pfad("Standard\\Material_7_1280.gif") + "' can not be loaded !",
-                  "File '" + s.pfad("Dravon38\\Dravon38.mdb") + "' can not be loaded !",
+                  "Section [Footer] or Entry 'F3' in file '" + s.path("Dravon38\\Dravon38.ini") + "' not found",
+                  "Picture '" + s.path("Dravon38\\Dravon38_BobbinSymbol_2_1280.gif") + "' can not be loaded !",
+                  "Picture '" + s.path("Standard\\Material_7_1280.gif") + "' can not be loaded !",
+                  "File '" + s.path("Dravon38\\Dravon38.mdb") + "' can not be loaded !",
               }));
 }
 
@@ -244,7 +244,7 @@ const char* const EigeneIni = "[Machine1]\n"
 
 TEST_F(Show, FooterKeysComeFromTheOwnIniFile)
 {
-    zeigen("Bobbin1=TRUE", EigeneIni);
+    show("Bobbin1=TRUE", EigeneIni);
 
     const Dravon38& c = s.c();
     EXPECT_EQ(c.FooterTasten(1).Bild, "Standard\\one.gif");
@@ -252,31 +252,31 @@ TEST_F(Show, FooterKeysComeFromTheOwnIniFile)
     EXPECT_EQ(c.FooterTasten(4).Bild, "Standard\\empty_1280.gif");
     EXPECT_FALSE(c.FooterTasten(8).Freigegeben);
     EXPECT_EQ(c.FooterTasten(8).Bild, "Standard\\empty_1280.gif");
-    MemoryFusszeile& f = s.fusszeile();
-    EXPECT_EQ(f.key(1).bild, "Standard\\one.gif");
-    EXPECT_EQ(f.key(2).bild, "two.gif");
-    EXPECT_EQ(f.key(3).bild, "Standard\\F_pass3_1280.gif");
+    MemoryFusszeile& f = s.footer();
+    EXPECT_EQ(f.key(1).picture, "Standard\\one.gif");
+    EXPECT_EQ(f.key(2).picture, "two.gif");
+    EXPECT_EQ(f.key(3).picture, "Standard\\F_pass3_1280.gif");
     for (int n : {1, 2, 3, 5, 10})
-        EXPECT_TRUE(f.key(n).freigabe) << n;
-    EXPECT_EQ(f.key(10).bild, "Standard\\ten.gif");
+        EXPECT_TRUE(f.key(n).enabled) << n;
+    EXPECT_EQ(f.key(10).picture, "Standard\\ten.gif");
     // Keys 5 and 9 get no picture here; key 7 has an empty name and is left alone.
     EXPECT_TRUE(s.container->writesOf("Fußzeile.TasteBild(5)").empty());
     EXPECT_TRUE(s.container->writesOf("Fußzeile.TasteBild(7)").empty());
     EXPECT_TRUE(s.container->writesOf("Fußzeile.TasteBild(9)").empty());
-    EXPECT_TRUE(f.key(7).freigabe); // the release enables it all the same
+    EXPECT_TRUE(f.key(7).enabled); // the release enables it all the same
     for (int n = 1; n <= 10; ++n)
-        EXPECT_EQ(f.key(n).nummer, 1100 + n) << n;
-    EXPECT_EQ(f.key(11).bild, "Standard\\F_Exit_1280.gif");
-    EXPECT_TRUE(f.key(11).freigabe);
-    EXPECT_EQ(f.key(11).nummer, 1111);
+        EXPECT_EQ(f.key(n).number, 1100 + n) << n;
+    EXPECT_EQ(f.key(11).picture, "Standard\\F_Exit_1280.gif");
+    EXPECT_TRUE(f.key(11).enabled);
+    EXPECT_EQ(f.key(11).number, 1111);
     for (const std::string& m : s.records().messages)
         EXPECT_EQ(m.find("Footer"), std::string::npos) << m;
 }
 
 TEST_F(Show, MissingOwnIniMeansNoKeysAndOneMessageForKeyThree)
 {
-    s.setzen(variables::AccessLevel, Variant(std::int16_t{2}));
-    zeigen("Bobbin1=TRUE");
+    s.set(variables::AccessLevel, Variant(std::int16_t{2}));
+    show("Bobbin1=TRUE");
 
     for (int n = 1; n <= 10; ++n) {
         EXPECT_FALSE(s.c().FooterTasten(n).Freigegeben) << n;
@@ -287,7 +287,7 @@ TEST_F(Show, MissingOwnIniMeansNoKeysAndOneMessageForKeyThree)
         if (m.find(".ini") != std::string::npos)
             ini.push_back(m);
     EXPECT_EQ(ini, std::vector<std::string>{"Section [Footer] or Entry 'F3' in file '" +
-                                            s.pfad("Dravon38\\Dravon38.ini") + "' not found"});
+                                            s.path("Dravon38\\Dravon38.ini") + "' not found"});
 }
 
 struct TasteFall {
@@ -305,10 +305,10 @@ class KeysFourAndNine : public Show, public ::testing::WithParamInterface<TasteF
 
 TEST_P(KeysFourAndNine, FollowAccessLevelAndMachineCount)
 {
-    s.setzen(variables::AccessLevel, Variant(GetParam().stufe));
-    s.setzen(variables::MachineCount, Variant(GetParam().maschinen));
+    s.set(variables::AccessLevel, Variant(GetParam().stufe));
+    s.set(variables::MachineCount, Variant(GetParam().maschinen));
 
-    zeigen("Bobbin1=TRUE", EigeneIni);
+    show("Bobbin1=TRUE", EigeneIni);
 
     std::vector<std::string> bilder = s.container->writesOf("Fußzeile.TasteBild(4)");
     for (const std::string& w : s.container->writesOf("Fußzeile.TasteBild(9)"))
@@ -331,21 +331,21 @@ INSTANTIATE_TEST_SUITE_P(Rules, KeysFourAndNine,
 
 TEST_F(Show, MachineNumberOutOfRangeLeavesKeyNumbersAndTheRestRuns)
 {
-    s.setzen(variables::CurrentMachine, Variant(std::int16_t{400}));
-    s.setzen(variables::machineDesignation(400), Variant(std::string("M400")));
-    s.programmIni("[Machine400]\nBobbin1=TRUE\n");
+    s.set(variables::CurrentMachine, Variant(std::int16_t{400}));
+    s.set(variables::machineDesignation(400), Variant(std::string("M400")));
+    s.programIni("[Machine400]\nBobbin1=TRUE\n");
     s.c().UserControl_Initialize();
     s.records().reports.clear();
 
     s.c().UserControl_Show();
 
-    EXPECT_EQ(s.fusszeile().key(1).nummer, 0);
-    EXPECT_EQ(s.fusszeile().key(11).nummer, 0);
+    EXPECT_EQ(s.footer().key(1).number, 0);
+    EXPECT_EQ(s.footer().key(11).number, 0);
     int ueberlauf = 0;
     for (const auto& r : s.records().reports)
-        ueberlauf += r.prozedur == "UserControl_Show" && r.nummer == fehlernummer::Ueberlauf;
+        ueberlauf += r.prozedur == "UserControl_Show" && r.nummer == errorNumber::Overflow;
     EXPECT_EQ(ueberlauf, 11);
-    EXPECT_TRUE(s.kind("Sollwert", 1).Visible());
+    EXPECT_TRUE(s.child("Sollwert", 1).Visible());
     EXPECT_TRUE(s.timer().Enabled());
 }
 
@@ -356,12 +356,12 @@ TEST_F(Show, MissingFooterStillShowsTheScreenAndStartsTheRefresh)
                     c->refuseChildren = {"Fußzeile"};
                     return c;
                 }()};
-    ohne.programmIni("[Machine1]\nBobbin1=TRUE\n");
+    ohne.programIni("[Machine1]\nBobbin1=TRUE\n");
     ohne.c().UserControl_Initialize();
 
     ohne.c().UserControl_Show();
 
-    EXPECT_TRUE(ohne.kind("Sollwert", 1).Visible());
+    EXPECT_TRUE(ohne.child("Sollwert", 1).Visible());
     EXPECT_TRUE(ohne.c().Angezeigt);
     EXPECT_TRUE(ohne.timer().Enabled());
 }

@@ -33,7 +33,7 @@ class Refresh : public ::testing::Test {
 protected:
     Refresh()
     {
-        ctx().aufloesung.AufloesungText = "1280";
+        ctx().resolution.AufloesungText = "1280";
         c.MaschinenBez = Bez;
         c.Angezeigt = true;
         for (int n = 1; n <= 4; ++n) {
@@ -177,8 +177,8 @@ TEST_F(Refresh, ReloadOverwritesEditedFieldAndRestoresKeysTenAndEleven)
     ASSERT_GE(footer.size(), first.size());
     EXPECT_EQ(std::vector<std::string>(footer.begin(), footer.begin() + 6), first);
     // Fields and keys are released again afterwards.
-    EXPECT_TRUE(fusszeile().key(11).freigabe);
-    EXPECT_EQ(fusszeile().key(10).farbe, 0xC0C0C0);
+    EXPECT_TRUE(fusszeile().key(11).enabled);
+    EXPECT_EQ(fusszeile().key(10).colour, 0xC0C0C0);
     EXPECT_FALSE(writes("Sollwert(22).Enabled").empty());
 }
 
@@ -205,12 +205,12 @@ TEST_P(ReloadKeyNumbers, AreComputedInSixteenBits)
 
     refresh(false);
 
-    EXPECT_EQ(fusszeile().key(10).nummer, f.taste10);
-    EXPECT_EQ(fusszeile().key(11).nummer, f.taste11);
+    EXPECT_EQ(fusszeile().key(10).number, f.taste10);
+    EXPECT_EQ(fusszeile().key(11).number, f.taste11);
     int overflows = 0;
     for (const auto& r : platform.records.reports) {
         EXPECT_EQ(r.prozedur, "WerteLesen");
-        overflows += r.nummer == fehlernummer::Ueberlauf;
+        overflows += r.nummer == errorNumber::Overflow;
     }
     EXPECT_EQ(overflows, f.ueberlauf ? 2 : 0);
 }
@@ -432,7 +432,7 @@ TEST_F(Refresh, UnreadableWordKeepsItsElementUntilTheNextGoodReading)
     EXPECT_EQ(c.AlterZustand(23), 2);
     ASSERT_EQ(platform.records.reports.size(), 2u);
     EXPECT_EQ(platform.records.reports[0].prozedur, "Werteanzeigen");
-    EXPECT_EQ(platform.records.reports[1].nummer, fehlernummer::Ueberlauf);
+    EXPECT_EQ(platform.records.reports[1].nummer, errorNumber::Overflow);
 
     vars().failingReads.clear();
     vars().set(bobine(2, "_durchist>"), Variant(std::int16_t{77}));

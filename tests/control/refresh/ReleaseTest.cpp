@@ -120,8 +120,8 @@ TEST_P(KeyRelease, FollowsAccessLevelAndMachineCount)
 
     c.FußzeileFreigabe(true);
 
-    EXPECT_EQ(fusszeile().key(f.taste).freigabe, f.frei);
-    EXPECT_TRUE(fusszeile().key(11).freigabe);
+    EXPECT_EQ(fusszeile().key(f.taste).enabled, f.frei);
+    EXPECT_TRUE(fusszeile().key(11).enabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, KeyRelease,
@@ -144,7 +144,7 @@ TEST_F(Release, ConfiguredKeysAreEnabledAndOthersKeepTheirState)
 
     for (int n = 1; n <= 10; ++n) {
         const bool erwartet = n == 1 || n == 3 || n == 10 || n == 7;
-        EXPECT_EQ(fusszeile().key(n).freigabe, erwartet) << n;
+        EXPECT_EQ(fusszeile().key(n).enabled, erwartet) << n;
     }
 }
 
@@ -160,19 +160,19 @@ TEST_F(Release, LockAndReleaseRestoreEveryKeyColour)
     c.FußzeileFreigabe(false);
 
     for (int n = 1; n <= 11; ++n) {
-        EXPECT_FALSE(fusszeile().key(n).freigabe) << n;
-        EXPECT_EQ(fusszeile().key(n).farbe, Grau) << n;
+        EXPECT_FALSE(fusszeile().key(n).enabled) << n;
+        EXPECT_EQ(fusszeile().key(n).colour, Grau) << n;
         EXPECT_EQ(c.TastenFarbe(n), 0x10 * n) << n;
     }
 
     c.FußzeileFreigabe(true);
 
     for (int n = 1; n <= 10; ++n) {
-        EXPECT_TRUE(fusszeile().key(n).freigabe) << n;
-        EXPECT_EQ(fusszeile().key(n).farbe, 0x10 * n) << n;
+        EXPECT_TRUE(fusszeile().key(n).enabled) << n;
+        EXPECT_EQ(fusszeile().key(n).colour, 0x10 * n) << n;
     }
-    EXPECT_TRUE(fusszeile().key(11).freigabe);
-    EXPECT_EQ(fusszeile().key(11).farbe, Grau); // the exit key's colour is not restored
+    EXPECT_TRUE(fusszeile().key(11).enabled);
+    EXPECT_EQ(fusszeile().key(11).colour, Grau); // the exit key's colour is not restored
     EXPECT_TRUE(platform.records.reports.empty());
 }
 
@@ -186,8 +186,8 @@ TEST_F(Release, UnreadableKeyColourKeepsSavedEntryAndStillLocksTheKey)
     c.FußzeileFreigabe(false);
 
     EXPECT_EQ(c.TastenFarbe(3), 0x123456);
-    EXPECT_FALSE(fusszeile().key(3).freigabe);
-    EXPECT_EQ(fusszeile().key(3).farbe, Grau);
+    EXPECT_FALSE(fusszeile().key(3).enabled);
+    EXPECT_EQ(fusszeile().key(3).colour, Grau);
     ASSERT_EQ(platform.records.reports.size(), 1u);
     EXPECT_EQ(platform.records.reports[0].prozedur, "FußzeileFreigabe");
 }

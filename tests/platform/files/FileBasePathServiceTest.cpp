@@ -75,7 +75,7 @@ TEST_P(RefusesName, RefusesWithPathErrorNamingIt)
         resolved(GetParam().relative);
         FAIL() << "resolved a name that leaves the file base";
     } catch (const PlatformError& e) {
-        EXPECT_EQ(e.number(), fehlernummer::PfadNichtGefunden);
+        EXPECT_EQ(e.number(), errorNumber::PathNotFound);
         EXPECT_NE(e.description().find("'" + GetParam().relative + "'"), std::string::npos) << e.description();
     }
 }

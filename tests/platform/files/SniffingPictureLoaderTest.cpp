@@ -89,7 +89,7 @@ TEST_P(SniffsPicture, TellsFormatAndSizeFromContent)
             loader.load(pfad);
             FAIL() << "loaded a broken picture";
         } catch (const PlatformError& e) {
-            EXPECT_EQ(e.number(), fehlernummer::BildUngueltig);
+            EXPECT_EQ(e.number(), errorNumber::InvalidPicture);
             EXPECT_NE(e.description().find(pfad), std::string::npos) << e.description();
         }
         return;
@@ -149,7 +149,7 @@ TEST(SniffingPictureLoader, MissingFileFailsAsNotFound)
             loader.load(pfad.string());
             FAIL() << "loaded " << pfad;
         } catch (const PlatformError& e) {
-            EXPECT_EQ(e.number(), fehlernummer::DateiNichtGefunden) << pfad;
+            EXPECT_EQ(e.number(), errorNumber::FileNotFound) << pfad;
         }
     }
 }

@@ -15,8 +15,8 @@ TEST(StreamMessageBox, WritesEachMessageAsOneLine)
 {
     std::ostringstream out;
     StreamMessageBox box(&out);
-    box.zeigen("File 'C:\\base\\Dravon38\\Dravon38.mdb' can not be loaded !");
-    box.zeigen("Picture 'a\nb' can not be loaded !");
+    box.show("File 'C:\\base\\Dravon38\\Dravon38.mdb' can not be loaded !");
+    box.show("Picture 'a\nb' can not be loaded !");
     EXPECT_EQ(out.str(), "message: File 'C:\\base\\Dravon38\\Dravon38.mdb' can not be loaded !\n"
                          "message: Picture 'a\\x0Ab' can not be loaded !\n");
 }
@@ -24,12 +24,12 @@ TEST(StreamMessageBox, WritesEachMessageAsOneLine)
 TEST(StreamMessageBox, SwallowsMessagesWithoutUsableStream)
 {
     StreamMessageBox ohne(nullptr);
-    ohne.zeigen("dropped");
+    ohne.show("dropped");
     KeinPlatz puffer;
     std::ostream kaputt(&puffer);
     kaputt.exceptions(std::ios::badbit);
     StreamMessageBox werfend(&kaputt);
-    werfend.zeigen("dropped");
+    werfend.show("dropped");
     EXPECT_TRUE(kaputt.bad());
 }
 

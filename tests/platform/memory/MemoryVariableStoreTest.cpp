@@ -49,16 +49,16 @@ INSTANTIATE_TEST_SUITE_P(Types, StoreKeepsValue,
 TEST(MemoryVariableStore, ReadOfUnknownNameFailsNamingTheVariable)
 {
     MemoryVariableStore store;
-    store.set("parameter<.aufloesung>", Variant(std::int16_t{1024}));
+    store.set("parameter<.resolution>", Variant(std::int16_t{1024}));
     try {
         store.VariableLesen("parameter<.aufloesungX>");
         FAIL() << "read of an unknown name succeeded";
     } catch (const PlatformError& e) {
-        EXPECT_EQ(e.number(), fehlernummer::VariableUnbekannt);
+        EXPECT_EQ(e.number(), errorNumber::UnknownVariable);
         EXPECT_NE(e.description().find("'parameter<.aufloesungX>'"), std::string::npos) << e.description();
     }
     EXPECT_FALSE(store.has("parameter<.aufloesungX>"));
-    EXPECT_THROW(store.value("Parameter<.aufloesung>"), PlatformError) << "names are case-sensitive";
+    EXPECT_THROW(store.value("Parameter<.resolution>"), PlatformError) << "names are case-sensitive";
 }
 
 TEST(MemoryVariableStore, NumericReadAllocatesNothing)

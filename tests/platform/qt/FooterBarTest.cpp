@@ -40,7 +40,7 @@ struct FooterOnScreen {
             [this](std::string_view name) {
                 asked.emplace_back(name);
                 if (name == "Standard\\missing.gif")
-                    throw PlatformError(fehlernummer::DateiNichtGefunden, "File not found");
+                    throw PlatformError(errorNumber::FileNotFound, "File not found");
                 return bluePicture();
             },
             [this](std::string_view procedure, std::exception_ptr failure) {

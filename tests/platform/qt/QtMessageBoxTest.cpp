@@ -24,7 +24,7 @@ TEST(QtMessageBox, ShowsTheTextWithAnOkButtonOnlyNoIconNoCaption)
         ASSERT_EQ(b.buttons().size(), 1);
         EXPECT_EQ(b.standardButton(b.buttons().front()), QMessageBox::Ok);
     });
-    box.zeigen("Picture 'C:\\x<1>.gif' can not be loaded !");
+    box.show("Picture 'C:\\x<1>.gif' can not be loaded !");
     EXPECT_EQ(shown, 1);
 }
 
@@ -42,7 +42,7 @@ TEST(QtMessageBox, OkKeyIsFingerSizedAndTextReadableOnTheSmallestPanel)
         EXPECT_GE(key.width(), 96);
         EXPECT_GE(b.font().pixelSize(), 14);
     });
-    box.zeigen("Operation not permitted");
+    box.show("Operation not permitted");
     EXPECT_EQ(shown, 1);
 }
 
@@ -51,9 +51,9 @@ TEST(QtMessageBox, AutoAcceptHandsOnTheTextAndReturns)
     test::app();
     std::vector<std::string> seen;
     QtMessageBox box(nullptr, QtMessageBox::autoAccept([&](const QString& t) { seen.push_back(t.toStdString()); }));
-    box.zeigen("File 'a' not found");
-    box.zeigen("\xC3\x9C"
-               "berlauf");
+    box.show("File 'a' not found");
+    box.show("\xC3\x9C"
+             "berlauf");
     EXPECT_EQ(seen, (std::vector<std::string>{"File 'a' not found", "\xC3\x9C"
                                                                     "berlauf"}));
 }

@@ -110,11 +110,11 @@ TEST_P(PictureRefusal, FailsWithItsNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, PictureRefusal,
-                         ::testing::Values(FailCase{"Empty", QByteArray(), fehlernummer::BildUngueltig},
-                                           FailCase{"Text", QByteArray("not a picture"), fehlernummer::BildUngueltig},
-                                           FailCase{"TruncatedGif", redGif.left(12), fehlernummer::BildUngueltig},
+                         ::testing::Values(FailCase{"Empty", QByteArray(), errorNumber::InvalidPicture},
+                                           FailCase{"Text", QByteArray("not a picture"), errorNumber::InvalidPicture},
+                                           FailCase{"TruncatedGif", redGif.left(12), errorNumber::InvalidPicture},
                                            FailCase{"TruncatedBmp", bmp(4, 4, Qt::red).left(20),
-                                                    fehlernummer::BildUngueltig}),
+                                                    errorNumber::InvalidPicture}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QtPictureLoader, MissingFileIsFileNotFound)
@@ -124,7 +124,7 @@ TEST(QtPictureLoader, MissingFileIsFileNotFound)
         loader.load("/nonexistent/folder/x.gif");
         FAIL() << "loaded";
     } catch (const PlatformError& e) {
-        EXPECT_EQ(e.number(), fehlernummer::DateiNichtGefunden);
+        EXPECT_EQ(e.number(), errorNumber::FileNotFound);
     }
 }
 

@@ -73,7 +73,7 @@ TEST_F(EngineTest, RowsComeInStorageOrderWithColumnsAsStored)
         rs2->field("no_such_column");
         ADD_FAILURE();
     } catch (const PlatformError& e) {
-        EXPECT_EQ(e.number(), presetfehler::SpalteFehlt);
+        EXPECT_EQ(e.number(), presetError::ColumnMissing);
     }
 }
 
@@ -100,7 +100,7 @@ TEST_F(EngineTest, BookmarkFindsTheSameRowAfterDeletesVacuumAndReopening)
             rs->moveToBookmark(vorher[static_cast<std::size_t>(gone)].second);
             ADD_FAILURE() << vorher[static_cast<std::size_t>(gone)].first;
         } catch (const PlatformError& e) {
-            EXPECT_EQ(e.number(), presetfehler::KeinDatensatz);
+            EXPECT_EQ(e.number(), presetError::NoRow);
         }
         EXPECT_TRUE(rs->atEnd()) << "no row stays current after a failed move";
         EXPECT_THROW(rs->edit(), PlatformError);
@@ -150,7 +150,7 @@ TEST_F(EngineTest, UpdateOfARowDeletedMeanwhileFails)
         rs->update();
         ADD_FAILURE();
     } catch (const PlatformError& e) {
-        EXPECT_EQ(e.number(), presetfehler::KeinDatensatz);
+        EXPECT_EQ(e.number(), presetError::NoRow);
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(EngineTest, LockHeldByAnotherProgramFailsAfterTheWait)
             db->openRecordset();
             ADD_FAILURE();
         } catch (const PlatformError& e) {
-            EXPECT_EQ(e.number(), presetfehler::Gesperrt);
+            EXPECT_EQ(e.number(), presetError::Locked);
             EXPECT_NE(e.description().find(path), std::string::npos);
             EXPECT_NE(e.description().find("locked"), std::string::npos);
         }
@@ -259,17 +259,16 @@ std::string jet(const char* kennung)
 
 INSTANTIATE_TEST_SUITE_P(
     Header, FileCheckTest,
-    ::testing::Values(KopfFall{"Missing", "<none>", presetfehler::DateiFehlt, "not found"},
-                      KopfFall{"Folder", "<dir>", presetfehler::DateiFehlt, "is not a file"},
-                      KopfFall{"EmptyFile", "", presetfehler::KeineDatenbank, "empty file"},
-                      KopfFall{"LegacyJet", jet("Standard Jet DB"), presetfehler::KeineDatenbank, "legacy Jet/Access"},
-                      KopfFall{"LegacyAce", jet("Standard ACE DB"), presetfehler::KeineDatenbank, "legacy Jet/Access"},
-                      KopfFall{"Text", "machine_type;var_name\nM1;x\n", presetfehler::KeineDatenbank,
-                               "not an SQLite database"},
-                      KopfFall{"ShortHeader", std::string("SQLite format", 13), presetfehler::KeineDatenbank,
-                               "not an SQLite database"},
-                      KopfFall{"DamagedBody", std::string("SQLite format 3\0", 16) + std::string(4080, '\x7f'),
-                               presetfehler::KeineDatenbank, "SQLite"}),
+    ::testing::Values(
+        KopfFall{"Missing", "<none>", presetError::FileMissing, "not found"},
+        KopfFall{"Folder", "<dir>", presetError::FileMissing, "is not a file"},
+        KopfFall{"EmptyFile", "", presetError::NotADatabase, "empty file"},
+        KopfFall{"LegacyJet", jet("Standard Jet DB"), presetError::NotADatabase, "legacy Jet/Access"},
+        KopfFall{"LegacyAce", jet("Standard ACE DB"), presetError::NotADatabase, "legacy Jet/Access"},
+        KopfFall{"Text", "machine_type;var_name\nM1;x\n", presetError::NotADatabase, "not an SQLite database"},
+        KopfFall{"ShortHeader", std::string("SQLite format", 13), presetError::NotADatabase, "not an SQLite database"},
+        KopfFall{"DamagedBody", std::string("SQLite format 3\0", 16) + std::string(4080, '\x7f'),
+                 presetError::NotADatabase, "SQLite"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FileCheck, EmptyNameIsRefused)
@@ -279,7 +278,7 @@ TEST(FileCheck, EmptyNameIsRefused)
         engine.open("");
         ADD_FAILURE();
     } catch (const PlatformError& e) {
-        EXPECT_EQ(e.number(), presetfehler::DateiFehlt);
+        EXPECT_EQ(e.number(), presetError::FileMissing);
     }
 }
 

@@ -32,7 +32,7 @@ class ErrorReportingLifecycle : public ::testing::Test {
 protected:
     test::TestPlatform platform;
     test::Records& records = platform.records;
-    ErrorReporting& fehler = platform.context().fehler();
+    ErrorReporting& fehler = platform.context().errors();
 };
 
 TEST_F(ErrorReportingLifecycle, FirstReportCreatesReporterThenSameReporterGetsFalse)
@@ -49,7 +49,7 @@ TEST_F(ErrorReportingLifecycle, FirstReportCreatesReporterThenSameReporterGetsFa
 
 TEST_F(ErrorReportingLifecycle, ShutdownWithoutReportCreatesAndClosesNothing)
 {
-    fehler.schliessen();
+    fehler.close();
     EXPECT_EQ(records.reportersCreated, 0);
     EXPECT_EQ(records.closeMeCalls, 0);
 }
@@ -57,16 +57,16 @@ TEST_F(ErrorReportingLifecycle, ShutdownWithoutReportCreatesAndClosesNothing)
 TEST_F(ErrorReportingLifecycle, ReportAfterShutdownCreatesNewReporterWithTrue)
 {
     fehler.MeldeFehler(5, "a", "Dravon38", "PosObjekt");
-    fehler.schliessen();
+    fehler.close();
     EXPECT_EQ(records.closeMeCalls, 1);
     EXPECT_EQ(fehler.MeldungsZaehler(), 0);
-    fehler.schliessen();
+    fehler.close();
     EXPECT_EQ(records.closeMeCalls, 1) << "a closed reporter is not closed twice";
 
     fehler.MeldeFehler(6, "b", "Dravon38", "HoleAufloesung");
     EXPECT_EQ(records.reportersCreated, 2);
     EXPECT_EQ(records.reports.back(), (Report{6, "b", "Dravon38", "HoleAufloesung", true, 2}));
-    fehler.schliessen();
+    fehler.close();
     EXPECT_EQ(records.closeMeCalls, 2);
 }
 
@@ -94,7 +94,7 @@ TEST(ErrorReporting, CounterStaysPositiveBeyondItsRange)
     EXPECT_EQ(fehler.MeldungsZaehler(), 32767);
     EXPECT_EQ(erzeugt, 1);
     EXPECT_EQ(erste, 1);
-    fehler.schliessen();
+    fehler.close();
     EXPECT_EQ(geschlossen, 1);
 }
 
@@ -131,7 +131,7 @@ TEST_P(FailingReporter, NeverEscapesAndNextReportStartsAfresh)
         {
             ++r.closeMeCalls;
             if (a.schliessenWirft)
-                throw PlatformError(fehlernummer::ObjektFehlt, "gone");
+                throw PlatformError(errorNumber::ObjectNotSet, "gone");
         }
     };
     test::Records records;
@@ -146,7 +146,7 @@ TEST_P(FailingReporter, NeverEscapesAndNextReportStartsAfresh)
     });
 
     fehler.MeldeFehler(53, "File not found", "Dravon38", "OpenIni");
-    fehler.schliessen();
+    fehler.close();
     const int vorher = records.reportersCreated;
 
     ausfall = Ausfall{"Healthy"};

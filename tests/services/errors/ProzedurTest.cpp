@@ -19,7 +19,7 @@ class ProzedurGuard : public ::testing::Test {
 protected:
     test::TestPlatform platform;
     test::Records& records = platform.records;
-    ErrorReporting& fehler = platform.context().fehler();
+    ErrorReporting& fehler = platform.context().errors();
 };
 
 TEST_F(ProzedurGuard, NextStatementRunsAfterFailingOneAndReportNamesProcedure)
@@ -27,15 +27,15 @@ TEST_F(ProzedurGuard, NextStatementRunsAfterFailingOneAndReportNamesProcedure)
     std::vector<int> gelaufen;
     {
         Prozedur p{"WerteSchreiben", fehler};
-        p([&] { throw PlatformError(fehlernummer::VariableUnbekannt, "Write of 'x' failed", "VariablenDienst"); });
+        p([&] { throw PlatformError(errorNumber::UnknownVariable, "Write of 'x' failed", "VariablenDienst"); });
         p([&] { gelaufen.push_back(2); });
-        p([&] { throw PlatformError(fehlernummer::Typkonflikt, "Type mismatch"); });
+        p([&] { throw PlatformError(errorNumber::TypeMismatch, "Type mismatch"); });
         p([&] { gelaufen.push_back(4); });
     }
     EXPECT_EQ(gelaufen, (std::vector<int>{2, 4}));
     ASSERT_EQ(records.reports.size(), 2u);
     const auto& r = records.reports[0];
-    EXPECT_EQ(r.nummer, fehlernummer::VariableUnbekannt);
+    EXPECT_EQ(r.nummer, errorNumber::UnknownVariable);
     EXPECT_EQ(r.beschreibung, "Write of 'x' failed");
     EXPECT_EQ(r.quelle, "VariablenDienst");
     EXPECT_EQ(r.prozedur, "WerteSchreiben");
@@ -49,7 +49,7 @@ TEST_F(ProzedurGuard, FailingConditionCountsAsPassed)
     Prozedur p{"EingabeDarstellen", fehler};
     bool blockGelaufen = false;
     bool sonstGelaufen = false;
-    if (p.test([]() -> bool { throw PlatformError(fehlernummer::IndexAusserhalb, "Subscript out of range"); }))
+    if (p.test([]() -> bool { throw PlatformError(errorNumber::SubscriptOutOfRange, "Subscript out of range"); }))
         blockGelaufen = true;
     else
         sonstGelaufen = true;
@@ -65,7 +65,7 @@ TEST_F(ProzedurGuard, FailureInCalledProcedureIsReportedUnderItsOwnName)
 {
     const auto IniLesen = [&] {
         Prozedur p{"IniLesen", fehler};
-        p([] { throw PlatformError(fehlernummer::DateiNichtGefunden, "File not found"); });
+        p([] { throw PlatformError(errorNumber::FileNotFound, "File not found"); });
     };
     bool weiter = false;
     Prozedur p{"UserControl_Show", fehler};
@@ -105,8 +105,8 @@ TEST_P(OtherFailure, IsReportedAndNextStatementRuns)
 INSTANTIATE_TEST_SUITE_P(Kinds, OtherFailure,
                          ::testing::Values(Wurf{"OutOfMemory", [] { throw std::bad_alloc(); }, 7, "Out of memory"},
                                            Wurf{"StandardException", [] { throw std::out_of_range("vector index 12"); },
-                                                fehlernummer::UngueltigerAufruf, "vector index 12"},
-                                           Wurf{"AnythingElse", [] { throw 42; }, fehlernummer::UngueltigerAufruf,
+                                                errorNumber::InvalidCall, "vector index 12"},
+                                           Wurf{"AnythingElse", [] { throw 42; }, errorNumber::InvalidCall,
                                                 "Unknown failure"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -116,7 +116,7 @@ TEST(Prozedur, FailureGoesByWhenReporterCannotBeCreated)
         []() -> std::unique_ptr<Fehlermelder> { throw PlatformError(429, "The reporter cannot be created"); });
     bool weiter = false;
     Prozedur p{"UserControl_Terminate", fehler};
-    p([] { throw PlatformError(fehlernummer::ObjektFehlt, "Object variable not set"); });
+    p([] { throw PlatformError(errorNumber::ObjectNotSet, "Object variable not set"); });
     EXPECT_TRUE(p.test([]() -> bool { throw std::runtime_error("again"); }));
     p([&] { weiter = true; });
     EXPECT_TRUE(weiter);

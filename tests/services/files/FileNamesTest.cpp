@@ -47,11 +47,11 @@ TEST_F(FileNames, MissingPictureShowsOneMessageAndGivesNoPicture)
 
 TEST_F(FileNames, BobbinSymbolIsLoadedFromOwnFolderForResolution)
 {
-    ctx.aufloesung.AufloesungText = "1280";
-    const std::string ocx = ctx.eigenerDateiname();
+    ctx.resolution.AufloesungText = "1280";
+    const std::string ocx = ctx.ownFileName();
     t.base.write("Dravon38\\Dravon38_BobbinSymbol_2_1280.gif", "GIF89a");
     const Picture bild =
-        LadeBild(ctx, ocx + "\\" + ocx + "_BobbinSymbol_" + "2" + "_" + ctx.aufloesung.AufloesungText + ".gif");
+        LadeBild(ctx, ocx + "\\" + ocx + "_BobbinSymbol_" + "2" + "_" + ctx.resolution.AufloesungText + ".gif");
     EXPECT_TRUE(bild);
     EXPECT_EQ(records.picturesLoaded, std::vector<std::string>{voll("Dravon38/Dravon38_BobbinSymbol_2_1280.gif")});
     EXPECT_TRUE(records.messages.empty());
@@ -64,17 +64,17 @@ protected:
     FileNamesOnFileBase()
     {
         Platform p;
-        p.pfadDienst = [this] { return std::make_unique<FileBasePathService>(base.path(), -1); };
-        p.bildLader = [] { return std::make_unique<SniffingPictureLoader>(); };
-        p.meldungsfenster = [this] { return std::make_unique<Meldungen>(records); };
-        p.fehlermelder = [this] { return std::make_unique<Melder>(records); };
+        p.paths = [this] { return std::make_unique<FileBasePathService>(base.path(), -1); };
+        p.pictureLoader = [] { return std::make_unique<SniffingPictureLoader>(); };
+        p.messageBox = [this] { return std::make_unique<Meldungen>(records); };
+        p.errorReporter = [this] { return std::make_unique<Melder>(records); };
         ctx = std::make_unique<ProcessContext>(std::move(p));
     }
 
-    struct Meldungen : Meldungsfenster {
+    struct Meldungen : MessageBox {
         test::Records& r;
         explicit Meldungen(test::Records& x) : r(x) {}
-        void zeigen(std::string_view text) override { r.messages.emplace_back(text); }
+        void show(std::string_view text) override { r.messages.emplace_back(text); }
     };
     struct Melder : Fehlermelder {
         test::Records& r;
@@ -95,7 +95,7 @@ TEST_F(FileNamesOnFileBase, RefusedNameIsReportedUnderHoleDateiNamen)
 {
     EXPECT_EQ(HoleDateiNamen(*ctx, "..\\..\\etc\\passwd"), "");
     ASSERT_EQ(records.reports.size(), 1u);
-    EXPECT_EQ(records.reports[0].nummer, fehlernummer::PfadNichtGefunden);
+    EXPECT_EQ(records.reports[0].nummer, errorNumber::PathNotFound);
     EXPECT_EQ(records.reports[0].prozedur, "HoleDateiNamen");
     EXPECT_EQ(records.messages, std::vector<std::string>{"File '' can not be loaded !"});
 }

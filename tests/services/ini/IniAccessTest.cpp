@@ -24,7 +24,7 @@ protected:
     test::TestPlatform tp;
     ProcessContext& ctx = tp.context();
 
-    std::string full(const std::string& relative) { return ctx.pfade().PfadErmitteln(relative); }
+    std::string full(const std::string& relative) { return ctx.paths().PfadErmitteln(relative); }
     // Writes the component's INI file and takes it into the line buffer.
     void open(const std::string& bytes)
     {
@@ -190,7 +190,7 @@ struct FailablePaths : PfadDienst {
     std::string PfadErmitteln(std::string_view name) override
     {
         if (versagt)
-            throw PlatformError(fehlernummer::ObjektFehlt, "Path service does not answer", "PfadDienst");
+            throw PlatformError(errorNumber::ObjectNotSet, "Path service does not answer", "PfadDienst");
         return std::string(name);
     }
     std::int16_t BedienungErlaubt() override { return -1; }
@@ -214,8 +214,8 @@ TEST(IniAccessPathService, FailingResolutionWorksWithThePreviousFileName)
     bool versagt = false;
     std::vector<std::string> prozeduren;
     Platform p;
-    p.pfadDienst = [&] { return std::make_unique<FailablePaths>(versagt); };
-    p.fehlermelder = [&] { return std::make_unique<Reporter>(prozeduren); };
+    p.paths = [&] { return std::make_unique<FailablePaths>(versagt); };
+    p.errorReporter = [&] { return std::make_unique<Reporter>(prozeduren); };
     ProcessContext ctx(std::move(p));
 
     ASSERT_TRUE(OpenIni(ctx, ini.string(), true, false));

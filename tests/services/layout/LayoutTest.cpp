@@ -43,10 +43,10 @@ protected:
     ProcessContext& ctx = tp.context();
     std::unique_ptr<MemoryContainer> screen = std::make_unique<MemoryContainer>();
 
-    void resolution(std::int16_t aufloesung, float twipsPerPixel = 15, bool arabisch = false)
+    void resolution(std::int16_t resolution, float twipsPerPixel = 15, bool arabisch = false)
     {
         screen = std::make_unique<MemoryContainer>(twipsPerPixel, twipsPerPixel);
-        tp.variables.set(std::string(variables::Resolution), aufloesung);
+        tp.variables.set(std::string(variables::Resolution), resolution);
         tp.variables.set(std::string(variables::RightToLeft), arabisch);
         HoleAufloesung(ctx, 1280, *screen);
     }
@@ -106,7 +106,7 @@ TEST(LayoutOwnName, UnknownNameIsEmptyAndReported)
         void CloseMe() override {}
     };
     Platform platform;
-    platform.fehlermelder = [&] { return std::make_unique<Reporter>(prozeduren); };
+    platform.errorReporter = [&] { return std::make_unique<Reporter>(prozeduren); };
     ProcessContext ctx(std::move(platform));
     EXPECT_EQ(HoleOCXNamen(ctx), "");
     EXPECT_THAT(prozeduren, ElementsAre("HoleOCXNamen"));
@@ -116,8 +116,8 @@ TEST(LayoutOwnName, UnknownNameIsEmptyAndReported)
 
 struct ResolutionCase {
     const char* name;
-    Variant value; // "parameter<.aufloesung>"
-    std::int16_t aufloesung;
+    Variant value; // "parameter<.resolution>"
+    std::int16_t resolution;
     float faktorX, faktorY;
 };
 
@@ -131,9 +131,9 @@ TEST_P(ResolutionTable, PicksASupportedResolutionAndItsFactors)
     MemoryContainer wide(12, 13);
     HoleAufloesung(ctx, 1280, wide);
 
-    const auto& a = ctx.aufloesung;
-    EXPECT_EQ(a.Aufloesung, c.aufloesung);
-    EXPECT_EQ(a.AufloesungText, std::to_string(c.aufloesung));
+    const auto& a = ctx.resolution;
+    EXPECT_EQ(a.Aufloesung, c.resolution);
+    EXPECT_EQ(a.AufloesungText, std::to_string(c.resolution));
     EXPECT_EQ(a.FaktorX, c.faktorX);
     EXPECT_EQ(a.FaktorY, c.faktorY);
     EXPECT_EQ(a.TwipsProPixelX, 12);
@@ -160,17 +160,17 @@ TEST_F(Layout, FailingReadsKeepThePreviousValues)
 {
     tp.variables.failingReads = {std::string(variables::Resolution), std::string(variables::RightToLeft)};
     HoleAufloesung(ctx, 1280, *screen);
-    EXPECT_EQ(ctx.aufloesung.Aufloesung, 1280) << "a fresh process starts at 0, which means the design size";
-    EXPECT_EQ(ctx.aufloesung.FaktorY, 1);
+    EXPECT_EQ(ctx.resolution.Aufloesung, 1280) << "a fresh process starts at 0, which means the design size";
+    EXPECT_EQ(ctx.resolution.FaktorY, 1);
 
     tp.variables.failingReads.clear();
     resolution(1024, 15, true);
     tp.variables.failingReads = {std::string(variables::Resolution), std::string(variables::RightToLeft)};
     HoleAufloesung(ctx, 1280, *screen);
-    EXPECT_EQ(ctx.aufloesung.Aufloesung, 1024);
-    EXPECT_EQ(ctx.aufloesung.AufloesungText, "1024");
-    EXPECT_EQ(ctx.aufloesung.FaktorY, 0.75f);
-    EXPECT_TRUE(ctx.aufloesung.Arabisch);
+    EXPECT_EQ(ctx.resolution.Aufloesung, 1024);
+    EXPECT_EQ(ctx.resolution.AufloesungText, "1024");
+    EXPECT_EQ(ctx.resolution.FaktorY, 0.75f);
+    EXPECT_TRUE(ctx.resolution.Arabisch);
     EXPECT_EQ(tp.records.reports.size(), 4u);
     EXPECT_THAT(tp.records.procedures(), Each(std::string("HoleAufloesung")));
 }
@@ -179,7 +179,7 @@ TEST_F(Layout, FailingReadsKeepThePreviousValues)
 
 struct FontCase {
     const char* name;
-    std::int16_t aufloesung;
+    std::int16_t resolution;
     Kind kind; // Index gets a font class, the others a size
     double fontSize;
     std::int16_t minSchrift;
@@ -191,7 +191,7 @@ class FontTable : public Layout, public ::testing::WithParamInterface<FontCase> 
 TEST_P(FontTable, AdaptsTheDesignFont)
 {
     const auto& c = GetParam();
-    resolution(c.aufloesung);
+    resolution(c.resolution);
     if (c.kind == Kind::Index) {
         auto t = caption(c.fontSize);
         PosObjekt(ctx, *t, 0, 0, 0, 0, true, c.minSchrift);
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlignmentTable,
 
 struct EdgeCase {
     const char* name;
-    std::int16_t aufloesung;
+    std::int16_t resolution;
     float twipsPerPixel;
     Rect design, expected;
 };
@@ -264,7 +264,7 @@ class EdgeTable : public Layout, public ::testing::WithParamInterface<EdgeCase> 
 TEST_P(EdgeTable, ScalesEdgesAndCutsThemToWholePixels)
 {
     const auto& c = GetParam();
-    resolution(c.aufloesung, c.twipsPerPixel);
+    resolution(c.resolution, c.twipsPerPixel);
     auto box = pictureBox(c.design);
     PosObjekt(ctx, *box, 0, 0, 0, 0, false, 8);
     EXPECT_EQ(rectOf(*box), c.expected);
@@ -295,7 +295,7 @@ TEST_F(Layout, GivenEdgesAreSetAsTheyAre)
 {
     resolution(800);
     auto footer = pictureBox({0, 13740, 19200, 1620});
-    const float faktorY = ctx.aufloesung.FaktorY, faktorX = ctx.aufloesung.FaktorX;
+    const float faktorY = ctx.resolution.FaktorY, faktorX = ctx.resolution.FaktorX;
     PosObjekt(ctx, *footer, 1620 * faktorY, 0, 13740 * faktorY, 19200 * faktorX, false, 8);
     EXPECT_EQ(rectOf(*footer), (Rect{0, 8050.78125f, 12000, 949.21875f}));
 }
@@ -317,7 +317,7 @@ TEST_F(Layout, MissingPropertyFailsOnlyItsStep)
     ASSERT_FALSE(tp.records.reports.empty());
     for (const auto& r : tp.records.reports) {
         EXPECT_EQ(r.prozedur, "PosObjekt");
-        EXPECT_EQ(r.nummer, fehlernummer::EigenschaftFehlt);
+        EXPECT_EQ(r.nummer, errorNumber::PropertyNotSupported);
     }
 }
 

@@ -164,9 +164,9 @@ TEST_F(PresetDatabaseTest, UnconvertibleValueIsReportedAndTheFieldKeepsItsValue)
         EXPECT_EQ(r.prozedur, "INI_Datenbank_Einlesen");
         EXPECT_NE(r.beschreibung.find("'a'"), std::string::npos) << r.beschreibung;
     }
-    EXPECT_EQ(reports()[0].nummer, fehlernummer::UngueltigeNullVerwendung); // Max
-    EXPECT_EQ(reports()[1].nummer, fehlernummer::Typkonflikt);              // Min
-    EXPECT_EQ(reports()[2].nummer, fehlernummer::Ueberlauf);                // Pass
+    EXPECT_EQ(reports()[0].nummer, errorNumber::InvalidUseOfNull); // Max
+    EXPECT_EQ(reports()[1].nummer, errorNumber::TypeMismatch);     // Min
+    EXPECT_EQ(reports()[2].nummer, errorNumber::Overflow);         // Pass
 
     sql("UPDATE PRESET_DEFS SET offset_or_bitno = 3.5");
     lies();
@@ -262,7 +262,7 @@ TEST_F(PresetDatabaseTest, RecordWhoseRowCannotBeLocatedIsReportedAndSkipped)
     ASSERT_EQ(reports().size(), 2u);
     for (const auto& r : reports()) {
         EXPECT_EQ(r.prozedur, "INI_Datenbank_Schreiben");
-        EXPECT_EQ(r.nummer, presetfehler::KeinDatensatz);
+        EXPECT_EQ(r.nummer, presetError::NoRow);
     }
 }
 
@@ -290,7 +290,7 @@ TEST_F(PresetDatabaseTest, SaveThatCannotBeCommittedLeavesThePreviousSet)
     }
     EXPECT_EQ(spalte("Max"), (std::vector<Variant>{800.0, 800.0}));
     ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].nummer, presetfehler::Gesperrt);
+    EXPECT_EQ(reports()[0].nummer, presetError::Locked);
 
     INI_Datenbank_Schreiben(ctx, Datei, "alle");
     EXPECT_EQ(spalte("Max"), (std::vector<Variant>{1.0, 2.0}));
