@@ -40,7 +40,9 @@ struct PresetStore {
 
 // Everything the component shares within one process: the services, the
 // resolution values, the INI buffer, the preset table and the error reporter.
-// One object per process (the panel makes one; each test makes its own).
+// Every screen made on it shares it; a widget made from ScreenOptions makes
+// its own and holds it for as long as it lives, a test makes its own.
+// The widget holds it by std::shared_ptr, so it never goes before the screen on it.
 class ProcessContext {
 public:
     explicit ProcessContext(Platform platform);
