@@ -7,35 +7,12 @@
 #include "platform/qt/QtTestSupport.h"
 #include "services/ProcessContext.h"
 
-#include <atomic>
-#include <random>
-
 namespace dravon38::test {
 
 void WatchedVariables::VariableSchreiben(std::string_view name, const Variant& value)
 {
     writes.emplace_back(std::string(name), value);
     store_.VariableSchreiben(name, value);
-}
-
-DemoBaseCopy::DemoBaseCopy()
-{
-    static std::atomic<int> n{0};
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("dravon38-screen-" + std::to_string(rd()) + "-" + std::to_string(n++));
-    std::filesystem::create_directories(path_);
-    const std::filesystem::path data = DRAVON38_DATA_SOURCE;
-    for (const char* folder : {"Parameter", "Dravon38", "Standard", "Languages"}) {
-        if (std::filesystem::exists(data / folder))
-            std::filesystem::copy(data / folder, path_ / folder, std::filesystem::copy_options::recursive);
-    }
-}
-
-DemoBaseCopy::~DemoBaseCopy()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 Screen::Screen(const ScreenSettings& s)

@@ -3,6 +3,7 @@
 #include "component/ComponentAccess.h"
 #include "platform/memory/MemoryVariableStore.h"
 #include "simulator/MachineSimulator.h"
+#include "support/TestPlatform.h"
 
 #include <QWidget>
 
@@ -38,19 +39,6 @@ struct ScreenSettings {
     int accessLevel = 5;
 };
 
-// A copy of the demo file base's sources in a fresh temporary folder, removed with it.
-class DemoBaseCopy {
-public:
-    DemoBaseCopy();
-    ~DemoBaseCopy();
-    DemoBaseCopy(const DemoBaseCopy&) = delete;
-    DemoBaseCopy& operator=(const DemoBaseCopy&) = delete;
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // The screen as the panel runs it: a copy of the demo file base, the
 // simulated machine (1 unless asked), Qt pictures and message boxes that confirm themselves
 // and are recorded. The window is shown, so the show sequence ran.
@@ -67,7 +55,7 @@ public:
     // One refresh tick of the component's timer.
     void tick();
 
-    DemoBaseCopy base;
+    DemoSourcesCopy base;
     MemoryVariableStore store;
     std::unique_ptr<MachineSimulator> simulator;
     std::shared_ptr<WatchedVariables> variables;

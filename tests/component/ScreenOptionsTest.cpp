@@ -1,10 +1,12 @@
 // The screen as a host gets it: the public face alone, out of the component
 // library, on a copy of the demo file base's configuration (no pictures, no
-// preset file) and the embedded machine.
+// preset file) and the embedded machine. Only test helpers are linked besides.
 #include <dravon38/Dravon38Widget.h>
 
 #include "platform/memory/MemoryVariableStore.h"
+#include "platform/qt/QtTestSupport.h"
 #include "simulator/MachineSimulator.h"
+#include "support/TestPlatform.h"
 
 #include <QApplication>
 
@@ -13,60 +15,32 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace dravon38 {
 namespace {
 
-// The application lives from before the first test to after the last, and
-// goes before the program's static objects do.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "dravon38-screen-options-test";
-        static char* argv[] = {name, nullptr};
-        application = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { application.reset(); }
-    std::unique_ptr<QApplication> application;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 struct HostSide {
     HostSide()
     {
-        std::random_device rd;
-        base = std::filesystem::temp_directory_path() / ("dravon38-host-" + std::to_string(rd()));
-        std::filesystem::create_directories(base);
-        for (const char* folder : {"Parameter", "Dravon38", "Languages"})
-            std::filesystem::copy(std::filesystem::path(DRAVON38_DATA_SOURCE) / folder, base / folder,
-                                  std::filesystem::copy_options::recursive);
+        qt::test::app();
         SimulatorSettings line;
         line.accessLevel = 5;
         machine = std::make_unique<MachineSimulator>(*store, line);
         options.variables = store;
-        options.fileBase = base;
+        options.fileBase = base.path();
         options.messageBoxes = MessageBoxes::Unattended;
         options.messageSink = [this](const std::string& text) { messages.push_back(text); };
     }
-    ~HostSide()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(base, ec);
-    }
     std::string log() const
     {
-        std::ifstream f(base / "Dravon38.log");
+        std::ifstream f(base.path() / "Dravon38.log");
         std::ostringstream s;
         s << f.rdbuf();
         return s.str();
     }
 
-    std::filesystem::path base;
+    test::DemoSourcesCopy base;
     std::shared_ptr<MemoryVariableStore> store = std::make_shared<MemoryVariableStore>();
     std::unique_ptr<MachineSimulator> machine;
     std::vector<std::string> messages;

@@ -52,6 +52,15 @@ TempFolder::TempFolder()
     std::filesystem::create_directories(path_);
 }
 
+DemoSourcesCopy::DemoSourcesCopy()
+{
+    const std::filesystem::path data = DRAVON38_DATA_SOURCE;
+    for (const char* folder : {"Parameter", "Dravon38", "Standard", "Languages"}) {
+        if (std::filesystem::exists(data / folder))
+            std::filesystem::copy(data / folder, path() / folder, std::filesystem::copy_options::recursive);
+    }
+}
+
 TempFolder::~TempFolder()
 {
     std::error_code ec;

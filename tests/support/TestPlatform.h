@@ -66,6 +66,14 @@ private:
     std::filesystem::path path_;
 };
 
+// A temporary copy of the demo file base's sources (configuration, language
+// texts; no pictures and no preset file, which the build makes), removed at
+// the end of the test.
+class DemoSourcesCopy : public TempFolder {
+public:
+    DemoSourcesCopy();
+};
+
 // A process context wired to recording stand-ins: variables in `variables`,
 // files below `base` ("\" becomes "/"), reports and messages in `records`.
 // Picture loading reads only whether the file exists and gives it 10 x 10 px;
