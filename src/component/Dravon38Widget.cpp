@@ -56,7 +56,14 @@ qt::ScreenServices services(ProcessContext& ctx, const std::string& language)
 {
     qt::ScreenServices s;
     s.texts = loadTexts(ctx, safeLanguageCode(language));
-    s.pictures = [&ctx](std::string_view name) { return ctx.pictureLoader().load(ctx.paths().PfadErmitteln(name)); };
+    s.pictures = [&ctx](std::string_view name) {
+        try {
+            return ctx.pictureLoader().load(ctx.paths().PfadErmitteln(name));
+        } catch (const PlatformError& e) {
+            // The log names the key picture that is missing.
+            throw PlatformError(e.number(), e.description() + ": " + std::string(name), e.source());
+        }
+    };
     s.report = [&ctx](std::string_view procedure, std::exception_ptr failure) {
         Prozedur p{procedure, ctx.errors()};
         p([&] { std::rethrow_exception(failure); });
