@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dravon38/ValueState.h>
 #include <dravon38/VariablenDienst.h>
 
 #include <filesystem>
@@ -23,6 +24,9 @@ struct ScreenOptions {
     // screen lives. Null: an in-memory store that starts empty, so every read
     // fails (and is reported) until someone writes the variable.
     std::shared_ptr<VariablenDienst> variables;
+    // The state of each of those values and of the link to the machine
+    // (often the same object as `variables`). Null: always up, every value Good.
+    std::shared_ptr<ValueStates> valueStates;
     // The panel's file base, holding "Parameter\Program.ini", the folders
     // "Dravon38", "Standard" and "Languages"; the error log "Dravon38.log" is
     // written there too. Empty: the current folder.

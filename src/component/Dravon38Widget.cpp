@@ -92,6 +92,8 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
         // Boxes stand over the screen's window, as long as it is there.
         p.messageBox = [screen] { return std::make_unique<qt::QtMessageBox>(screen.data()); };
     }
+    if (o.valueStates)
+        p.valueStates = [states = o.valueStates] { return states; };
     p.decimalSeparator = o.decimalSeparator;
     return p;
 }

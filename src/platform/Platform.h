@@ -4,6 +4,8 @@
 #include "platform/PresetEngine.h"
 #include "platform/Services.h"
 
+#include <dravon38/ValueState.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,9 @@ struct Platform {
     std::function<std::unique_ptr<PresetEngine>()> presetEngine;
     std::function<std::unique_ptr<PictureLoader>()> pictureLoader;
     std::function<std::unique_ptr<MessageBox>()> messageBox;
+    // The state of each value the variable service gives and of its link;
+    // null: always up, every value Good (an in-process store).
+    std::function<std::shared_ptr<ValueStates>()> valueStates;
     // File name of the library that holds the component, without folder,
     // "lib" prefix and extension ("Dravon38").
     std::function<std::string()> ownFileName;

@@ -42,6 +42,9 @@ inline constexpr std::int32_t ObjectNotSet = 91;                // "Object varia
 inline constexpr std::int32_t PropertyNotSupported = 438;       // "Object doesn't support this property or method"
 inline constexpr std::int32_t UnknownVariable = 1001;           // process variable not known to the store
 inline constexpr std::int32_t Database = 3000;                  // preset database engine failures (3000 and up)
+inline constexpr std::int32_t WriteRefused = 30001;             // the machine refused a write (WriteFailed::Refused)
+inline constexpr std::int32_t WriteTimeout = 30002;             // a write got no answer in time (WriteFailed::Timeout)
+inline constexpr std::int32_t WriteLinkDown = 30003;            // a write not sent, link down (WriteFailed::LinkDown)
 } // namespace errorNumber
 
 } // namespace dravon38

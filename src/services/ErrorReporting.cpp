@@ -2,6 +2,8 @@
 
 #include "services/Prozedur.h"
 
+#include <dravon38/ValueState.h>
+
 namespace dravon38 {
 
 ErrorReporting::ErrorReporting(Factory factory) : factory_(std::move(factory)) {}
@@ -57,6 +59,11 @@ void Prozedur::melde(std::exception_ptr e) noexcept
             std::rethrow_exception(e);
         } catch (const PlatformError& err) {
             errors_.MeldeFehler(err.number(), err.description(), err.source(), std::string(name_));
+        } catch (const WriteFailed& err) {
+            const std::int32_t number = err.reason() == WriteFailed::Reason::Refused   ? errorNumber::WriteRefused
+                                        : err.reason() == WriteFailed::Reason::Timeout ? errorNumber::WriteTimeout
+                                                                                       : errorNumber::WriteLinkDown;
+            errors_.MeldeFehler(number, err.what(), "Dravon38", std::string(name_));
         } catch (const std::bad_alloc&) {
             errors_.MeldeFehler(7, "Out of memory", "Dravon38", std::string(name_));
         } catch (const std::exception& err) {

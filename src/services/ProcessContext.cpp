@@ -49,6 +49,13 @@ MessageBox& ProcessContext::messageBox()
     return firstUse(messageBox_, platform_.messageBox, "message box");
 }
 
+ValueStates& ProcessContext::valueStates()
+{
+    if (!valueStates_ && platform_.valueStates)
+        valueStates_ = platform_.valueStates();
+    return valueStates_ ? *valueStates_ : alwaysGoodValueStates();
+}
+
 std::string ProcessContext::ownFileName() const
 {
     if (!platform_.ownFileName)
@@ -68,6 +75,7 @@ void ProcessContext::reset()
     presetEngine_.reset();
     pictureLoader_.reset();
     messageBox_.reset();
+    valueStates_.reset();
 }
 
 } // namespace dravon38

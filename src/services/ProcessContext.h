@@ -56,6 +56,8 @@ public:
     PresetEngine& presetEngine();
     PictureLoader& pictureLoader();
     MessageBox& messageBox();
+    // Created on first use; without a factory, always up and every value Good.
+    ValueStates& valueStates();
     std::string ownFileName() const;
     const std::string& decimalSeparator() const noexcept { return platform_.decimalSeparator; }
 
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<PresetEngine> presetEngine_;
     std::unique_ptr<PictureLoader> pictureLoader_;
     std::unique_ptr<MessageBox> messageBox_;
+    std::shared_ptr<ValueStates> valueStates_;
 };
 
 } // namespace dravon38

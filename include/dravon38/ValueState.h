@@ -1,0 +1,89 @@
+#pragma once
+
+#include <dravon38/Export.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace dravon38 {
+
+// How far a value the variable service gives can be trusted. A value that is
+// not Good is still the last one received (or empty when none was): the screen
+// may show it, but never as live.
+enum class ValueState : std::uint8_t {
+    Good,          // received from a machine that is online, quality good
+    Uncertain,     // the machine itself marks it uncertain
+    Bad,           // the machine marks it bad, or it could not be taken (malformed, out of range)
+    Stale,         // the link or the machine is down: the last value is kept
+    NeverReceived, // nothing has arrived for this name since the link started
+};
+
+// The connection to the machine control as a whole.
+struct LinkStatus {
+    bool up = true;                                    // connected, and the machine online
+    std::chrono::system_clock::time_point downSince{}; // when it was lost; meaningful while !up
+    std::string reason;                                // short English text for the log ("broker unreachable")
+};
+
+// Beside the variable service: the state of each value it gives, and of the
+// link. An in-process store is always up and Good; a machine link answers
+// from its cache. Cheap and non-blocking: the 500 ms refresh asks once per
+// value, on the thread that runs the widget.
+class DRAVON38_EXPORT ValueStates {
+public:
+    ValueStates() = default;
+    ValueStates(const ValueStates&) = delete;
+    ValueStates& operator=(const ValueStates&) = delete;
+    virtual ~ValueStates() = default;
+
+    // State of one variable; Good for a name the link does not carry (the panel's own variables).
+    virtual ValueState state(std::string_view name) const = 0;
+    // State of the link as a whole.
+    virtual LinkStatus link() const = 0;
+};
+
+// What a variable service throws for a write that did not take effect, so
+// that the screen (and the audit trail) can tell the operator why. Any other
+// exception from VariableSchreiben is a plain failed write.
+class DRAVON38_EXPORT WriteFailed : public std::runtime_error {
+public:
+    enum class Reason : std::uint8_t {
+        Refused,  // the machine answered and refused; what() is its reason
+        Timeout,  // no answer within the write timeout
+        LinkDown, // not sent: the link or the machine is down
+    };
+    WriteFailed(Reason reason, const std::string& text) : std::runtime_error(text), reason_(reason) {}
+    Reason reason() const noexcept { return reason_; }
+
+private:
+    Reason reason_;
+};
+
+// How a variable service waits for the answer to a write. A link calls it on
+// the thread that called VariableSchreiben; the screen's own waiter keeps the
+// screen painting meanwhile but delivers no operator input and lets no refresh
+// re-enter the component. blockingWriteWaiter() just blocks the thread.
+class DRAVON38_EXPORT WriteWaiter {
+public:
+    WriteWaiter() = default;
+    WriteWaiter(const WriteWaiter&) = delete;
+    WriteWaiter& operator=(const WriteWaiter&) = delete;
+    virtual ~WriteWaiter() = default;
+
+    // Returns when done() is true or the deadline has passed, whichever comes
+    // first; done() is cheap and may be called often.
+    virtual void waitUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) = 0;
+};
+
+// A waiter that blocks the calling thread, polling done() every millisecond;
+// for tools and tests without a screen. Lives for the process.
+DRAVON38_EXPORT WriteWaiter& blockingWriteWaiter();
+
+// States for a service that has no link: always up, every value Good. Lives for the process.
+DRAVON38_EXPORT ValueStates& alwaysGoodValueStates();
+
+} // namespace dravon38
