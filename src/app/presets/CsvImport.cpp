@@ -1,6 +1,6 @@
 #include "app/presets/CsvImport.h"
 
-#include "app/presets/Csv.h"
+#include "platform/files/Csv.h"
 #include "platform/Conversions.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "app/presets/PresetTool.h"
 
-#include "app/presets/Csv.h"
+#include "platform/files/Csv.h"
 #include "app/presets/CsvImport.h"
 #include "app/presets/PresetRows.h"
 #include "app/presets/StandardRows.h"

@@ -1,8 +1,8 @@
-#include "app/presets/Csv.h"
+#include "platform/files/Csv.h"
 
 #include <gtest/gtest.h>
 
-using namespace dravon38::presets;
+using namespace dravon38;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/presets/Csv.h"
+#include "platform/files/Csv.h"
 
-namespace dravon38::presets {
+namespace dravon38 {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::string csvLine(const std::vector<std::string>& fields)
     return line;
 }
 
-} // namespace dravon38::presets
+} // namespace dravon38

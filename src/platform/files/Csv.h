@@ -8,7 +8,7 @@
 // Comma-separated values as RFC 4180 writes them: fields with a comma, a
 // quote or a line break are quoted, quotes inside doubled, records end in
 // CRLF. Reading also takes LF line ends and a leading UTF-8 byte-order mark.
-namespace dravon38::presets {
+namespace dravon38 {
 
 struct CsvRecord {
     int line = 0; // line of the file on which the record starts (from 1)
@@ -32,4 +32,4 @@ CsvText parseCsv(std::string_view text);
 // One record with its CRLF.
 std::string csvLine(const std::vector<std::string>& fields);
 
-} // namespace dravon38::presets
+} // namespace dravon38
