@@ -130,7 +130,8 @@ Outcome ModbusClient::failed(const char* what)
         return Outcome{Outcome::Kind::Exception, e - MODBUS_ENOBASE, exceptionText(e - MODBUS_ENOBASE)};
     Outcome o;
     o.kind = e == ETIMEDOUT ? Outcome::Kind::Timeout : Outcome::Kind::Broken;
-    o.text = e == ETIMEDOUT ? std::string("no answer to ") + what + " in time" : std::string(what) + ": " + modbus_strerror(e);
+    o.text = e == ETIMEDOUT ? std::string("no answer to ") + what + " in time"
+                            : std::string(what) + ": " + modbus_strerror(e);
     close();
     return o;
 }
@@ -161,8 +162,8 @@ Outcome ModbusClient::readRegisters(std::uint8_t unit, Table table, std::uint16_
     if (n < 0)
         return failed(table == Table::Holding ? "reading holding registers" : "reading input registers");
     if (n != count)
-        return Outcome{Outcome::Kind::Exception, 0, "the answer holds " + std::to_string(n) + " registers, not " +
-                                                        std::to_string(count)};
+        return Outcome{Outcome::Kind::Exception, 0,
+                       "the answer holds " + std::to_string(n) + " registers, not " + std::to_string(count)};
     return o;
 }
 
@@ -179,8 +180,8 @@ Outcome ModbusClient::readBits(std::uint8_t unit, Table table, std::uint16_t add
     if (n < 0)
         return failed(table == Table::Coil ? "reading coils" : "reading discrete inputs");
     if (n != count)
-        return Outcome{Outcome::Kind::Exception, 0, "the answer holds " + std::to_string(n) + " bits, not " +
-                                                        std::to_string(count)};
+        return Outcome{Outcome::Kind::Exception, 0,
+                       "the answer holds " + std::to_string(n) + " bits, not " + std::to_string(count)};
     return o;
 }
 

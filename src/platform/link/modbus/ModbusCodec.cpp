@@ -66,8 +66,9 @@ Decoded number(const Tag& tag, double raw)
 
 [[noreturn]] void cannotHold(const Tag& tag, double raw)
 {
-    throw PlatformError(errorNumber::Overflow, "Overflow: " + convert::formatNumber(raw * tag.scale) + " does not fit the " +
-                                                   std::string(typeName(tag.type)) + " of " + placeText(tag));
+    throw PlatformError(errorNumber::Overflow, "Overflow: " + convert::formatNumber(raw * tag.scale) +
+                                                   " does not fit the " + std::string(typeName(tag.type)) + " of " +
+                                                   placeText(tag));
 }
 
 std::uint16_t whole16(const Tag& tag, double raw, double lo, double hi)

@@ -21,8 +21,8 @@ inline constexpr std::uint16_t MaxReadBits = 2000;
 struct ReadRequest {
     std::uint8_t unit = 0;
     Table table = Table::Holding;
-    std::uint16_t address = 0; // first register or bit
-    std::uint16_t count = 0;   // registers or bits
+    std::uint16_t address = 0;     // first register or bit
+    std::uint16_t count = 0;       // registers or bits
     std::vector<std::size_t> tags; // indexes into the map's tags, by address
 };
 

@@ -195,6 +195,7 @@ bool ModbusPoller::Worker::pollOnce()
         regroupAt = Clock::now() + owner.settings_.regroupAfter;
     }
     bool replan = false;
+    const std::uint64_t first = owner.counts().requests;
     for (const ReadRequest& r : plan) {
         if (!serveWrites())
             return false;
@@ -239,15 +240,19 @@ bool ModbusPoller::Worker::pollOnce()
     everUp = true;
     downReported = false;
     owner.sink_.polled(values);
-    count(&PollerCounts::polls);
+    {
+        std::lock_guard lock(owner.mutex_);
+        ++owner.counts_.polls;
+        owner.counts_.lastPoll = owner.counts_.requests - first;
+    }
     return true;
 }
 
 void ModbusPoller::Worker::linkDown(const std::string& reason)
 {
     owner.up_.store(false, std::memory_order_release);
-    failQueued(WriteFailed::Reason::LinkDown, "not sent: the Modbus link to " + owner.endpoint_.text() + " is down (" +
-                                                  reason + ")");
+    failQueued(WriteFailed::Reason::LinkDown,
+               "not sent: the Modbus link to " + owner.endpoint_.text() + " is down (" + reason + ")");
     if (downReported)
         return;
     downReported = true;
@@ -292,9 +297,10 @@ bool ModbusPoller::Worker::serve(WriteJob& job)
     const Tag& t = tags()[job.tag];
     const std::string where = inQuotes(t.name) + " (" + placeText(t) + ")";
     const Encoded& e = job.encoded;
-    const Outcome w = t.table == Table::Coil
-                          ? client.writeBit(t.unit, t.address, e.words[0] != 0)
-                          : client.writeRegisters(t.unit, t.address, std::span<const std::uint16_t>(e.words.data(), e.count));
+    const Outcome w =
+        t.table == Table::Coil
+            ? client.writeBit(t.unit, t.address, e.words[0] != 0)
+            : client.writeRegisters(t.unit, t.address, std::span<const std::uint16_t>(e.words.data(), e.count));
     if (w.kind == Outcome::Kind::Exception) {
         job.finish(WriteFailed::Reason::Refused, where + " refused: " + w.text);
         return true;
@@ -331,9 +337,8 @@ bool ModbusPoller::Worker::serve(WriteJob& job)
     take(job.tag, back);
     owner.sink_.polled(std::span<const PolledValue>(&values[job.tag], 1));
     if (!(held == e)) {
-        job.finish(WriteFailed::Reason::Refused,
-                   where + ": the machine holds " + rawText(t, held.words) + " after " + rawText(t, e.words) +
-                       " was written");
+        job.finish(WriteFailed::Reason::Refused, where + ": the machine holds " + rawText(t, held.words) + " after " +
+                                                     rawText(t, e.words) + " was written");
         return true;
     }
     job.finish();
@@ -411,8 +416,8 @@ void ModbusPoller::write(std::string_view name, const Variant& value, WriteWaite
     if (!tag)
         throw PlatformError(errorNumber::UnknownVariable, "the Modbus map has no variable " + inQuotes(name));
     if (!isWritable(tag->table))
-        throw PlatformError(errorNumber::InvalidCall, inQuotes(name) + " lies in the read-only " +
-                                                          std::string(tableName(tag->table)) + " table");
+        throw PlatformError(errorNumber::InvalidCall,
+                            inQuotes(name) + " lies in the read-only " + std::string(tableName(tag->table)) + " table");
     auto job = std::make_shared<WriteJob>();
     job->tag = static_cast<std::size_t>(tag - map_.tags().data());
     job->encoded = encode(*tag, value);

@@ -35,6 +35,7 @@ struct PollerCounts {
     std::uint64_t polls = 0;    // polls answered in full
     std::uint64_t requests = 0; // read requests sent, in polls and read-backs
     std::uint64_t connects = 0; // connections made
+    std::uint64_t lastPoll = 0; // read requests of the last poll answered in full (with read-backs in between)
 };
 
 // Reads every tag of a map from one Modbus TCP server on a thread of its own,

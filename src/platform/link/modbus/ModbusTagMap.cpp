@@ -18,8 +18,8 @@ namespace dravon38::modbus {
 namespace {
 
 enum Column : std::size_t { Name, Unit, TableColumn, Address, Type, Order, Scale, ColumnCount };
-constexpr std::array<std::string_view, ColumnCount> ColumnNames = {"name",  "unit",  "table", "address",
-                                                                   "type",  "order", "scale"};
+constexpr std::array<std::string_view, ColumnCount> ColumnNames = {"name", "unit",  "table", "address",
+                                                                   "type", "order", "scale"};
 
 // The largest unit id libmodbus addresses over TCP besides 255: 248 to 254 are
 // reserved on a serial line and refused by the library.
@@ -183,8 +183,8 @@ std::optional<Tag> readRow(const CsvRecord& row, const std::array<std::size_t, C
     }
 
     if (table && type && isBitTable(*table) && *type != ValueType::Bool)
-        problems.push_back(where + "a " + std::string(tableName(*table)) + " holds one bit: its type must be bool, not " +
-                           std::string(typeName(*type)));
+        problems.push_back(where + "a " + std::string(tableName(*table)) +
+                           " holds one bit: its type must be bool, not " + std::string(typeName(*type)));
     if (type && *type == ValueType::Bool && tag.scale != 1)
         problems.push_back(where + "a bool has no scale");
     if (table && !isWritable(*table) && screenWrites(tag.use))
@@ -272,7 +272,8 @@ TagMap::TagMap(std::vector<Tag> tags) : tags_(std::move(tags))
     byName_.resize(tags_.size());
     for (std::size_t i = 0; i < tags_.size(); ++i)
         byName_[i] = i;
-    std::sort(byName_.begin(), byName_.end(), [&](std::size_t a, std::size_t b) { return tags_[a].name < tags_[b].name; });
+    std::sort(byName_.begin(), byName_.end(),
+              [&](std::size_t a, std::size_t b) { return tags_[a].name < tags_[b].name; });
 }
 
 const Tag* TagMap::find(std::string_view name) const noexcept
@@ -329,8 +330,7 @@ TagMapRead parseTagMap(std::string_view bytes)
     if (headerRead && text.records.size() == 1 && problems.empty())
         problems.emplace_back(text.records.front().line, "the map has a header but no variable");
 
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& p : problems)
         result.problems.push_back(std::move(p.second));
     if (result.problems.empty())

@@ -37,14 +37,14 @@ enum class WordOrder : std::uint8_t { Big, Little };
 
 // One variable of the map.
 struct Tag {
-    std::string name;     // the variable name as the screen spells it
+    std::string name;      // the variable name as the screen spells it
     std::uint8_t unit = 1; // unit id the requests carry
     Table table = Table::Holding;
     std::uint16_t address = 0; // first register or bit, 0-based on the wire
     ValueType type = ValueType::Int16;
     WordOrder order = WordOrder::Big;
-    double scale = 1;           // engineering value = raw value x scale
-    int line = 0;               // line of the map the tag was read from
+    double scale = 1;                // engineering value = raw value x scale
+    int line = 0;                    // line of the map the tag was read from
     ScreenUse use = ScreenUse::None; // what the screen does with the name
 };
 

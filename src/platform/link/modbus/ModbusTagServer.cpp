@@ -208,7 +208,7 @@ void ModbusTagServer::Impl::handle(int length)
         case MODBUS_FC_READ_DISCRETE_INPUTS:
         case MODBUS_FC_READ_HOLDING_REGISTERS:
         case MODBUS_FC_READ_INPUT_REGISTERS: {
-            table = function == MODBUS_FC_READ_COILS              ? Table::Coil
+            table = function == MODBUS_FC_READ_COILS               ? Table::Coil
                     : function == MODBUS_FC_READ_DISCRETE_INPUTS   ? Table::Discrete
                     : function == MODBUS_FC_READ_HOLDING_REGISTERS ? Table::Holding
                                                                    : Table::Input;

@@ -30,8 +30,7 @@ class ModbusTagServer {
 public:
     // Listens on host (an IPv4 address) and port (0: any free one, see
     // port()). Throws PlatformError when it cannot. values must outlive it.
-    ModbusTagServer(TagMap map, VariablenDienst& values, const std::string& host = "127.0.0.1",
-                    std::uint16_t port = 0);
+    ModbusTagServer(TagMap map, VariablenDienst& values, const std::string& host = "127.0.0.1", std::uint16_t port = 0);
     ModbusTagServer(const ModbusTagServer&) = delete;
     ModbusTagServer& operator=(const ModbusTagServer&) = delete;
     ~ModbusTagServer();

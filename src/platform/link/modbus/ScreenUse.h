@@ -9,10 +9,10 @@
 namespace dravon38::modbus {
 
 enum class ScreenUse {
-    None,         // not a station variable: the link carries it as it comes
-    Reads,        // read and converted to a 16-bit integer (actual values, changer words)
-    ReadsWrites,  // the five setpoints of a bobbin: read into a field and written back
-    Writes,       // the change signal: written only
+    None,        // not a station variable: the link carries it as it comes
+    Reads,       // read and converted to a 16-bit integer (actual values, changer words)
+    ReadsWrites, // the five setpoints of a bobbin: read into a field and written back
+    Writes,      // the change signal: written only
 };
 
 ScreenUse screenUse(std::string_view name) noexcept;

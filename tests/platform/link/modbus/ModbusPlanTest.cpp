@@ -59,13 +59,14 @@ TEST_P(Plan, GroupsNeighboursOfOneUnitAndTableUpToTheProtocolsLimit)
 INSTANTIATE_TEST_SUITE_P(
     Maps, Plan,
     ::testing::Values(
-        Case{"NeighboursInAnyFileOrderShareOneRequest", "c,1,holding,2,int16,,\na,1,holding,0,int16,,\nb,1,holding,1,int16,,\n",
-             "1 holding 0+3; "},
+        Case{"NeighboursInAnyFileOrderShareOneRequest",
+             "c,1,holding,2,int16,,\na,1,holding,0,int16,,\nb,1,holding,1,int16,,\n", "1 holding 0+3; "},
         Case{"AGapSplits", "a,1,holding,0,int16,,\nb,1,holding,2,int16,,\n", "1 holding 0+1; 1 holding 2+1; "},
         Case{"ThirtyTwoBitValuesCountTwo", "a,1,holding,0,float32,,\nb,1,holding,2,int16,,\nc,1,holding,3,int32,,\n",
              "1 holding 0+5; "},
         Case{"UnitsAndTablesNeverShare",
-             "a,1,holding,0,int16,,\nb,2,holding,1,int16,,\nc,1,input,1,int16,,\nd,1,coil,0,bool,,\ne,1,discrete,1,bool,,\n",
+             "a,1,holding,0,int16,,\nb,2,holding,1,int16,,\nc,1,input,1,int16,,\nd,1,coil,0,bool,,\ne,1,discrete,1,"
+             "bool,,\n",
              "1 holding 0+1; 1 input 1+1; 1 coil 0+1; 1 discrete 1+1; 2 holding 1+1; "},
         Case{"At125RegistersANewRequestStarts", rowsOf(1, "holding", 0, 126), "1 holding 0+125; 1 holding 125+1; "},
         Case{"APairIsNeverSplitAtTheLimit", rowsOf(1, "input", 0, 62, "int32") + "x,1,input,124,float32,,\n",
@@ -75,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Plan, TagsMarkedAloneGetARequestEachAndSplitTheirGroup)
 {
-    const TagMap map = mapOf("a,1,holding,0,int16,,\nb,1,holding,1,int16,,\nc,1,holding,2,int16,,\nd,1,holding,3,int16,,\n");
+    const TagMap map =
+        mapOf("a,1,holding,0,int16,,\nb,1,holding,1,int16,,\nc,1,holding,2,int16,,\nd,1,holding,3,int16,,\n");
     EXPECT_EQ(shape(planReads(map, {false, true, false, false})), "1 holding 0+1; 1 holding 1+1; 1 holding 2+2; ");
 }
 

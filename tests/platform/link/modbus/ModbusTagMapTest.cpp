@@ -21,8 +21,8 @@ constexpr const char* Actual = "Ch1.WR1_T_dravon38<.mWR1_bobine2_durchist>";
 struct Case {
     const char* name;
     std::string bytes;
-    std::size_t tags;                      // tags read when the map is good
-    std::vector<std::string> problems;     // fragments, one per problem, in order ("line 3: ...")
+    std::size_t tags;                  // tags read when the map is good
+    std::vector<std::string> problems; // fragments, one per problem, in order ("line 3: ...")
 };
 void PrintTo(const Case& c, std::ostream* os)
 {
@@ -61,69 +61,109 @@ INSTANTIATE_TEST_SUITE_P(
              6,
              {}},
         Case{"ColumnsInAnyOrderAndCaseWithBlanksAroundValues",
-             "Scale,Order,Type,Address,Table,Unit,Name\r\n,, Int16 , 7 , Holding , 2 ,x\r\n", 1, {}},
-        Case{"ByteOrderMarkAndLfLines", "\xEF\xBB\xBFname,unit,table,address,type,order,scale\na,1,holding,0,int16,,\n",
-             1, {}},
+             "Scale,Order,Type,Address,Table,Unit,Name\r\n,, Int16 , 7 , Holding , 2 ,x\r\n",
+             1,
+             {}},
+        Case{"ByteOrderMarkAndLfLines",
+             "\xEF\xBB\xBFname,unit,table,address,type,order,scale\na,1,holding,0,int16,,\n",
+             1,
+             {}},
         Case{"QuotedNameWithComma", std::string(Header) + row("\"a,b\",1,holding,0,int16,,"), 1, {}},
-        Case{"EmptyFile", "", 0, {"the map is empty"}},
-        Case{"HeaderOnly", Header, 0, {"no variable"}},
-        Case{"MissingColumn", "name,unit,table,address,type,order\r\na,1,holding,0,int16,\r\n", 0,
+        Case{"EmptyFile", "", 0, {"the map is empty"}}, Case{"HeaderOnly", Header, 0, {"no variable"}},
+        Case{"MissingColumn",
+             "name,unit,table,address,type,order\r\na,1,holding,0,int16,\r\n",
+             0,
              {"line 1: the header has no column 'scale'"}},
-        Case{"UnknownColumn", "name,unit,table,address,type,order,scale,note\r\n", 0,
-             {"line 1: unknown column 'note'"}},
-        Case{"WrongFieldCount", std::string(Header) + row("a,1,holding,0,int16"), 0,
+        Case{
+            "UnknownColumn", "name,unit,table,address,type,order,scale,note\r\n", 0, {"line 1: unknown column 'note'"}},
+        Case{"WrongFieldCount",
+             std::string(Header) + row("a,1,holding,0,int16"),
+             0,
              {"line 2: 5 fields where the header has 7"}},
-        Case{"UnknownTable", std::string(Header) + row("a,1,holdings,0,int16,,"), 0, {"line 2: unknown table 'holdings'"}},
+        Case{"UnknownTable",
+             std::string(Header) + row("a,1,holdings,0,int16,,"),
+             0,
+             {"line 2: unknown table 'holdings'"}},
         Case{"UnknownType", std::string(Header) + row("a,1,holding,0,real,,"), 0, {"line 2: unknown type 'real'"}},
-        Case{"UnknownOrder", std::string(Header) + row("a,1,holding,0,int32,middle,"), 0,
+        Case{"UnknownOrder",
+             std::string(Header) + row("a,1,holding,0,int32,middle,"),
+             0,
              {"line 2: unknown word order 'middle'"}},
-        Case{"UnitOutOfRange", std::string(Header) + row("a,256,holding,0,int16,,") + row("b,250,holding,1,int16,,"), 0,
+        Case{"UnitOutOfRange",
+             std::string(Header) + row("a,256,holding,0,int16,,") + row("b,250,holding,1,int16,,"),
+             0,
              {"line 2: unit '256'", "line 3: unit '250'"}},
-        Case{"AddressNotANumber", std::string(Header) + row("a,1,holding,40001x,int16,,") + row("b,1,holding,-1,int16,,"),
-             0, {"line 2: address '40001x'", "line 3: address '-1'"}},
-        Case{"AddressBeyondTheTable", std::string(Header) + row("a,1,holding,65536,int16,,"), 0,
+        Case{"AddressNotANumber",
+             std::string(Header) + row("a,1,holding,40001x,int16,,") + row("b,1,holding,-1,int16,,"),
+             0,
+             {"line 2: address '40001x'", "line 3: address '-1'"}},
+        Case{"AddressBeyondTheTable",
+             std::string(Header) + row("a,1,holding,65536,int16,,"),
+             0,
              {"line 2: address '65536'"}},
-        Case{"SecondRegisterBeyondTheTable", std::string(Header) + row("a,1,holding,65535,float32,,"), 0,
+        Case{"SecondRegisterBeyondTheTable",
+             std::string(Header) + row("a,1,holding,65535,float32,,"),
+             0,
              {"line 2: address 65535 is out of range: the float32 would end at 65536"}},
-        Case{"ScaleZeroOrNotANumber", std::string(Header) + row("a,1,holding,0,int16,,0") + row("b,1,holding,1,int16,,x"),
-             0, {"line 2: scale '0'", "line 3: scale 'x'"}},
-        Case{"BitTableHoldsOnlyBool", std::string(Header) + row("a,1,coil,0,int16,,"), 0,
+        Case{"ScaleZeroOrNotANumber",
+             std::string(Header) + row("a,1,holding,0,int16,,0") + row("b,1,holding,1,int16,,x"),
+             0,
+             {"line 2: scale '0'", "line 3: scale 'x'"}},
+        Case{"BitTableHoldsOnlyBool",
+             std::string(Header) + row("a,1,coil,0,int16,,"),
+             0,
              {"line 2: a coil holds one bit: its type must be bool"}},
         Case{"BoolHasNoScale", std::string(Header) + row("a,1,coil,0,bool,,2"), 0, {"line 2: a bool has no scale"}},
         Case{"EmptyName", std::string(Header) + row(",1,holding,0,int16,,"), 0, {"line 2: the name is empty"}},
-        Case{"DuplicateName", std::string(Header) + row("a,1,holding,0,int16,,") + row("a,1,holding,5,int16,,"), 0,
+        Case{"DuplicateName",
+             std::string(Header) + row("a,1,holding,0,int16,,") + row("a,1,holding,5,int16,,"),
+             0,
              {"line 3: 'a' is already mapped on line 2"}},
-        Case{"SameRegisterTwice", std::string(Header) + row("a,1,holding,4,int16,,") + row("b,1,holding,4,uint16,,"), 0,
+        Case{"SameRegisterTwice",
+             std::string(Header) + row("a,1,holding,4,int16,,") + row("b,1,holding,4,uint16,,"),
+             0,
              {"line 3: unit 1 holding 4 overlaps 'a' on line 2"}},
         Case{"ThirtyTwoBitPairOverlapsTheNextRegister",
-             std::string(Header) + row("a,1,holding,4,int32,big,") + row("b,1,holding,5,int16,,"), 0,
+             std::string(Header) + row("a,1,holding,4,int32,big,") + row("b,1,holding,5,int16,,"),
+             0,
              {"line 3: unit 1 holding 5 overlaps 'a' on line 2 (unit 1 holding 4..5)"}},
         Case{"ThirtyTwoBitPairOverlapsTheRegisterBefore",
-             std::string(Header) + row("b,1,holding,5,int16,,") + row("a,1,holding,4,float32,big,"), 0,
+             std::string(Header) + row("b,1,holding,5,int16,,") + row("a,1,holding,4,float32,big,"),
+             0,
              {"line 3: unit 1 holding 4..5 overlaps 'b' on line 2"}},
         Case{"OverlapAcrossAShorterTag",
              std::string(Header) + row("a,1,input,0,int32,,") + row("b,1,input,1,int16,,") + row("c,1,input,1,int16,,"),
-             0, {"line 3: unit 1 input 1 overlaps 'a'", "line 4: unit 1 input 1 overlaps"}},
+             0,
+             {"line 3: unit 1 input 1 overlaps 'a'", "line 4: unit 1 input 1 overlaps"}},
         Case{"SameAddressInOtherTablesAndUnitsIsNoOverlap",
-             std::string(Header) + row("a,1,holding,0,int16,,") + row("b,1,input,0,int16,,") + row("c,2,holding,0,int16,,") +
-                 row("d,1,coil,0,bool,,") + row("e,1,discrete,0,bool,,"),
-             5, {}},
-        Case{"SetpointInInputTable", std::string(Header) + row(std::string(Setpoint) + ",1,input,0,int16,,"), 0,
+             std::string(Header) + row("a,1,holding,0,int16,,") + row("b,1,input,0,int16,,") +
+                 row("c,2,holding,0,int16,,") + row("d,1,coil,0,bool,,") + row("e,1,discrete,0,bool,,"),
+             5,
+             {}},
+        Case{"SetpointInInputTable",
+             std::string(Header) + row(std::string(Setpoint) + ",1,input,0,int16,,"),
+             0,
              {"line 2: the screen writes '" + std::string(Setpoint) + "', but the input table is read-only"}},
-        Case{"ChangeSignalOnDiscreteInput", std::string(Header) + row(std::string(Signal) + ",1,discrete,0,bool,,"), 0,
+        Case{"ChangeSignalOnDiscreteInput",
+             std::string(Header) + row(std::string(Signal) + ",1,discrete,0,bool,,"),
+             0,
              {"line 2: the screen writes '" + std::string(Signal) + "', but the discrete table is read-only"}},
         Case{"ActualValueInInputTable", std::string(Header) + row(std::string(Actual) + ",1,input,0,int16,,"), 1, {}},
-        Case{"MalformedCsvAfterGoodRows", std::string(Header) + row("a,1,holding,0,int16,,") + "\"b,1,holding", 0,
+        Case{"MalformedCsvAfterGoodRows",
+             std::string(Header) + row("a,1,holding,0,int16,,") + "\"b,1,holding",
+             0,
              {"line 3: a quoted field is not closed"}},
         Case{"EveryProblemIsListedInLineOrder",
              std::string(Header) + row("a,1,holding,0,int64,,") + row("b,1,holding,1,int16,,") +
                  row("c,1,holding,1,int16,,") + row("d,1,bogus,0,int16,,"),
-             0, {"line 2: unknown type", "line 4: unit 1 holding 1 overlaps 'b'", "line 5: unknown table"}}),
+             0,
+             {"line 2: unknown type", "line 4: unit 1 holding 1 overlaps 'b'", "line 5: unknown table"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TagMap, FindsTagsByNameAndKeepsFileOrder)
 {
-    const TagMapRead r = parseTagMap(std::string(Header) + row("z,1,holding,0,int16,,") + row("a,3,input,9,float32,little,2.5"));
+    const TagMapRead r =
+        parseTagMap(std::string(Header) + row("z,1,holding,0,int16,,") + row("a,3,input,9,float32,little,2.5"));
     ASSERT_TRUE(r.map);
     ASSERT_EQ(r.map->tags().size(), 2u);
     EXPECT_EQ(r.map->tags()[0].name, "z");
@@ -162,8 +202,8 @@ TEST(TagMap, TheDemoMapIsGoodAndCarriesEveryStationVariableOfTheFourMachines)
             names.push_back(v::bobbinVariable(d, n, v::ActualDiameter));
             names.push_back(v::bobbinVariable(d, n, v::ActualArmPosition));
         }
-        for (auto s : {v::ChangerChain1, v::ChangerChain2, v::ChangerChain3, v::StatusLamps, v::ChangerCount,
-                       v::ChangeSignal})
+        for (auto s :
+             {v::ChangerChain1, v::ChangerChain2, v::ChangerChain3, v::StatusLamps, v::ChangerCount, v::ChangeSignal})
             names.push_back(v::stationVariable(d, s));
     }
     for (const auto& name : names)

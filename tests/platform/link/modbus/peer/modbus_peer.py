@@ -8,8 +8,9 @@ otherwise shift every address by one).
     modbus_peer.py --port-file FILE [--port N] [--map CSV] [--values JSON]
                    [--value NAME=V]... [--size N] [--delay S]
 
-Every unit the map names gets all four tables, --size entries long (default:
-just past the highest mapped address). Commands on standard input, one a line:
+Every unit the map names gets all four tables, each just long enough for the
+highest address the map uses in it (or --size entries), as a machine control
+has only the registers it has: a request past the end answers exception 2. Commands on standard input, one a line:
 
     set UNIT TABLE ADDRESS RAW   put a raw register (or bit) value
     put NAME VALUE               encode a value by the map and put it
@@ -25,6 +26,7 @@ import argparse
 import asyncio
 import csv
 import json
+import logging
 import os
 import struct
 import sys
@@ -43,7 +45,8 @@ class PeerBlock(ModbusSequentialDataBlock):
     """A table that can refuse single addresses and answer slowly."""
 
     def __init__(self, size):
-        super().__init__(0, [0] * size)
+        super().__init__(0, [0] * max(size, 1))
+        self.values = self.values[:size]  # a table the map does not use has no register at all
         self.failing = set()
 
     def validate(self, address, count=1):
@@ -82,6 +85,8 @@ def main():
     ap.add_argument("--delay", type=float, default=0.0)
     args = ap.parse_args()
     DELAY[0] = args.delay
+    # The refusals and dropped connections the tests cause on purpose are no news.
+    logging.disable(logging.CRITICAL)
 
     rows = {}
     if args.map:
@@ -89,8 +94,17 @@ def main():
             for row in csv.DictReader(f):
                 rows[row["name"]] = {k.strip().lower(): v for k, v in row.items()}
     units = sorted({int(r["unit"]) for r in rows.values()}) or [1]
-    size = args.size or max([int(r["address"]) + WIDTH[r["type"].strip().lower()] for r in rows.values()] or [16])
-    blocks = {u: {t: PeerBlock(size) for t in TABLES} for u in units}
+    def size(unit, table):
+        if args.size:
+            return args.size
+        ends = [
+            int(r["address"]) + WIDTH[r["type"].strip().lower()]
+            for r in rows.values()
+            if int(r["unit"]) == unit and r["table"].strip().lower() == table
+        ]
+        return max(ends or [0])
+
+    blocks = {u: {t: PeerBlock(size(u, t)) for t in TABLES} for u in units}
     slaves = {
         u: ModbusSlaveContext(zero_mode=True, **{TABLES[t]: blocks[u][t] for t in TABLES}) for u in units
     }
@@ -131,7 +145,7 @@ def main():
                     elif parts[0] == "heal":
                         block.failing.discard(address)
                     elif parts[0] == "get":
-                        print(parts[1], parts[2], address, block.values[address], flush=True)
+                        print(parts[1], parts[2], address, int(block.values[address]), flush=True)
             except (KeyError, IndexError, ValueError) as e:
                 print("error", line.strip(), e, file=sys.stderr, flush=True)
 

@@ -1,0 +1,199 @@
+// The simulated line served over Modbus TCP through the demo map, read and
+// written by mbpoll (a second, independent client) and by the poller.
+#include "platform/Conversions.h"
+#include "platform/link/modbus/ModbusPoller.h"
+#include "simulator/ModbusMachine.h"
+
+#include "RecordingSink.h"
+#include "support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <dravon38/VariableNames.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <sys/wait.h>
+#include <thread>
+
+namespace dravon38 {
+namespace {
+
+namespace v = dravon38::variables;
+using namespace std::chrono_literals;
+using modbus::test::RecordingSink;
+
+const std::string DemoMap = std::string(DRAVON38_DATA_SOURCE) + "/Parameter/Modbus.csv";
+
+modbus::TagMap demoMap()
+{
+    modbus::TagMapRead r = modbus::loadTagMap(DemoMap);
+    if (!r.map)
+        throw std::runtime_error(r.problems.front());
+    return std::move(*r.map);
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+// mbpoll with its arguments; standard output and error together.
+ToolRun mbpoll(const std::vector<std::string>& args)
+{
+    std::string command = "/usr/bin/mbpoll";
+    for (const auto& a : args)
+        command.append(" '").append(a).append("'");
+    command.append(" 2>&1");
+    ToolRun r;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p)
+        return r;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p))
+        r.out += buffer;
+    const int raw = ::pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+// The line on a server thread of its own, as dravon38-machine runs it.
+class ServedLine : public ::testing::Test {
+protected:
+    ServedLine() : machine(demoMap(), SimulatorSettings{})
+    {
+        machine.onProblem([this](std::string_view text) { problems.emplace_back(text); });
+    }
+    // The store is the server thread's from here on: a test seeds it before.
+    void serve()
+    {
+        thread = std::thread([this] { machine.run(stop); });
+    }
+    ~ServedLine() override
+    {
+        poller.reset();
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    // mbpoll's arguments for count registers of a unit from first on (no count: a write).
+    std::vector<std::string> address(int unit, int first, int count, const char* type = "4")
+    {
+        std::vector<std::string> a{"-m", "tcp", "-a", std::to_string(unit),  "-0", "-1",
+                                   "-t", type,  "-r", std::to_string(first), "-p", std::to_string(machine.port())};
+        if (count > 0) {
+            a.push_back("-c");
+            a.push_back(std::to_string(count));
+        }
+        a.push_back("127.0.0.1");
+        return a;
+    }
+    // Reads the store on the server thread's behalf once it is stopped.
+    Variant held(const std::string& name)
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        return machine.store().value(name);
+    }
+
+    ModbusMachine machine;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    std::vector<std::string> problems;
+    RecordingSink sink;
+    std::unique_ptr<modbus::ModbusPoller> poller;
+};
+
+TEST_F(ServedLine, MbpollReadsTheSetpointsAtProtocolAddressesFromZero)
+{
+    serve();
+    const ToolRun r = mbpoll(address(1, 0, 5));
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The simulator's starting setpoints of bobbin 1: 600, 100, 400, 80, 20.
+    EXPECT_NE(r.out.find("[0]: \t600"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[1]: \t100"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[4]: \t20"), std::string::npos) << r.out;
+
+    // Machine 3 keeps the cut length of bobbin 1 as a float, high word first (mbpoll's -B).
+    std::vector<std::string> f = address(3, 2, 1, "4:float");
+    f.insert(f.begin(), "-B");
+    const ToolRun cut = mbpoll(f);
+    ASSERT_EQ(cut.status, 0) << cut.out;
+    EXPECT_NE(cut.out.find("[2]: \t400"), std::string::npos) << cut.out;
+}
+
+TEST_F(ServedLine, MbpollWritesASetpointIntoTheMachine)
+{
+    serve();
+    std::vector<std::string> args = address(1, 5, 0);
+    args.push_back("612");
+    const ToolRun r = mbpoll(args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(held(v::bobbinVariable("WR1", 2, v::MaxDiameter)), Variant(std::int16_t{612}));
+}
+
+TEST_F(ServedLine, MbpollIsRefusedWhereTheMapHasNoRegister)
+{
+    serve();
+    // Holding 21 of machine 1 lies just past its change signal.
+    const ToolRun r = mbpoll(address(1, 20, 2));
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Illegal data address"), std::string::npos) << r.out;
+    const ToolRun unit = mbpoll(address(9, 0, 1));
+    EXPECT_NE(unit.status, 0) << unit.out;
+}
+
+TEST_F(ServedLine, ThePollerReadsEveryMachineAndItsWritesAreTakenOver)
+{
+    serve();
+    poller = std::make_unique<modbus::ModbusPoller>(modbus::Endpoint{"127.0.0.1", machine.port()}, demoMap(), sink);
+    ASSERT_TRUE(sink.waitForPolls(1, 10s));
+    const std::string max = v::bobbinVariable("WR2", 1, v::MaxDiameter);
+    EXPECT_EQ(sink.entry(max).value, Variant(std::int16_t{600})) << "machine 2, scaled by 0.1";
+    EXPECT_EQ(sink.entry(v::bobbinVariable("WR3", 1, v::CutLength)).value, Variant(std::int16_t{400}));
+    EXPECT_EQ(sink.entry(v::bobbinVariable("WR4", 4, v::CutLength)).value, Variant(std::int16_t{800}));
+    EXPECT_EQ(sink.entry(v::bobbinVariable("WR1", 1, v::ActualDiameter)).state, ValueState::Good);
+
+    // The screen's order: the setpoint, then the change signal (a coil on machine 3).
+    poller->write(max, Variant(std::int16_t{580}), blockingWriteWaiter());
+    poller->write(v::stationVariable("WR2", v::ChangeSignal), Variant(std::int16_t{1}), blockingWriteWaiter());
+    poller->write(v::bobbinVariable("WR3", 1, v::CutLength), Variant(412.5), blockingWriteWaiter());
+    poller->write(v::stationVariable("WR3", v::ChangeSignal), Variant(std::int16_t{1}), blockingWriteWaiter());
+    // The machine takes them over and clears its change signal.
+    ASSERT_TRUE(sink.waitFor(
+        [&] {
+            return sink.entry(v::stationVariable("WR2", v::ChangeSignal)).value == Variant(std::int16_t{0}) &&
+                   sink.entry(v::stationVariable("WR3", v::ChangeSignal)).value == Variant(false);
+        },
+        5s));
+    EXPECT_EQ(sink.entry(max).value, Variant(std::int16_t{580}));
+    EXPECT_EQ(held(v::bobbinVariable("WR3", 1, v::CutLength)), Variant(412.5));
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+TEST_F(ServedLine, AWriteTheMachineDoesNotKeepIsRefusedWithWhatItHolds)
+{
+    const std::string max = v::bobbinVariable("WR1", 1, v::MaxDiameter);
+    // This machine keeps its maximum diameter at 700 at most.
+    machine.store().onWrite = [&](std::string_view name, const Variant& value) {
+        if (name == max && convert::toDouble(value) > 700)
+            machine.store().set(name, Variant(std::int16_t{700}));
+    };
+    serve();
+    poller = std::make_unique<modbus::ModbusPoller>(modbus::Endpoint{"127.0.0.1", machine.port()}, demoMap(), sink);
+    ASSERT_TRUE(sink.waitForPolls(1, 10s));
+    try {
+        poller->write(max, Variant(std::int16_t{900}), blockingWriteWaiter());
+        ADD_FAILURE() << "the write was confirmed";
+    } catch (const WriteFailed& e) {
+        EXPECT_EQ(e.reason(), WriteFailed::Reason::Refused);
+        EXPECT_NE(std::string(e.what()).find("the machine holds 700 after 900 was written"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(sink.entry(max).value, Variant(std::int16_t{700})) << "the cache shows what the machine holds";
+}
+
+} // namespace
+} // namespace dravon38
