@@ -199,6 +199,10 @@ void ModbusTagServer::Impl::handle(int length)
     try {
         if (!units[unit])
             throw Refusal{MODBUS_EXCEPTION_GATEWAY_TARGET};
+        const bool known = (function >= MODBUS_FC_READ_COILS && function <= MODBUS_FC_WRITE_SINGLE_REGISTER) ||
+                           function == MODBUS_FC_WRITE_MULTIPLE_COILS || function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
+        if (!known)
+            throw Refusal{MODBUS_EXCEPTION_ILLEGAL_FUNCTION};
         if (length < h + 5)
             throw Refusal{MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE};
         const std::uint16_t address = word(pdu + 1);

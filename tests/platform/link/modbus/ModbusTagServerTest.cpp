@@ -11,11 +11,16 @@
 
 #include <dravon38/VariableNames.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace dravon38 {
 namespace {
@@ -161,15 +166,13 @@ TEST_F(ServedLine, ThePollerReadsEveryMachineAndItsWritesAreTakenOver)
     poller->write(v::stationVariable("WR2", v::ChangeSignal), Variant(std::int16_t{1}), blockingWriteWaiter());
     poller->write(v::bobbinVariable("WR3", 1, v::CutLength), Variant(412.5), blockingWriteWaiter());
     poller->write(v::stationVariable("WR3", v::ChangeSignal), Variant(std::int16_t{1}), blockingWriteWaiter());
-    // The machine takes them over and clears its change signal.
-    ASSERT_TRUE(sink.waitFor(
-        [&] {
-            return sink.entry(v::stationVariable("WR2", v::ChangeSignal)).value == Variant(std::int16_t{0}) &&
-                   sink.entry(v::stationVariable("WR3", v::ChangeSignal)).value == Variant(false);
-        },
-        5s));
+    // The machine takes them over with the change signal and keeps whole millimetres:
+    // 412.5 becomes 412 (halves to even), which the next poll shows.
+    const std::string cut = v::bobbinVariable("WR3", 1, v::CutLength);
+    EXPECT_TRUE(sink.waitFor([&] { return sink.entry(cut).value == Variant(std::int16_t{412}); }, 5s))
+        << ::testing::PrintToString(sink.entry(cut).value);
     EXPECT_EQ(sink.entry(max).value, Variant(std::int16_t{580}));
-    EXPECT_EQ(held(v::bobbinVariable("WR3", 1, v::CutLength)), Variant(412.5));
+    EXPECT_EQ(held(v::stationVariable("WR3", v::ChangeSignal)), Variant(std::int16_t{0})) << "cleared by the machine";
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
@@ -194,6 +197,85 @@ TEST_F(ServedLine, AWriteTheMachineDoesNotKeepIsRefusedWithWhatItHolds)
     }
     EXPECT_EQ(sink.entry(max).value, Variant(std::int16_t{700})) << "the cache shows what the machine holds";
 }
+
+// One request as raw bytes over a socket of its own: the function code and
+// the first byte after it of the answer (the exception code, or the byte
+// count of a read), or -1 when none came within a second.
+std::pair<int, int> rawRequest(std::uint16_t port, std::uint8_t unit, const std::vector<std::uint8_t>& pdu)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(s);
+        return {-1, -1};
+    }
+    const auto length = static_cast<std::uint16_t>(pdu.size() + 1);
+    std::vector<std::uint8_t> frame{
+        0x12, 0x34, 0, 0, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF), unit};
+    frame.insert(frame.end(), pdu.begin(), pdu.end());
+    ::send(s, frame.data(), frame.size(), MSG_NOSIGNAL);
+    std::uint8_t answer[260];
+    std::size_t got = 0;
+    pollfd p{s, POLLIN, 0};
+    while (got < 9 && ::poll(&p, 1, 1000) > 0) {
+        const ssize_t n = ::recv(s, answer + got, sizeof answer - got, 0);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(s);
+    if (got < 9)
+        return {-1, -1};
+    return {answer[7], answer[8]};
+}
+
+struct RawCase {
+    const char* name;
+    std::uint8_t unit;
+    std::vector<std::uint8_t> pdu;
+    int function; // of the answer: the request's, or it + 0x80 for an exception
+    int code;     // exception code, or the byte count of a read
+};
+void PrintTo(const RawCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ServedLineRaw : public ServedLine, public ::testing::WithParamInterface<RawCase> {};
+
+TEST_P(ServedLineRaw, AnswersEveryRequestAndGoesOn)
+{
+    serve();
+    const RawCase& c = GetParam();
+    const auto [function, code] = rawRequest(machine.port(), c.unit, c.pdu);
+    EXPECT_EQ(function, c.function);
+    EXPECT_EQ(code, c.code);
+    // Whatever came before, the next plain read is answered.
+    EXPECT_EQ(rawRequest(machine.port(), 1, {0x03, 0, 0, 0, 2}), std::make_pair(0x03, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ServedLineRaw,
+    ::testing::Values(RawCase{"PlainRead", 1, {0x03, 0, 0, 0, 21}, 0x03, 42},
+                      RawCase{"InputRegisters", 2, {0x04, 0, 0, 0, 13}, 0x04, 26},
+                      RawCase{"HalfOfAThirtyTwoBitValue", 4, {0x03, 0, 3, 0, 1}, 0x03, 2},
+                      RawCase{"CountZero", 1, {0x03, 0, 0, 0, 0}, 0x83, 3},
+                      RawCase{"CountAbove125", 1, {0x03, 0, 0, 0, 126}, 0x83, 3},
+                      RawCase{"PastTheMap", 1, {0x03, 0, 20, 0, 2}, 0x83, 2},
+                      RawCase{"PastTheLastAddress", 1, {0x03, 0xFF, 0xFF, 0, 2}, 0x83, 2},
+                      RawCase{"NoSuchUnit", 9, {0x03, 0, 0, 0, 1}, 0x83, 11},
+                      RawCase{"SetpointAsAnInputRegister", 1, {0x04, 0, 20, 0, 1}, 0x84, 2},
+                      RawCase{"WriteToAnUnmappedRegister", 1, {0x06, 0, 30, 0, 1}, 0x86, 2},
+                      RawCase{"CoilValueNeitherOnNorOff", 3, {0x05, 0, 0, 0x12, 0x34}, 0x85, 3},
+                      RawCase{"ByteCountDisagreesWithCount", 1, {0x10, 0, 0, 0, 2, 3, 0, 1, 0}, 0x90, 3},
+                      RawCase{"CoilByteCountDisagrees", 3, {0x0F, 0, 0, 0, 9, 1, 0xFF}, 0x8F, 3},
+                      RawCase{"UnknownFunction", 1, {0x2B, 0x0E, 1, 0}, 0xAB, 1},
+                      // A frame that promises more bytes than come: the connection is dropped.
+                      RawCase{"TruncatedFrame", 1, {0x10, 0, 0, 0, 100, 200, 1, 2}, -1, -1}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace dravon38

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Conversions.h"
 #include "platform/link/modbus/ModbusSink.h"
 
 #include <chrono>
@@ -7,8 +8,25 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace dravon38 {
+
+// Values in test failures as their type and text: "int16 600".
+inline void PrintTo(const Variant& v, std::ostream* os)
+{
+    static constexpr const char* Types[] = {"empty", "null", "bool", "int16", "int32", "double", "text", "bytes"};
+    *os << Types[v.storage().index()];
+    try {
+        *os << ' ' << convert::toText(v);
+    } catch (...) {
+        // Null and bytes have no text.
+    }
+}
+
+} // namespace dravon38
 
 namespace dravon38::modbus::test {
 
