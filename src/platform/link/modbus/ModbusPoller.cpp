@@ -135,7 +135,9 @@ void ModbusPoller::Worker::run()
         }
         const auto started = Clock::now();
         if (!pollOnce()) {
-            retry = owner.settings_.firstRetry;
+            // A server that takes the connection and then fails is backed off
+            // like one that refuses it: only an answered poll starts over.
+            retry = std::clamp(retry * 2, owner.settings_.firstRetry, owner.settings_.lastRetry);
             if (!idle(Clock::now() + retry, false))
                 return;
             continue;
@@ -176,8 +178,9 @@ void ModbusPoller::Worker::markBad(std::size_t tag, const std::string& why)
         return;
     bad[tag] = true;
     const Tag& t = tags()[tag];
-    owner.sink_.report("Modbus " + owner.endpoint_.text() + ": " + inQuotes(t.name) + " (" + placeText(t) + ", line " +
-                       std::to_string(t.line) + " of the map): " + why);
+    owner.sink_.report(LinkEvent::ValueBad, "Modbus " + owner.endpoint_.text() + ": " + inQuotes(t.name) + " (" +
+                                                placeText(t) + ", line " + std::to_string(t.line) +
+                                                " of the map): " + why);
 }
 
 void ModbusPoller::Worker::markGood(std::size_t tag, Variant v)
@@ -236,7 +239,7 @@ bool ModbusPoller::Worker::pollOnce()
         return false;
 
     if (!owner.up_.exchange(true, std::memory_order_acq_rel) && everUp)
-        owner.sink_.report("Modbus " + owner.endpoint_.text() + ": the link is back");
+        owner.sink_.report(LinkEvent::LinkBack, "Modbus " + owner.endpoint_.text() + ": the link is back");
     everUp = true;
     downReported = false;
     owner.sink_.polled(values);
@@ -257,7 +260,7 @@ void ModbusPoller::Worker::linkDown(const std::string& reason)
         return;
     downReported = true;
     owner.sink_.lost(reason);
-    owner.sink_.report("Modbus " + owner.endpoint_.text() + ": the link is down (" + reason + ")");
+    owner.sink_.report(LinkEvent::LinkLost, "Modbus " + owner.endpoint_.text() + ": the link is down (" + reason + ")");
 }
 
 void ModbusPoller::Worker::failQueued(WriteFailed::Reason why, const std::string& text)
@@ -381,7 +384,8 @@ ModbusPoller::ModbusPoller(Endpoint endpoint, TagMap map, ModbusSink& sink, Poll
                 worker_->client.close();
                 up_.store(false, std::memory_order_release);
                 try {
-                    sink_.report("Modbus " + endpoint_.text() + ": the link failed and starts over: " + e.what());
+                    sink_.report(LinkEvent::Failure,
+                                 "Modbus " + endpoint_.text() + ": the link failed and starts over: " + e.what());
                 } catch (...) {
                     // The sink itself is failing; the next round tries it again.
                 }

@@ -3,6 +3,7 @@
 #include <dravon38/ValueState.h>
 #include <dravon38/Variant.h>
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -13,6 +14,14 @@ struct PolledValue {
     std::string_view name;
     ValueState state = ValueState::Good; // Good or Bad
     Variant value;                       // meaningful for Good; for Bad the last value is kept
+};
+
+// What a report is about, so that the sink can file it under its own number.
+enum class LinkEvent : std::uint8_t {
+    ValueBad, // a value that could not be taken, or a register the server refuses
+    LinkLost, // the connection failed, timed out or could not be made
+    LinkBack, // answered again after it was lost
+    Failure,  // the link itself failed and starts over
 };
 
 // Where a Modbus link puts what it reads: a cache of the latest value and
@@ -31,9 +40,10 @@ public:
     // The connection failed, timed out or could not be made: every value is
     // Stale from now on (the last ones kept) and the link is down.
     virtual void lost(std::string_view reason) = 0;
-    // Something to report once: a value that could not be taken, a register
-    // the server refuses, the link lost or back. English text, no secrets.
-    virtual void report(std::string_view text) = 0;
+    // Something to report, once for as long as it lasts: a value that could
+    // not be taken, a register the server refuses, the link lost or back.
+    // English text naming the server and the variable, no secrets.
+    virtual void report(LinkEvent event, std::string_view text) = 0;
 };
 
 } // namespace dravon38::modbus

@@ -198,6 +198,41 @@ TEST_F(ServedLine, AWriteTheMachineDoesNotKeepIsRefusedWithWhatItHolds)
     EXPECT_EQ(sink.entry(max).value, Variant(std::int16_t{700})) << "the cache shows what the machine holds";
 }
 
+// A server that takes every connection and drops it at once: the poller
+// backs off as from one that refuses it, 0.5 s, then 1 s, then 2 s.
+TEST(ModbusBackoff, ADroppingServerIsRetriedAfterWaitsThatDouble)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t size = sizeof at;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size);
+
+    RecordingSink sink;
+    std::vector<std::chrono::steady_clock::time_point> accepted;
+    {
+        modbus::ModbusPoller poller(modbus::Endpoint{"127.0.0.1", ntohs(at.sin_port)}, demoMap(), sink);
+        const auto end = std::chrono::steady_clock::now() + 3200ms;
+        pollfd p{listener, POLLIN, 0};
+        while (std::chrono::steady_clock::now() < end) {
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = ::accept(listener, nullptr, nullptr);
+            accepted.push_back(std::chrono::steady_clock::now());
+            ::close(c);
+        }
+    }
+    ::close(listener);
+    ASSERT_EQ(accepted.size(), 3u) << "at 0, 0.5 and 1.5 s; the next would be at 3.5 s";
+    EXPECT_NEAR(std::chrono::duration<double>(accepted[1] - accepted[0]).count(), 0.5, 0.2);
+    EXPECT_NEAR(std::chrono::duration<double>(accepted[2] - accepted[1]).count(), 1.0, 0.2);
+    EXPECT_EQ(sink.losses(), 1) << "one outage, told once";
+    EXPECT_EQ(sink.polls(), 0);
+}
+
 // One request as raw bytes over a socket of its own: the function code and
 // the first byte after it of the answer (the exception code, or the byte
 // count of a read), or -1 when none came within a second.

@@ -69,7 +69,7 @@ public:
         }
         changed_.notify_all();
     }
-    void report(std::string_view text) override
+    void report(LinkEvent, std::string_view text) override
     {
         {
             std::lock_guard lock(mutex_);
