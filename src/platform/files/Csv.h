@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,13 @@ struct CsvText {
 
 // Splits text into records; empty lines are skipped.
 CsvText parseCsv(std::string_view text);
+
+// Where each of names stands in a header record, compared without regard to
+// ASCII letter case: at[c] is the field of names[c] (at has names.size()
+// entries). A reason when the header is unusable: "unknown column 'x'",
+// "column 'x' appears twice", "column 'x' is missing".
+std::optional<std::string> csvColumns(const CsvRecord& header, std::span<const std::string_view> names,
+                                      std::span<std::size_t> at);
 
 // One record with its CRLF.
 std::string csvLine(const std::vector<std::string>& fields);

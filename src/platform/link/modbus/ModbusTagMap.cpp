@@ -98,22 +98,8 @@ std::string lineText(int line)
 // is missing, doubled or unknown.
 std::optional<std::string> readHeader(const CsvRecord& header, std::array<std::size_t, ColumnCount>& at)
 {
-    at.fill(header.fields.size());
-    for (std::size_t i = 0; i < header.fields.size(); ++i) {
-        const std::string name = lower(trimmed(header.fields[i]));
-        const auto known = std::find(ColumnNames.begin(), ColumnNames.end(), name);
-        if (known == ColumnNames.end())
-            return lineText(header.line) + "unknown column " + quotedText(header.fields[i]) +
-                   " (the columns are name,unit,table,address,type,order,scale)";
-        const auto c = static_cast<std::size_t>(known - ColumnNames.begin());
-        if (at[c] != header.fields.size())
-            return lineText(header.line) + "column " + quotedText(name) + " appears twice";
-        at[c] = i;
-    }
-    for (std::size_t c = 0; c < ColumnCount; ++c) {
-        if (at[c] == header.fields.size())
-            return lineText(header.line) + "the header has no column " + quotedText(ColumnNames[c]);
-    }
+    if (auto why = csvColumns(header, ColumnNames, at))
+        return lineText(header.line) + *why + " (the columns are name,unit,table,address,type,order,scale)";
     return std::nullopt;
 }
 

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MissingColumn",
              "name,unit,table,address,type,order\r\na,1,holding,0,int16,\r\n",
              0,
-             {"line 1: the header has no column 'scale'"}},
+             {"line 1: column 'scale' is missing"}},
         Case{
             "UnknownColumn", "name,unit,table,address,type,order,scale,note\r\n", 0, {"line 1: unknown column 'note'"}},
         Case{"WrongFieldCount",
