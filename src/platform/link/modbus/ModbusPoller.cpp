@@ -99,6 +99,7 @@ struct ModbusPoller::Worker {
     void markGood(std::size_t tag, Variant v);
     bool serveWrites();
     bool serve(WriteJob& job);
+    bool failedUnder(WriteJob& job, const Outcome& how, const std::string& what);
     void linkDown(const std::string& reason);
     void failQueued(WriteFailed::Reason why, const std::string& text);
     // Waits until deadline, serving writes as they come; false when stopping.
@@ -294,6 +295,15 @@ bool ModbusPoller::Worker::serveWrites()
     }
 }
 
+// The link failed under a write: the write fails with how, every value turns stale.
+bool ModbusPoller::Worker::failedUnder(WriteJob& job, const Outcome& how, const std::string& what)
+{
+    job.finish(how.kind == Outcome::Kind::Timeout ? WriteFailed::Reason::Timeout : WriteFailed::Reason::LinkDown,
+               what + how.text);
+    linkDown(how.text);
+    return false;
+}
+
 // One write and its read-back; false when the link failed on the way.
 bool ModbusPoller::Worker::serve(WriteJob& job)
 {
@@ -308,12 +318,8 @@ bool ModbusPoller::Worker::serve(WriteJob& job)
         job.finish(WriteFailed::Reason::Refused, where + " refused: " + w.text);
         return true;
     }
-    if (!w.done()) {
-        job.finish(w.kind == Outcome::Kind::Timeout ? WriteFailed::Reason::Timeout : WriteFailed::Reason::LinkDown,
-                   where + ": " + w.text);
-        linkDown(w.text);
-        return false;
-    }
+    if (!w.done())
+        return failedUnder(job, w, where + ": ");
     // The change signal is a command the machine clears as it acts on it: its
     // read-back would race the machine, so the write's answer confirms it.
     if (t.use == ScreenUse::Writes) {
@@ -326,12 +332,8 @@ bool ModbusPoller::Worker::serve(WriteJob& job)
         job.finish(WriteFailed::Reason::Refused, where + " written, but reading it back was refused: " + r.text);
         return true;
     }
-    if (!r.done()) {
-        job.finish(r.kind == Outcome::Kind::Timeout ? WriteFailed::Reason::Timeout : WriteFailed::Reason::LinkDown,
-                   where + " written, but not read back: " + r.text);
-        linkDown(r.text);
-        return false;
-    }
+    if (!r.done())
+        return failedUnder(job, r, where + " written, but not read back: ");
     Encoded held;
     held.count = e.count;
     for (std::uint16_t i = 0; i < e.count; ++i)
