@@ -33,37 +33,51 @@ std::string inQuotes(std::string_view name)
 
 } // namespace
 
-// One write from the caller's thread to the poller's. The caller may give up
-// (its deadline passed) only while the job is still queued; once the poller
-// has taken it, the poller finishes it and the caller just stops listening.
+// A queued write: what goes on the wire, and whom to tell.
 struct ModbusPoller::WriteJob {
-    enum Phase : int { Queued, Taken, Abandoned };
-
     std::size_t tag = 0;
     Encoded encoded;
+    std::shared_ptr<WriteTicket> ticket;
+
+    bool take() { return ticket->take(); }
+    void finish(std::optional<WriteFailed::Reason> why = std::nullopt, std::string what = {})
+    {
+        ticket->settle(why, std::move(what));
+    }
+};
+
+namespace {
+
+// The ticket of write(): the writer may give up (its deadline passed) only
+// while the write is still queued; once the poller has taken it, the poller
+// settles it and the writer just stops listening.
+struct WaitingTicket final : WriteTicket {
+    enum Phase : int { Queued, Taken, Abandoned };
     std::atomic<int> phase{Queued};
     std::atomic<bool> finished{false};
     // Set by the poller before finished.
     std::optional<WriteFailed::Reason> failure;
     std::string text;
 
-    bool take()
+    bool take() noexcept override
     {
         int expected = Queued;
         return phase.compare_exchange_strong(expected, Taken);
     }
-    bool abandon()
+    bool abandon() noexcept
     {
         int expected = Queued;
         return phase.compare_exchange_strong(expected, Abandoned);
     }
-    void finish(std::optional<WriteFailed::Reason> why = std::nullopt, std::string what = {})
+    void settle(std::optional<WriteFailed::Reason> why, std::string what) noexcept override
     {
         failure = why;
         text = std::move(what);
         finished.store(true, std::memory_order_release);
     }
 };
+
+} // namespace
 
 // What only the poller's thread touches.
 struct ModbusPoller::Worker {
@@ -416,7 +430,7 @@ PollerCounts ModbusPoller::counts() const
     return counts_;
 }
 
-void ModbusPoller::write(std::string_view name, const Variant& value, WriteWaiter& waiter)
+void ModbusPoller::submit(std::string_view name, const Variant& value, std::shared_ptr<WriteTicket> ticket)
 {
     const Tag* tag = map_.find(name);
     if (!tag)
@@ -427,6 +441,7 @@ void ModbusPoller::write(std::string_view name, const Variant& value, WriteWaite
     auto job = std::make_shared<WriteJob>();
     job->tag = static_cast<std::size_t>(tag - map_.tags().data());
     job->encoded = encode(*tag, value);
+    job->ticket = std::move(ticket);
     if (!up())
         throw WriteFailed(WriteFailed::Reason::LinkDown,
                           "not sent: the Modbus link to " + endpoint_.text() + " is down");
@@ -434,21 +449,27 @@ void ModbusPoller::write(std::string_view name, const Variant& value, WriteWaite
         std::lock_guard lock(mutex_);
         if (stopping_)
             throw WriteFailed(WriteFailed::Reason::LinkDown, "not sent: the Modbus link has stopped");
-        queue_.push_back(job);
+        queue_.push_back(std::move(job));
     }
     wake_.notify_all();
-    waiter.waitUntil([&] { return job->finished.load(std::memory_order_acquire); },
+}
+
+void ModbusPoller::write(std::string_view name, const Variant& value, WriteWaiter& waiter)
+{
+    auto ticket = std::make_shared<WaitingTicket>();
+    submit(name, value, ticket);
+    waiter.waitUntil([&] { return ticket->finished.load(std::memory_order_acquire); },
                      Clock::now() + settings_.writeTimeout);
-    if (!job->finished.load(std::memory_order_acquire)) {
+    if (!ticket->finished.load(std::memory_order_acquire)) {
         const std::string after = seconds(settings_.writeTimeout);
-        if (job->abandon())
+        if (ticket->abandon())
             throw WriteFailed(WriteFailed::Reason::Timeout, inQuotes(name) + " not sent within " + after + ": " +
                                                                 endpoint_.text() + " is busy or slow");
         throw WriteFailed(WriteFailed::Reason::Timeout,
                           inQuotes(name) + ": no answer from " + endpoint_.text() + " within " + after);
     }
-    if (job->failure)
-        throw WriteFailed(*job->failure, job->text);
+    if (ticket->failure)
+        throw WriteFailed(*ticket->failure, ticket->text);
 }
 
 } // namespace dravon38::modbus

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,6 +29,23 @@ struct PollerSettings {
     std::chrono::milliseconds lastRetry{10000};      // ... up to this
     // Tags read alone since their group was refused try the group again after this.
     std::chrono::milliseconds regroupAfter{60000};
+};
+
+// One write the poller carries out on a writer's behalf, who waits for it
+// on a thread of its own.
+class WriteTicket {
+public:
+    WriteTicket() = default;
+    WriteTicket(const WriteTicket&) = delete;
+    WriteTicket& operator=(const WriteTicket&) = delete;
+    virtual ~WriteTicket() = default;
+
+    // Called once on the poller's thread right before the write is sent:
+    // false when the writer no longer waits for it, and nothing is sent.
+    virtual bool take() noexcept = 0;
+    // Called once on the poller's thread after take(): nullopt when the value
+    // was written (and read back as written), else the failure and its reason.
+    virtual void settle(std::optional<WriteFailed::Reason> failure, std::string reason) noexcept = 0;
 };
 
 // What the poller has done so far; for the benchmark, the tests and the log.
@@ -66,6 +84,9 @@ public:
     // Throws PlatformError for a name the map does not carry, a read-only
     // table, or a value the register cannot hold (nothing is sent).
     void write(std::string_view name, const Variant& value, WriteWaiter& waiter);
+    // The same without waiting: queues the write and returns; the poller
+    // settles the ticket. Throws as write() does for what is never sent.
+    void submit(std::string_view name, const Variant& value, std::shared_ptr<WriteTicket> ticket);
 
     // Whether the last poll was answered (the connection is up).
     bool up() const noexcept { return up_.load(std::memory_order_acquire); }
