@@ -248,7 +248,8 @@ TEST_F(ModbusPeer, ASlowServerNeverBlocksTheCaller)
 
     // Reads are answered 1.2 s late: the write itself goes through, its read-back is late.
     peer->send("delay 1.2");
-    std::this_thread::sleep_for(200ms);
+    raw(1, "holding", 0); // the peer takes its commands in order: the delay holds from here
+
     const auto before = std::chrono::steady_clock::now();
     try {
         poller->write(wr(1, 1, v::MaxDiameter), Variant(std::int16_t{612}), blockingWriteWaiter());
