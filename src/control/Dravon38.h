@@ -139,6 +139,16 @@ private:
     RefreshNames names_;
     // Set while the component sets its own size, so the resize that follows does not start over.
     bool settingSize_ = false;
+    // The input dialog's entry: the field it is open on (0 when none), that
+    // field's mark before the press, and whether the dialog announced a change.
+    // An entry that ends without a change gives the field its mark back, so a
+    // field only pressed keeps following the machine and is not written.
+    struct OpenEntry {
+        std::int16_t field = 0;
+        bool markBefore = false;
+        bool changed = false;
+    };
+    OpenEntry entry_;
 };
 
 } // namespace dravon38

@@ -53,6 +53,7 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
 
     const float faktorX = process().resolution.FaktorX;
     if (p.test([&] { return !Taste4Aktiv; })) {
+        p([&] { entry_ = OpenEntry{Index, Geaendert(Index), false}; });
         p([&] { Geaendert(Index) = true; });
         sperreFelder(p, Sollwert);
         // Bobbins 1 and 2 get the dialog on the right, bobbins 3 and 4 on the left.
@@ -87,6 +88,7 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
 void Dravon38::Eingabemaske_EingabeAenderung()
 {
     Prozedur p{"Eingabemaske_EingabeAenderung", errors()};
+    p([&] { entry_.changed = true; });
     p([&] { EingabeAktiv = true; });
     p([&] { Fußzeile->TasteBild(10, "Standard\\OK.wmf"); });
     p([&] { Fußzeile->TasteBild(11, "Standard\\ESC.wmf"); });
@@ -102,6 +104,12 @@ void Dravon38::Eingabemaske_Eingabefertig()
     Prozedur p{"Eingabemaske_Eingabefertig", errors()};
     p([&] { Eingabemaske->Aktiv(false); });
     p([&] { Eingabemaske->Visible(false); });
+    // Pressed and left without a change: the field is marked as it was before
+    // the press (a value entered earlier in this edit stays marked), so it
+    // follows the machine again and OK does not write it.
+    if (p.test([&] { return entry_.field != 0 && !entry_.changed; }))
+        p([&] { Geaendert(entry_.field) = entry_.markBefore; });
+    p([&] { entry_ = OpenEntry{}; });
     // The dialog has already put the value into the field; the field keeps
     // its mark colour until OK or ESC.
     p([&] { EingabeDarstellen(true); });

@@ -221,6 +221,61 @@ TEST(EditCycle, OkWritesTheEnteredValuesInOrderOfTheFieldsThenTheChangeSignal)
     EXPECT_THAT(s.platform.records.reports, IsEmpty());
 }
 
+// Ways an entry ends without a change: the operator cancels the dialog, or
+// confirms the value the field already holds.
+struct EntryWithoutChange {
+    const char* name;
+    void (*end)(ShownScreen&);
+    friend void PrintTo(const EntryWithoutChange& e, std::ostream* os) { *os << e.name; }
+};
+
+class EntryLeftUnchanged : public ::testing::TestWithParam<EntryWithoutChange> {};
+
+TEST_P(EntryLeftUnchanged, FieldFollowsTheMachineAndOkWritesOnlyTheChangedField)
+{
+    ShownScreen s{3};
+    s.press(21);
+    GetParam().end(s);
+    EXPECT_THAT(s.marks(), IsEmpty());
+
+    // Another panel sets the setpoint meanwhile; the field shows it.
+    s.platform.variables.set(setpoint(2, 1), std::int16_t{777});
+    s.tick();
+    EXPECT_EQ(s.field(21).Value(), Variant(std::int16_t{777}));
+
+    s.press(32);
+    s.enter(45);
+    s.key(10);
+
+    EXPECT_THAT(s.platform.records.variableWrites,
+                ElementsAre(std::pair{setpoint(2, 12), std::string("45")}, std::pair{Aender, std::string("1")}));
+    EXPECT_THAT(s.platform.records.reports, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EditCycle, EntryLeftUnchanged,
+    ::testing::Values(EntryWithoutChange{"Cancelled", [](ShownScreen& s) { s.dialog().Eingabefertig(); }},
+                      EntryWithoutChange{"SameValueConfirmed", [](ShownScreen& s) { s.enter(201); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditCycle, FieldChangedEarlierKeepsItsMarkWhenAnEntryOnItIsCancelled)
+{
+    ShownScreen s{3};
+    s.press(22);
+    s.enter(5);
+    s.press(22);
+    s.dialog().Eingabefertig();
+    s.press(41);
+    s.dialog().Eingabefertig();
+    EXPECT_THAT(s.marks(), ElementsAre(22));
+    EXPECT_EQ(s.footer().key(10).picture, "Standard\\OK.wmf");
+
+    s.key(10);
+
+    EXPECT_THAT(s.platform.records.variableWrites,
+                ElementsAre(std::pair{setpoint(2, 2), std::string("5")}, std::pair{Aender, std::string("1")}));
+}
+
 TEST(EditCycle, EscReloadsTheMachineValuesAndClearsTheMarks)
 {
     ShownScreen s{3};

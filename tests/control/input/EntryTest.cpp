@@ -157,7 +157,8 @@ TEST(SetpointEntry, FinishingAfterAChangeKeepsOkAndEscAndClosesTheDialog)
     EXPECT_EQ(s.footer().key(10).picture, "Standard\\OK.wmf");
     EXPECT_EQ(s.footer().key(11).picture, "Standard\\ESC.wmf");
     EXPECT_TRUE(s.footer().key(10).enabled);
-    EXPECT_TRUE(s.c.Geaendert(12));
+    // Field 12 itself was left unchanged: only the earlier change stays marked.
+    EXPECT_FALSE(s.c.Geaendert(12));
 }
 
 TEST(SetpointEntry, FinishingWithoutAChangeLeavesKeys10And11Alone)
@@ -171,8 +172,8 @@ TEST(SetpointEntry, FinishingWithoutAChangeLeavesKeys10And11Alone)
     EXPECT_FALSE(s.c.EingabeAktiv);
     EXPECT_THAT(s.container.writesOf("Fußzeile.TasteBild("), ::testing::IsEmpty());
     EXPECT_THAT(s.container.writesOf("Fußzeile.TasteNummer("), ::testing::IsEmpty());
-    // The mark stays: the field was opened for entry.
-    EXPECT_TRUE(s.c.Geaendert(12));
+    // Opened and left unchanged: the field is unmarked again, so it follows the machine.
+    EXPECT_FALSE(s.c.Geaendert(12));
 }
 
 // ---- the limit editor ------------------------------------------------------
