@@ -48,7 +48,7 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
     // A locked field raises no press, but a host may call in and a lock may
     // have failed to apply: only a real field the operator may change starts
     // an entry. Anything else would lock the fields with no dialog to end it.
-    if (!variables::isFieldIndex(Index) || Presets(Index).Pass > PasswortStufe)
+    if (!variables::isFieldIndex(Index) || requiredLevel(Presets(Index)) > PasswortStufe)
         return;
 
     const float faktorX = process().resolution.FaktorX;
@@ -125,6 +125,19 @@ void Dravon38::IniEingabe_EingabeFertig()
 {
     Prozedur p{"IniEingabe_EingabeFertig", errors()};
     const int k = AktIndex;
+    // A field the row could not give stays unread unless the operator changed
+    // it here: a limit or level left as it was handed is not written over the
+    // row's own content.
+    const double einheit = inZehnteln(k) ? Zehntel : 1;
+    auto geaendert = [&](PresetColumn spalte, auto&& wurdeGeaendert) {
+        p([&] {
+            if (variables::isFieldIndex(k) && Presets(k).unread[spalte] && wurdeGeaendert())
+                Presets(k).unread.set(spalte, false);
+        });
+    };
+    geaendert(PresetColumn::Min, [&] { return IniEingabe->GrenzeMin() != Presets(k).Min * einheit; });
+    geaendert(PresetColumn::Max, [&] { return IniEingabe->GrenzeMax() != Presets(k).Max * einheit; });
+    geaendert(PresetColumn::Pass, [&] { return convert::toDouble(IniEingabe->Stufe()) != Presets(k).Pass; });
     if (p.test([&] { return inZehnteln(k); })) {
         p([&] {
             const double v = IniEingabe->GrenzeMin() / Zehntel;

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -69,6 +70,18 @@ public:
             throw std::runtime_error(sqlite3_errmsg(db_));
     }
 
+    // Changes the file as another program would.
+    void sql(const std::string& text) { exec(text.c_str()); }
+    // SQLite's storage class of a column of a row: "null", "text", "real", "integer".
+    std::string typeOf(const std::string& var, const std::string& column) const
+    {
+        Statement s(db_, ("SELECT typeof(" + column + ") FROM PRESET_DEFS WHERE var_name = ?1").c_str());
+        sqlite3_bind_text(s.s, 1, var.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s.s) != SQLITE_ROW)
+            throw std::runtime_error("no row " + var);
+        return reinterpret_cast<const char*>(sqlite3_column_text(s.s, 0));
+    }
+
     PresetRow row(const std::string& var) const
     {
         Statement s(db_, "SELECT Min, Max, Pass FROM PRESET_DEFS WHERE var_name = ?1");
@@ -106,7 +119,8 @@ struct ShownScreen {
     MemoryContainer container;
     std::unique_ptr<Dravon38> c;
 
-    explicit ShownScreen(std::int16_t level)
+    // prepare may change the preset file before the screen is created and shown.
+    explicit ShownScreen(std::int16_t level, const std::function<void(PresetFile&)>& prepare = {})
     {
         std::string program = "[Machine1]\r\nNoBobbinChanger=FALSE\r\n";
         for (int n = 1; n <= 4; ++n)
@@ -144,6 +158,8 @@ struct ShownScreen {
              {"_bobine_wechlr>", "_bobine_wechou>", "_bobine_wechvz>", "_bobine_wechbit>", "_bobine_wechist>"})
             v.set(variables::stationVariable("M1", s), std::int16_t{0});
 
+        if (prepare)
+            prepare(presets);
         c = std::make_unique<Dravon38>(platform.context(), container);
         c->UserControl_Initialize();
         c->UserControl_Show();
@@ -432,5 +448,55 @@ TEST(EditCycle, SetpointAboveTheOperatorsLevelStaysLockedAndRefusesAPress)
     EXPECT_THAT(s.container.writes, IsEmpty());
     EXPECT_THAT(s.marks(), IsEmpty());
 }
+
+TEST(EditCycle, LimitEditLeavesTheNullOfALimitItDidNotChange)
+{
+    ShownScreen s{5};
+    // Another program empties the lower limit; the host loads the set again,
+    // and the record keeps the limit of the earlier read.
+    s.presets.sql("UPDATE PRESET_DEFS SET Min = NULL WHERE var_name = '" + setpoint(2, 1) + "'");
+    s.c->IniLesen();
+    ASSERT_EQ(s.platform.records.reports.size(), 1u);
+    s.key(4);
+    s.press(21);
+    s.editor().max_ = 1200;
+    s.editor().EingabeFertig();
+
+    EXPECT_EQ(s.presets.typeOf(setpoint(2, 1), "Min"), "null");
+    EXPECT_DOUBLE_EQ(s.presets.row(setpoint(2, 1)).max, 120);
+    EXPECT_DOUBLE_EQ(s.presets.row(setpoint(2, 2)).min, 2) << "the other rows are written as they were";
+
+    // Once the operator enters a lower limit, it is the row's own and is stored.
+    s.press(21);
+    s.editor().min_ = 50;
+    s.editor().EingabeFertig();
+    EXPECT_DOUBLE_EQ(s.presets.row(setpoint(2, 1)).min, 5);
+    EXPECT_EQ(s.platform.records.reports.size(), 1u);
+}
+
+class UnreadLevel : public ::testing::TestWithParam<std::int16_t> {};
+
+TEST_P(UnreadLevel, FieldIsLockedBelowTheLimitEditingLevel)
+{
+    const std::int16_t level = GetParam();
+    ShownScreen s{level, [](PresetFile& f) {
+                      f.sql("UPDATE PRESET_DEFS SET Pass = 0");
+                      f.sql("UPDATE PRESET_DEFS SET Pass = 'nine' WHERE var_name = '" + setpoint(2, 2) + "'");
+                  }};
+    const bool released = level >= 5;
+
+    ASSERT_EQ(s.platform.records.reports.size(), 1u);
+    EXPECT_EQ(s.platform.records.reports[0].prozedur, "INI_Datenbank_Einlesen");
+    EXPECT_EQ(s.field(22).Enabled(), released);
+    EXPECT_EQ(s.field(22).ForeColor(), released ? 0 : 0x808080);
+    EXPECT_TRUE(s.field(21).Enabled()) << "a readable level 0 is released";
+
+    s.press(22);
+    EXPECT_EQ(s.dialog().Visible(), released);
+    EXPECT_EQ(s.c->Geaendert(22), released);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditCycle, UnreadLevel, ::testing::Values(0, 1, 4, 5, 9),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 } // namespace
