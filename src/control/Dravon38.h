@@ -15,6 +15,8 @@
 
 namespace dravon38 {
 
+class Prozedur;
+
 // Configuration of one footer key.
 struct FooterTaste {
     std::string Bild;         // relative picture file name of the key
@@ -129,6 +131,9 @@ public:
 
 private:
     ErrorReporting& errors() noexcept { return process_.errors(); }
+    // The text of a text key in the screen's language; a failing look-up is
+    // reported under p and shows the key.
+    std::string screenText(Prozedur& p, const std::string& key);
     void createChildren();
     void connectEvents();
 

@@ -292,6 +292,33 @@ TEST(EditCycle, FieldChangedEarlierKeepsItsMarkWhenAnEntryOnItIsCancelled)
                 ElementsAre(std::pair{setpoint(2, 2), std::string("5")}, std::pair{Aender, std::string("1")}));
 }
 
+TEST(EditCycle, RefusedWriteIsShownToTheOperatorOnceTheScreenIsBack)
+{
+    ShownScreen s{3};
+    s.container.texts["@Dravon38.NotWritten"] = "Not written to the machine:";
+    s.container.texts["@Dravon38.2"] = "Bobbin 2";
+    s.container.texts["@Dravon38.11"] = "Max. diameter [mm]";
+    s.platform.variables.failingWrites.insert(setpoint(2, 1));
+    s.press(21);
+    s.enter(150);
+    s.press(32);
+    s.enter(45);
+
+    s.key(10);
+
+    // The test file base has no pictures: their messages are left aside.
+    std::vector<std::string> messages;
+    for (const auto& m : s.platform.records.messages)
+        if (!m.starts_with("Picture "))
+            messages.push_back(m);
+    EXPECT_THAT(messages, ElementsAre("Not written to the machine:\nBobbin 2, Max. diameter [mm] 150: Write of '" +
+                                      setpoint(2, 1) + "' failed"));
+    EXPECT_THAT(s.writtenNames(), ElementsAre(setpoint(2, 1), setpoint(2, 12), Aender));
+    ASSERT_EQ(s.platform.records.reports.size(), 1u);
+    EXPECT_EQ(s.platform.records.reports[0].prozedur, "WerteSchreiben");
+    expectNormalKeys10And11(s);
+}
+
 TEST(EditCycle, EscReloadsTheMachineValuesAndClearsTheMarks)
 {
     ShownScreen s{3};
