@@ -51,6 +51,8 @@ void Dravon38::UserControl_Initialize()
     Prozedur p{"UserControl_Initialize", errors()};
     ProcessContext& ctx = process_;
     const ResolutionValues& a = ctx.resolution;
+    // Every key of this creation comes from one reading of Program.ini; the next creation reads it again.
+    const profile::ProfileFiles::Keep einmalLesen(ctx.profileFiles);
 
     // Identity: own name, published for the panel, then the machine shown.
     p([&] { OcxName = HoleOCXNamen(ctx); });

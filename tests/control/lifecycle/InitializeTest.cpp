@@ -81,11 +81,47 @@ INSTANTIATE_TEST_SUITE_P(
                 "[Machine1]\nBobbin1=1\nBobbin2=yes\nBobbin3=-1\nBobbin4=TRUE\nOnlyBlank4=no\n",
                 false,
                 {Absent, Absent, Absent, "1 0 0 -1 -1 0 0 0"}},
+        // Files of old tools: lone CR line ends, a Ctrl-Z as the end-of-file mark.
+        IniFall{"LoneCrLineEnds",
+                "[Machine1]\rBobbin3=TRUE\rBobbinSym3=0b10\r",
+                false,
+                {Absent, Absent, "1 0 0 2 -1 0 0 0", Absent}},
+        IniFall{"CtrlZAfterTheLastValue",
+                "[Machine1]\r\nBobbin1=TRUE\x1A",
+                false,
+                {"1 0 0 -1 -1 0 0 0", Absent, Absent, Absent}},
         IniFall{"AbsentBobbinKeepsItsKeysUnread",
                 "[Machine1]\nBobbin2=FALSE\nBobbinSym2=5\nWithoutBobbin2=TRUE\n",
                 false,
                 {Absent, Absent, Absent, Absent}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Initialize, ProgramIniAboveOneMebibyteIsReportedOnceAndReadsAsMissing)
+{
+    Screen s;
+    std::string ini = "[Machine1]\r\nNoBobbinChanger=TRUE\r\nBobbin1=TRUE\r\n";
+    ini.append(1024 * 1024, ';');
+    s.programIni(ini);
+
+    s.c().UserControl_Initialize();
+
+    EXPECT_FALSE(s.c().NoBobbinChanger);
+    EXPECT_EQ(konfiguration(s.c(), 1), Absent);
+    std::vector<test::Report> reports;
+    for (const auto& r : s.records().reports)
+        if (r.beschreibung.find("Program.ini") != std::string::npos)
+            reports.push_back(r);
+    ASSERT_EQ(reports.size(), 1u) << "one report per creation, not one per key";
+    EXPECT_EQ(reports[0].prozedur, "LoadIniBoolean");
+    EXPECT_EQ(reports[0].nummer, 75);
+    EXPECT_NE(reports[0].beschreibung.find(s.path("Parameter\\Program.ini")), std::string::npos);
+
+    // The next creation reads the file again and sees it mended.
+    s.programIni("[Machine1]\r\nBobbin1=TRUE\r\n");
+    s.component = std::make_unique<Dravon38>(s.platform.context(), *s.container);
+    s.c().UserControl_Initialize();
+    EXPECT_EQ(konfiguration(s.c(), 1), "1 0 0 -1 -1 0 0 0");
+}
 
 TEST(Initialize, TakesIdentityAndAccessLevelAndResetsTheEditState)
 {
