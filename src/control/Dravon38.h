@@ -136,6 +136,8 @@ private:
     std::string screenText(Prozedur& p, const std::string& key);
     void createChildren();
     void connectEvents();
+    // Carries a line's design coordinates over to this screen's twips per pixel (once per creation).
+    void designLineOnScreen(Line& linie);
 
     ProcessContext& process_;
     Container& container_;

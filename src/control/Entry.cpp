@@ -3,6 +3,7 @@
 #include <dravon38/VariableNames.h>
 
 #include "platform/Conversions.h"
+#include "services/Layout.h"
 #include "services/Prozedur.h"
 
 namespace dravon38 {
@@ -51,20 +52,21 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
     if (!variables::isFieldIndex(Index) || requiredLevel(Presets(Index)) > PasswortStufe)
         return;
 
-    const float faktorX = process().resolution.FaktorX;
+    const ResolutionValues& a = process().resolution;
+    const float faktorX = a.FaktorX;
     if (p.test([&] { return !Taste4Aktiv; })) {
         p([&] { entry_ = OpenEntry{Index, Geaendert(Index), false}; });
         p([&] { Geaendert(Index) = true; });
         sperreFelder(p, Sollwert);
         // Bobbins 1 and 2 get the dialog on the right, bobbins 3 and 4 on the left.
-        p([&] { Eingabemaske->Left(Index <= 32 ? 14100 * faktorX : 8250 * faktorX); });
+        p([&] { Eingabemaske->Left(screenTwipsX(a, Index <= 32 ? 14100 * faktorX : 8250 * faktorX)); });
         p([&] { Eingabemaske->EingabeFeld(&Sollwert(Index)); });
         p([&] { Eingabemaske->Aktiv(true); });
         p([&] { Eingabemaske->Visible(true); });
         p([&] { FußzeileFreigabe(false); });
     } else {
         sperreFelder(p, Sollwert);
-        p([&] { IniEingabe->Left(9600 * faktorX); });
+        p([&] { IniEingabe->Left(screenTwipsX(a, 9600 * faktorX)); });
         const double faktor = inZehnteln(Index) ? Zehntel : 1;
         p([&] { IniEingabe->EingabeFeld(&Sollwert(Index)); });
         p([&] { AktIndex = Index; });

@@ -95,6 +95,7 @@ struct Placement {
     int index;
     float faktorX;
     Twips left;
+    float twipsPerPixel = 15;
     friend void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
 };
 
@@ -105,6 +106,7 @@ TEST_P(InputDialogPlacement, OpensOnThePressedFieldBesideItsBobbin)
     const Placement& pl = GetParam();
     InputScreen s;
     s.platform.context().resolution.FaktorX = pl.faktorX;
+    s.platform.context().resolution.TwipsProPixelX = pl.twipsPerPixel;
 
     s.press(pl.index);
 
@@ -124,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(SetpointEntry, InputDialogPlacement,
                          ::testing::Values(Placement{"Field32OnTheRight", 32, 0.8f, 11280},
                                            Placement{"Field41OnTheLeft", 41, 0.8f, 6600},
                                            Placement{"Field1AtDesignSize", 1, 1.0f, 14100},
-                                           Placement{"Field72At800", 72, 0.625f, 5156.25f}),
+                                           Placement{"Field72At800", 72, 0.625f, 5156.25f},
+                                           // The same 752 pixels on a screen of 12 twips per pixel.
+                                           Placement{"Field32OnTwelveTwips", 32, 0.8f, 9024, 12}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetpointEntry, ChangeTurnsKeys10And11IntoOkAndEsc)

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,6 +233,59 @@ TEST(Initialize, DesignResolutionKeepsEveryDesignRectangle)
     EXPECT_EQ(s.child<MemoryIndex>("Beschriftung", 1).FontClass(), "LSU18");
     EXPECT_EQ(s.child<MemoryVarIn>("Sollwert", 1).FontSize(), 16);
 }
+
+// Pixels of every child, the lines and the component itself after creation,
+// as a container shows them (to the nearest pixel).
+std::map<std::string, std::array<long, 4>> pixelRectangles(Screen& s, float twipsPerPixel)
+{
+    using Kind = ControlDesign::Kind;
+    std::map<std::string, std::array<long, 4>> r;
+    const auto px = [&](Twips t) { return std::lround(t / twipsPerPixel); };
+    for (const ControlDesign& d : childDesign()) {
+        const std::string id = d.name + "(" + std::to_string(d.index) + ")";
+        if (d.kind == Kind::Line) {
+            const auto& l = s.child<MemoryLine>(d.name, d.index);
+            r[id] = {px(l.X1()), px(l.Y1()), px(l.X2()), px(l.Y2())};
+        } else if (d.kind != Kind::Timer && d.kind != Kind::LangSelect) {
+            const Control& k = s.child(d.name, d.index);
+            r[id] = {px(k.Left()), px(k.Top()), px(k.Width()), px(k.Height())};
+        }
+    }
+    r["Dravon38"] = {0, 0, px(s.container->Width()), px(s.container->Height())};
+    return r;
+}
+
+struct Dichte {
+    std::int16_t resolution;
+    float twipsPerPixel;
+};
+
+class AnyDensity : public ::testing::TestWithParam<Dichte> {};
+
+TEST_P(AnyDensity, GivesEveryChildThePixelsOfFifteenTwipsPerPixel)
+{
+    const Dichte& d = GetParam();
+    Screen classic{d.resolution};
+    classic.c().UserControl_Initialize();
+    Screen other{d.resolution, std::make_unique<MemoryContainer>(d.twipsPerPixel, d.twipsPerPixel)};
+    other.c().UserControl_Initialize();
+
+    const auto expected = pixelRectangles(classic, 15);
+    const auto actual = pixelRectangles(other, d.twipsPerPixel);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (const auto& [id, rect] : expected)
+        EXPECT_EQ(actual.at(id), rect) << id;
+    EXPECT_EQ(expected.at("Dravon38")[2], d.resolution);
+    EXPECT_EQ(other.records().reports.size(), classic.records().reports.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, AnyDensity,
+                         ::testing::Values(Dichte{800, 12}, Dichte{1024, 12}, Dichte{1280, 12}, Dichte{800, 10},
+                                           Dichte{1024, 20}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.resolution) + "At" +
+                                    std::to_string(static_cast<int>(info.param.twipsPerPixel)) + "TwipsPerPixel";
+                         });
 
 struct LinienFall {
     const char* name;
