@@ -43,6 +43,7 @@ std::string FailedWrites::reason(std::exception_ptr failure)
     try {
         if (failure)
             std::rethrow_exception(failure);
+        return "unknown failure";
     } catch (const PlatformError& e) {
         return e.description();
     } catch (const std::exception& e) {
@@ -50,7 +51,6 @@ std::string FailedWrites::reason(std::exception_ptr failure)
     } catch (...) {
         return "unknown failure";
     }
-    return "unknown failure";
 }
 
 } // namespace dravon38

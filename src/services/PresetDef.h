@@ -23,7 +23,6 @@ public:
     {
         bits_ = static_cast<std::uint8_t>(unread ? bits_ | bit(c) : bits_ & ~bit(c));
     }
-    bool none() const noexcept { return bits_ == 0; }
 
     friend bool operator==(const UnreadColumns&, const UnreadColumns&) = default;
 

@@ -56,8 +56,11 @@ void drawPixelFrame(QPainter& p, const QRectF& r, const QColor& colour)
     const QTransform toDevice = p.deviceTransform();
     bool invertible = false;
     const QTransform fromDevice = toDevice.inverted(&invertible);
-    if (!invertible || toDevice.isRotating())
+    if (!invertible || toDevice.isRotating()) {
+        p.setPen(colour);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
         return;
+    }
     // The device pixels whose centres lie inside r.
     const QRectF d = toDevice.mapRect(r);
     const int left = static_cast<int>(std::ceil(d.left() - 0.5));
