@@ -168,6 +168,7 @@ FieldWidget::Look FieldWidget::look() const
     }
     // The focus frame stands only where Enter would open the field.
     if (state_.focused && isEnabled() && !state_.editing) {
+        l.fill = QColor(0xE2, 0xEE, 0xFC);
         l.border = QColor(0x1E, 0x6F, 0xD9);
         l.borderWidth = 3;
     }
