@@ -161,13 +161,13 @@ TEST_P(KeypadTitle, NamesBobbinSetpointAndUnitAndMarksTheFieldWhileOpen)
     EXPECT_FALSE(field(s, c.field)->state().editing) << "the mark goes with the dialog";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, KeypadTitle,
-    ::testing::Values(TitleCase{"English", "en", 22, "Bobbin 2", "Min. diameter [mm]"},
-                      TitleCase{"German", "de", 41, "Bobine 3", "Durchm. max. [mm]"},
-                      TitleCase{"Arabic", "ar", 11, "\u0627\u0644\u0628\u0643\u0631\u0629 1",
-                                "\u0627\u0644\u0630\u0631\u0627\u0639 \u0623\u0639\u0644\u0649 [%]"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Languages, KeypadTitle,
+                         ::testing::Values(TitleCase{"English", "en", 22, "Bobbin 2", "Min. diameter [mm]"},
+                                           TitleCase{"German", "de", 41, "Bobine 3", "Durchm. max. [mm]"},
+                                           TitleCase{
+                                               "Arabic", "ar", 11, "\u0627\u0644\u0628\u0643\u0631\u0629 1",
+                                               "\u0627\u0644\u0630\u0631\u0627\u0639 \u0623\u0639\u0644\u0649 [%]"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a locked screen
 
@@ -230,18 +230,15 @@ TEST_P(FieldCell, APressInTheCellIsAPressOnTheField)
 // Field 1's cell: halfway to the column separator on the left (right edge 398),
 // to the next column's separator on the right (547), to the band separator
 // above (bottom 207) and to field 2 below.
-INSTANTIATE_TEST_SUITE_P(Margins, FieldCell,
-                         ::testing::Values(CellCase{"OnTheField", {473, 227}, 1},
-                                           CellCase{"LeftMargin", {417, 227}, 1},
-                                           CellCase{"RightMargin", {528, 220}, 1},
-                                           CellCase{"AboveInTheGap", {470, 211}, 1},
-                                           CellCase{"UpperHalfOfTheGapBelow", {473, 241}, 1},
-                                           CellCase{"LowerHalfOfTheGapBelow", {473, 245}, 2},
-                                           CellCase{"BesideTheSeparator", {405, 227}, 0},
-                                           CellCase{"BeyondHalfwayToTheNextColumn", {535, 227}, 0},
-                                           CellCase{"OnTheActualValue", {490, 296}, 0},
-                                           CellCase{"OnTheCaption", {200, 227}, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Margins, FieldCell,
+    ::testing::Values(CellCase{"OnTheField", {473, 227}, 1}, CellCase{"LeftMargin", {417, 227}, 1},
+                      CellCase{"RightMargin", {528, 220}, 1}, CellCase{"AboveInTheGap", {470, 211}, 1},
+                      CellCase{"UpperHalfOfTheGapBelow", {473, 241}, 1},
+                      CellCase{"LowerHalfOfTheGapBelow", {473, 245}, 2}, CellCase{"BesideTheSeparator", {405, 227}, 0},
+                      CellCase{"BeyondHalfwayToTheNextColumn", {535, 227}, 0},
+                      CellCase{"OnTheActualValue", {490, 296}, 0}, CellCase{"OnTheCaption", {200, 227}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FieldCell, ALockedFieldTakesNoPressInItsCell)
 {
@@ -320,9 +317,9 @@ TEST(PanelKeys, ArrowsAndTabMoveTheFrameOverTheFieldsThatTakeAPress)
         return n == 1 ? at : -n;
     };
     EXPECT_EQ(framed(), 0) << "no frame before the first key";
-    const std::vector<std::pair<Qt::Key, int>> steps = {
-        {Qt::Key_Tab, 1},   {Qt::Key_Right, 21}, {Qt::Key_Down, 22}, {Qt::Key_Down, 23}, {Qt::Key_Right, 23},
-        {Qt::Key_Up, 22},   {Qt::Key_Left, 2},   {Qt::Key_Tab, 22},  {Qt::Key_Backtab, 2}};
+    const std::vector<std::pair<Qt::Key, int>> steps = {{Qt::Key_Tab, 1},   {Qt::Key_Right, 21}, {Qt::Key_Down, 22},
+                                                        {Qt::Key_Down, 23}, {Qt::Key_Right, 23}, {Qt::Key_Up, 22},
+                                                        {Qt::Key_Left, 2},  {Qt::Key_Tab, 22},   {Qt::Key_Backtab, 2}};
     for (const auto& [k, expected] : steps) {
         key(s, k);
         EXPECT_EQ(framed(), expected) << "after " << QKeySequence(k).toString().toStdString();

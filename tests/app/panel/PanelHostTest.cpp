@@ -1,8 +1,8 @@
 // The panel application as the screen's host, on the public face of the
 // screen: what the footer keys the screen leaves to it do.
+#include "PanelHost.h"
 #include "HostKeys.h"
 #include "HostNotice.h"
-#include "PanelHost.h"
 
 #include <dravon38/Dravon38Widget.h>
 

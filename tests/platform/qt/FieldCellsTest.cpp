@@ -28,8 +28,10 @@ TEST(FieldCell, TwoNeighbouringCellsMeetWithoutOverlapping)
 }
 
 // Fields 1 2 in the first row, 3 below 1 and 4 below 2, 5 alone to the right of 4.
-const std::vector<FocusTarget> Grid = {{4, QRect(40, 40, 20, 10)}, {1, QRect(10, 10, 20, 10)},
-                                       {2, QRect(40, 10, 20, 10)}, {3, QRect(10, 40, 20, 10)},
+const std::vector<FocusTarget> Grid = {{4, QRect(40, 40, 20, 10)},
+                                       {1, QRect(10, 10, 20, 10)},
+                                       {2, QRect(40, 10, 20, 10)},
+                                       {3, QRect(10, 40, 20, 10)},
                                        {5, QRect(80, 42, 20, 10)}};
 
 struct FocusCase {
