@@ -28,6 +28,15 @@ ControlDesign::Backdrop band(ControlDesign::Backdrop::Look look, Twips top, Twip
     return {look, ZeilenAnfang, top, ZeilenEnde - ZeilenAnfang, bottom - top};
 }
 
+// The tint of bobbin column n from top to bottom: from its separator to the
+// next one, or to the station's edge for the last.
+ControlDesign::Backdrop spaltenTon(int n, Twips top, Twips bottom)
+{
+    const Twips links = 7350 + (n - 1) * Spalte + 135;
+    const Twips rechts = n < 4 ? 7350 + n * Spalte : 165 + 18870;
+    return {ControlDesign::Backdrop::Look::Column, links, top, rechts - links, bottom - top};
+}
+
 ControlDesign box(Kind kind, std::string name, int index, Twips l, Twips t, Twips w, Twips h, bool visible = false)
 {
     ControlDesign d;
@@ -118,6 +127,9 @@ std::vector<ControlDesign> entwerfen()
         const Twips l = 8355 + (n - 1) * Spalte;
         v.push_back(label(variables::fieldIndex(n, 1), l, 5685, 1200, 525, "0"));
         v.push_back(label(variables::fieldIndex(n, 11), l, 7215, 1200, 525, "0"));
+        // A column's tint in the tension-arm band comes with the arm's actual
+        // value: a bobbin without a tension arm leaves its part of the band blank.
+        v.back().backdrop = spaltenTon(n, 6900, 9750);
     }
     v.push_back(label(91, 12030, 13095, 525, 525, "00"));
 
@@ -130,15 +142,10 @@ std::vector<ControlDesign> entwerfen()
     for (int n = 1; n <= 4; ++n) {
         for (int i = 0; i < 3; ++i) {
             v.push_back(feld(n * 10 + i + 1, 7350 + (n - 1) * Spalte, laengsTop[i], 135, laengsHoehe[i], n == 1));
-            // A bobbin's column is tinted from its separator to the next one
-            // (the station's edge for the last), with the separator: an absent
-            // bobbin leaves no empty column behind.
-            if (i == 1) {
-                const Twips links = 7350 + (n - 1) * Spalte + 135;
-                const Twips rechts = n < 4 ? 7350 + n * Spalte : 165 + 18870;
-                v.back().backdrop = {ControlDesign::Backdrop::Look::Column, links, querTop[0], rechts - links,
-                                     querTop[2] - querTop[0]};
-            }
+            // A bobbin's column is tinted in the diameter band with its
+            // separator there: an absent bobbin leaves no empty column.
+            if (i == 1)
+                v.back().backdrop = spaltenTon(n, querTop[0], querTop[1] + 135);
         }
     }
 

@@ -150,7 +150,7 @@ std::unique_ptr<VWSLangSelect> QtContainer::createLangSelect(const ControlDesign
 
 std::unique_ptr<Label> QtContainer::createLabel(const ControlDesign& d)
 {
-    auto l = std::make_unique<QtLabel>(host_, d, scale_);
+    auto l = withBackdrop(std::make_unique<QtLabel>(host_, d, scale_), d);
     neighbours_.emplace_back(l->widget());
     return l;
 }
