@@ -70,6 +70,9 @@ within 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb
 export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
 
 cp -r "$demo" "$work/base"
+# In a build with the sanitizers: leaks of the system's libraries behind Qt's X plugin are not ours.
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+export LSAN_OPTIONS="suppressions=$here/x-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 QT_QPA_PLATFORM=xcb "$panel" --base "$work/base" --resolution 1024 --machine 1 --access-level 5 \
   --dump-variables "$work/variables.txt" >"$work/panel.out" 2>"$work/panel.err" &
 panel_pid=$!
