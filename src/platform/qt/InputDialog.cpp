@@ -191,7 +191,10 @@ void InputDialog::resizeEvent(QResizeEvent*)
     lowerLabel_->setFont(small);
     upperLabel_->setFont(small);
     reason_->setFont(small);
-    title_->setFont(small);
+    // What is edited reads from an arm's length.
+    QFont title = designFont(1);
+    title.setPixelSize(std::clamp(h / 26, 10, 22));
+    title_->setFont(title);
 }
 
 } // namespace dravon38::qt
