@@ -95,6 +95,8 @@ struct Placement {
     int index;
     float faktorX;
     Twips left;
+    const char* caption; // the dialog's title: the bobbin's text key and the row caption's
+    float twipsPerPixel = 15;
     friend void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
 };
 
@@ -105,6 +107,7 @@ TEST_P(InputDialogPlacement, OpensOnThePressedFieldBesideItsBobbin)
     const Placement& pl = GetParam();
     InputScreen s;
     s.platform.context().resolution.FaktorX = pl.faktorX;
+    s.platform.context().resolution.TwipsProPixelX = pl.twipsPerPixel;
 
     s.press(pl.index);
 
@@ -114,17 +117,21 @@ TEST_P(InputDialogPlacement, OpensOnThePressedFieldBesideItsBobbin)
     EXPECT_EQ(s.dialog().feld_, &s.c.Sollwert(pl.index));
     const std::string feld = "Eingabemaske.EingabeFeld=Sollwert(" + std::to_string(pl.index) + ")";
     EXPECT_THAT(s.container.writesOf("Eingabemaske."),
-                ElementsAre(::testing::StartsWith("Eingabemaske.Left="), feld, "Eingabemaske.Aktiv=True",
+                ElementsAre(::testing::StartsWith("Eingabemaske.Left="), feld,
+                            std::string("Eingabemaske.Caption=") + pl.caption, "Eingabemaske.Aktiv=True",
                             "Eingabemaske.Visible=True"));
     EXPECT_FALSE(s.editor().Aktiv());
     EXPECT_EQ(s.c.AktIndex, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SetpointEntry, InputDialogPlacement,
-                         ::testing::Values(Placement{"Field32OnTheRight", 32, 0.8f, 11280},
-                                           Placement{"Field41OnTheLeft", 41, 0.8f, 6600},
-                                           Placement{"Field1AtDesignSize", 1, 1.0f, 14100},
-                                           Placement{"Field72At800", 72, 0.625f, 5156.25f}),
+                         ::testing::Values(Placement{"Field32OnTheRight", 32, 0.8f, 11280, "@Dravon38.2 @Dravon38.22"},
+                                           Placement{"Field41OnTheLeft", 41, 0.8f, 6600, "@Dravon38.3 @Dravon38.11"},
+                                           Placement{"Field1AtDesignSize", 1, 1.0f, 14100, "@Dravon38.1 @Dravon38.11"},
+                                           Placement{"Field72At800", 72, 0.625f, 5156.25f, "@Dravon38.4 @Dravon38.22"},
+                                           // The same 752 pixels on a screen of 12 twips per pixel.
+                                           Placement{"Field32OnTwelveTwips", 32, 0.8f, 9024, "@Dravon38.2 @Dravon38.22",
+                                                     12}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetpointEntry, ChangeTurnsKeys10And11IntoOkAndEsc)
@@ -157,7 +164,8 @@ TEST(SetpointEntry, FinishingAfterAChangeKeepsOkAndEscAndClosesTheDialog)
     EXPECT_EQ(s.footer().key(10).picture, "Standard\\OK.wmf");
     EXPECT_EQ(s.footer().key(11).picture, "Standard\\ESC.wmf");
     EXPECT_TRUE(s.footer().key(10).enabled);
-    EXPECT_TRUE(s.c.Geaendert(12));
+    // Field 12 itself was left unchanged: only the earlier change stays marked.
+    EXPECT_FALSE(s.c.Geaendert(12));
 }
 
 TEST(SetpointEntry, FinishingWithoutAChangeLeavesKeys10And11Alone)
@@ -171,8 +179,8 @@ TEST(SetpointEntry, FinishingWithoutAChangeLeavesKeys10And11Alone)
     EXPECT_FALSE(s.c.EingabeAktiv);
     EXPECT_THAT(s.container.writesOf("Fußzeile.TasteBild("), ::testing::IsEmpty());
     EXPECT_THAT(s.container.writesOf("Fußzeile.TasteNummer("), ::testing::IsEmpty());
-    // The mark stays: the field was opened for entry.
-    EXPECT_TRUE(s.c.Geaendert(12));
+    // Opened and left unchanged: the field is unmarked again, so it follows the machine.
+    EXPECT_FALSE(s.c.Geaendert(12));
 }
 
 // ---- the limit editor ------------------------------------------------------
