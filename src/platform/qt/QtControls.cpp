@@ -456,6 +456,11 @@ void QtIniEingabe::UnitFactor(double factor)
     unitFactor_ = factor;
 }
 
+void QtIniEingabe::HighestLevel(std::int16_t level)
+{
+    w().setHighestLevel(level);
+}
+
 void QtIniEingabe::Aktiv(bool a)
 {
     const bool opening = a && !aktiv_;

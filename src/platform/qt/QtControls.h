@@ -312,6 +312,7 @@ public:
     void Parameter2(std::string_view v) override { parameter2_ = std::string(v); }
     void UnitFactor(double factor) override;
     void Caption(std::string_view textKey) override { caption_ = std::string(textKey); }
+    void HighestLevel(std::int16_t level) override;
     bool Aktiv() const override { return aktiv_; }
     void Aktiv(bool a) override;
     void SetFocus() override;
