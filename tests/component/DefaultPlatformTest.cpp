@@ -16,7 +16,9 @@ namespace {
 TEST(DefaultPlatform, RunsComponentServicesOnFileBase)
 {
     test::TempFolder base;
-    base.write("Standard\\OK.gif", std::string("GIF89a\x20\x00\x10\x00\x00\x00\x00;", 14));
+    base.write("Standard\\OK.gif", std::string("GIF89a\x20\x00\x10\x00\x00\x00\x00"
+                                               ",\x00\x00\x00\x00\x20\x00\x10\x00\x00\x02\x02\x44\x01\x00;",
+                                               29));
     auto store = std::make_shared<MemoryVariableStore>();
     std::ostringstream messages;
     ProcessContext ctx(defaultPlatform({base.path(), 0, &messages, store, {}}));

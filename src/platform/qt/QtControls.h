@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 // The controls the component is made of, on Qt widgets. Each control object
@@ -276,6 +277,8 @@ private:
     PictureSource pictures_;
     FailureReport report_;
     std::array<std::string, 12> pictureNames_;
+    // Pictures that could not be loaded: reported once, not tried again.
+    std::set<std::string, std::less<>> failedPictures_;
 };
 
 class QtEingabemaske final : public QtChild<Eingabemaske, InputDialog> {
