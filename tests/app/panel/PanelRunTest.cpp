@@ -1,5 +1,6 @@
 // dravon38-panel as an operator starts it, on the demo file base and on
-// copies of it with a fault: it draws its screen and exits cleanly every time.
+// copies of it with a fault: it draws its screen and exits cleanly every time,
+// leaves nothing outside its file base touched, and keeps its log short.
 #include "support/ProcessRun.h"
 #include "support/TestPlatform.h"
 
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dravon38::test {
 namespace {
@@ -20,9 +23,41 @@ void write(const fs::path& file, const std::string& bytes)
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+void cutInHalf(const fs::path& file)
+{
+    fs::resize_file(file, fs::file_size(file) / 2);
+}
+
+std::string w16(int v)
+{
+    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+// A placeable metafile of 1 x 32767 units with one text record: its text
+// came out 30,000 times wider than high and brought the panel down.
+std::string stretchedTextMetafile()
+{
+    const std::string font = w16(14) + w16(0) + w16(0x02FB) + w16(-100) + std::string(14, '\0') + "Sans" + w16(0);
+    const std::string select = w16(4) + w16(0) + w16(0x012D) + w16(0);
+    const std::string text = w16(9) + w16(0) + w16(0x0521) + w16(5) + "Hello" + std::string(1, '\0') + w16(0) + w16(0);
+    const std::string eof = w16(3) + w16(0) + w16(0);
+    const std::string records = font + select + text + eof;
+    std::string head = w16(0xCDD7) + w16(0x9AC6) + w16(0) + w16(0) + w16(0) + w16(1) + w16(32767) + w16(1440) + w16(0) +
+                       w16(0) + w16(0);
+    return head + w16(1) + w16(9) + w16(0x0300) + w16(static_cast<int>(9 + records.size() / 2)) + w16(0) + w16(1) +
+           w16(14) + w16(0) + w16(0) + records;
+}
+
+// What a case does to its copy of the demo base, and to a folder beside it
+// that stands for the rest of the machine's disk.
+struct Spoiled {
+    fs::path base, outside;
+};
+
 struct BaseCase {
     const char* name;
-    std::function<void(const fs::path& base)> spoil; // what is done to the copy of the demo base
+    std::function<void(const Spoiled&)> spoil;
+    std::function<void(const Spoiled&, const ProcessRun&)> check = {}; // besides a clean exit and a screenshot
 };
 
 void PrintTo(const BaseCase& c, std::ostream* os)
@@ -30,40 +65,128 @@ void PrintTo(const BaseCase& c, std::ostream* os)
     *os << c.name;
 }
 
+const char* const resolutions[] = {"800", "1024", "1280"};
+
+std::string logOf(const Spoiled& s)
+{
+    return contents(s.base / "Dravon38.log");
+}
+
 class PanelOnFileBase : public ::testing::TestWithParam<BaseCase> {};
 
 TEST_P(PanelOnFileBase, DrawsItsScreenAndExitsCleanly)
 {
     TempFolder work;
-    const fs::path base = work.path() / "base";
-    fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
-    GetParam().spoil(base);
+    const Spoiled s{work.path() / "base", work.path() / "outside"};
+    fs::copy(DRAVON38_DEMO_BASE, s.base, fs::copy_options::recursive);
+    fs::create_directory(s.outside);
+    GetParam().spoil(s);
     const fs::path shot = work.path() / "screen.png";
 
     const ProcessRun r = runProgram(
-        DRAVON38_PANEL, {"--base", base.string(), "--screenshot", shot.string(), "--ticks", "3"}, work.path());
+        DRAVON38_PANEL, {"--base", s.base.string(), "--screenshot", shot.string(), "--ticks", "3"}, work.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u) << "no screenshot";
+    if (GetParam().check)
+        GetParam().check(s, r);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bases, PanelOnFileBase,
-    ::testing::Values(BaseCase{"DemoBase", [](const fs::path&) {}},
-                      BaseCase{"WithoutPresetFile", [](const fs::path& b) { fs::remove(b / "Dravon38/Dravon38.mdb"); }},
-                      BaseCase{"PresetFileNoDatabase",
-                               [](const fs::path& b) { write(b / "Dravon38/Dravon38.mdb", "not a database"); }},
-                      BaseCase{"GarbledConfiguration",
-                               [](const fs::path& b) {
-                                   write(b / "Parameter/Program.ini", std::string("\x00\xff[Machine1\nBobbin1=", 20));
-                                   write(b / "Dravon38/Dravon38.ini", "[Footer\nF1=\xff\xfe");
-                               }},
-                      BaseCase{"WithoutPictures", [](const fs::path& b) { fs::remove_all(b / "Standard"); }},
-                      BaseCase{"WithoutLanguageTexts", [](const fs::path& b) { fs::remove_all(b / "Languages"); }},
-                      BaseCase{"EmptyFolder",
-                               [](const fs::path& b) {
-                                   fs::remove_all(b);
-                                   fs::create_directory(b);
-                               }}),
+    ::testing::Values(
+        BaseCase{
+            "DemoBase", [](const Spoiled&) {},
+            [](const Spoiled& s, const ProcessRun&) { EXPECT_EQ(logOf(s), "") << "a clean base reports nothing"; }},
+        BaseCase{"WithoutPresetFile", [](const Spoiled& s) { fs::remove(s.base / "Dravon38/Dravon38.mdb"); }},
+        BaseCase{"PresetFileNoDatabase",
+                 [](const Spoiled& s) { write(s.base / "Dravon38/Dravon38.mdb", "not a database"); }},
+        BaseCase{"GarbledConfiguration",
+                 [](const Spoiled& s) {
+                     write(s.base / "Parameter/Program.ini", std::string("\x00\xff[Machine1\nBobbin1=", 20));
+                     write(s.base / "Dravon38/Dravon38.ini", "[Footer\nF1=\xff\xfe");
+                 }},
+        BaseCase{"ProgramIniIsAFolder",
+                 [](const Spoiled& s) {
+                     fs::remove(s.base / "Parameter/Program.ini");
+                     fs::create_directories(s.base / "Parameter/Program.ini/x");
+                 }},
+        BaseCase{"WithoutPictures", [](const Spoiled& s) { fs::remove_all(s.base / "Standard"); }},
+        BaseCase{"WithoutLanguageTexts", [](const Spoiled& s) { fs::remove_all(s.base / "Languages"); }},
+        BaseCase{"WithoutTheChosenLanguageFile", [](const Spoiled& s) { fs::remove(s.base / "Languages/en.ini"); }},
+        BaseCase{"EmptyFolder",
+                 [](const Spoiled& s) {
+                     fs::remove_all(s.base);
+                     fs::create_directory(s.base);
+                 }},
+        // Cut in half, the background would show half black, hiding what is drawn on it.
+        BaseCase{"TruncatedPictures",
+                 [](const Spoiled& s) {
+                     for (const char* r : resolutions) {
+                         cutInHalf(s.base / ("Dravon38/Dravon38_" + std::string(r) + ".bmp"));
+                         cutInHalf(s.base / ("Standard/F_Exit_" + std::string(r) + ".gif"));
+                     }
+                 },
+                 [](const Spoiled&, const ProcessRun& r) {
+                     EXPECT_THAT(r.err, ::testing::HasSubstr("Dravon38_1024.bmp' can not be loaded !"));
+                     EXPECT_THAT(r.err, ::testing::HasSubstr("F_Exit_1024.gif' can not be loaded !"));
+                 }},
+        BaseCase{"HostileMetafiles",
+                 [](const Spoiled& s) {
+                     for (const char* r : resolutions)
+                         write(s.base / ("Standard/F_Exit_" + std::string(r) + ".gif"), stretchedTextMetafile());
+                     write(s.base / "Standard/OK.wmf", stretchedTextMetafile());
+                 }},
+        // A FIFO must not block the screen, a folder is no picture; as a user
+        // other than root the test also takes a picture's read permission away.
+        BaseCase{"UnreadablePictures",
+                 [](const Spoiled& s) {
+                     fs::remove(s.base / "Dravon38/Dravon38_1024.bmp");
+                     ASSERT_EQ(::mkfifo((s.base / "Dravon38/Dravon38_1024.bmp").c_str(), 0644), 0);
+                     fs::remove(s.base / "Standard/F_Exit_1024.gif");
+                     ASSERT_EQ(::mkfifo((s.base / "Standard/F_Exit_1024.gif").c_str(), 0644), 0);
+                     fs::remove(s.base / "Standard/F_Led_gruen_1024.gif");
+                     fs::create_directory(s.base / "Standard/F_Led_gruen_1024.gif");
+                     fs::permissions(s.base / "Standard/F_engine_1024.gif", fs::perms::none);
+                 },
+                 [](const Spoiled&, const ProcessRun& r) {
+                     EXPECT_THAT(r.err, ::testing::HasSubstr("Dravon38_1024.bmp' can not be loaded !"));
+                     EXPECT_THAT(r.err, ::testing::HasSubstr("F_Exit_1024.gif' can not be loaded !"));
+                 }},
+        // Links planted in the base that lead out of it, to files that exist
+        // or not: the panel neither reads nor writes there.
+        BaseCase{"LinksOutOfTheBase",
+                 [](const Spoiled& s) {
+                     fs::copy_file(s.base / "Dravon38/Dravon38.mdb", s.outside / "presets.mdb");
+                     fs::remove(s.base / "Dravon38/Dravon38.mdb");
+                     fs::create_symlink(s.outside / "presets.mdb", s.base / "Dravon38/Dravon38.mdb");
+                     write(s.outside / "victim.txt", "untouched\n");
+                     fs::create_symlink(s.outside / "victim.txt", s.base / "Dravon38.log");
+                     fs::remove(s.base / "Dravon38/Dravon38.ini");
+                     fs::create_symlink(s.outside / "missing.ini", s.base / "Dravon38/Dravon38.ini");
+                 },
+                 [](const Spoiled& s, const ProcessRun& r) {
+                     EXPECT_THAT(r.err, ::testing::HasSubstr("leads out of the file base"));
+                     EXPECT_EQ(contents(s.outside / "victim.txt"), "untouched\n");
+                     EXPECT_FALSE(fs::exists(s.outside / "missing.ini"));
+                     EXPECT_FALSE(fs::exists(s.outside / "presets.mdb-journal"));
+                 }},
+        // 5,000 rows for the machine, 4,000 more than the table holds: each
+        // is reported, but the log takes the first and a count of the rest.
+        BaseCase{"FiveThousandPresetRows",
+                 [](const Spoiled& s) {
+                     std::string csv = "machine_type,var_name,offset_or_bitno,abs_min,abs_max,Min,Max,Pass\r\n";
+                     for (int i = 1; i <= 5000; ++i)
+                         csv += "WR1,extra" + std::to_string(i) + ",0,0,100,10,90,0\r\n";
+                     write(s.outside / "rows.csv", csv);
+                     const ProcessRun r = runProgram(
+                         DRAVON38_PRESETS, {"import", s.base.string(), (s.outside / "rows.csv").string()}, s.outside);
+                     ASSERT_EQ(r.status, 0) << r.err;
+                 },
+                 [](const Spoiled& s, const ProcessRun&) {
+                     const auto log = lines(logOf(s));
+                     EXPECT_LE(log.size(), 5u) << logOf(s);
+                     EXPECT_THAT(logOf(s), ::testing::HasSubstr("more reports of this kind"));
+                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Panel, SaysItsVersion)
