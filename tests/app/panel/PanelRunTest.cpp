@@ -33,19 +33,27 @@ std::string w16(int v)
     return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
 }
 
-// A placeable metafile of 1 x 32767 units with one text record: its text
-// came out 30,000 times wider than high and brought the panel down.
+// A key picture of about 63 x 72 pixels whose window is 2 x 32767 units, with
+// one text record: its text came out 14,000 times wider than high and Qt's
+// glyph cache brought the panel down while it painted the footer.
 std::string stretchedTextMetafile()
 {
-    const std::string font = w16(14) + w16(0) + w16(0x02FB) + w16(-100) + std::string(14, '\0') + "Sans" + w16(0);
-    const std::string select = w16(4) + w16(0) + w16(0x012D) + w16(0);
-    const std::string text = w16(9) + w16(0) + w16(0x0521) + w16(5) + "Hello" + std::string(1, '\0') + w16(0) + w16(0);
-    const std::string eof = w16(3) + w16(0) + w16(0);
-    const std::string records = font + select + text + eof;
-    std::string head = w16(0xCDD7) + w16(0x9AC6) + w16(0) + w16(0) + w16(0) + w16(1) + w16(32767) + w16(1440) + w16(0) +
-                       w16(0) + w16(0);
-    return head + w16(1) + w16(9) + w16(0x0300) + w16(static_cast<int>(9 + records.size() / 2)) + w16(0) + w16(1) +
-           w16(14) + w16(0) + w16(0) + records;
+    const auto record = [](int function, const std::string& params) {
+        return w16(static_cast<int>(3 + params.size() / 2)) + w16(0) + w16(function) + params;
+    };
+    const std::string records =
+        record(0x020C, w16(32767) + w16(2)) +
+        record(0x02FB, w16(200) + std::string(6, '\0') + w16(400) + std::string(8, '\0') + "Sans" + w16(0)) +
+        record(0x012D, w16(0)) + record(0x0A32, w16(0) + w16(0) + w16(5) + w16(0) + "Hello" + std::string(1, '\0')) +
+        record(0x0000, "");
+    std::string head;
+    std::uint16_t checksum = 0;
+    for (int word : {0xCDD7, 0x9AC6, 0, 0, 0, 880, 1000, 1395, 0, 0}) {
+        head += w16(word);
+        checksum ^= static_cast<std::uint16_t>(word);
+    }
+    return head + w16(checksum) + w16(1) + w16(9) + w16(0x0300) + w16(static_cast<int>(9 + records.size() / 2)) +
+           w16(0) + w16(1) + w16(20) + w16(0) + w16(0) + records;
 }
 
 // What a case does to its copy of the demo base, and to a folder beside it

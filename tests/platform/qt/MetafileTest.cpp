@@ -249,15 +249,17 @@ TEST(Metafile, NaturalSizeComesFromThePlaceableHeader)
 // ---- pictures no file may make the player draw ---------------------------
 
 // The picture that brought the panel down while it painted its footer: a
-// window of 1 x 32767 units and one text record, so the text came out some
-// 30,000 times wider than high and Qt's glyph cache failed under it.
-QByteArray stretchedText(int right = 1, int bottom = 32767, int fontHeight = 100)
+// window of 2 x 32767 units in a picture of about 63 x 72 pixels and one text
+// record, so the text came out some 14,000 times wider than high and Qt's
+// glyph cache failed under it. 114 bytes.
+QByteArray stretchedText(int windowWidth = 2, int windowHeight = 32767, int fontHeight = 200)
 {
     WmfBytes w;
-    w.record(0x02FB, {-fontHeight, 0, 0, 0, 400, 0, 0, 0, 0, 'S' | ('a' << 8), 'n' | ('s' << 8), 0});
+    w.record(0x020C, {windowHeight, windowWidth});
+    w.record(0x02FB, {fontHeight, 0, 0, 0, 400, 0, 0, 0, 0, 'S' | ('a' << 8), 'n' | ('s' << 8), 0});
     w.record(0x012D, {0});
-    w.record(0x0521, {5, 'H' | ('e' << 8), 'l' | ('l' << 8), 'o', 0, 0}); // "Hello" at (0, 0)
-    return w.bytes(true, right, bottom, 1440);
+    w.record(0x0A32, {0, 0, 5, 0, 'H' | ('e' << 8), 'l' | ('l' << 8), 'o'}); // "Hello" at (0, 0)
+    return w.bytes(true, 880, 1000, 1395);
 }
 
 TEST(Metafile, StretchedTextDoesNotBringThePainterDown)
@@ -410,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, MetafileBounds,
                          ::testing::Values(AbsurdCase{"PlainTextOnItsBackground", plainText(), 1, 1},
                                            AbsurdCase{"TextStretchedThirtyThousandFold", stretchedText(), 0, 0},
                                            AbsurdCase{"CharactersOfThirtyThousandPixels",
-                                                      stretchedText(100, 100, 32767), 0, 0},
+                                                      stretchedText(880, 1000, 32767), 0, 0},
                                            AbsurdCase{"RectangleFarBeyondThePicture", hugeRectangle(), 0, 0},
                                            AbsurdCase{"PolylineOfTwentyThousandPoints", manyPoints(), 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
