@@ -37,11 +37,10 @@ std::filesystem::path scratchFile()
     return folder / "Dravon38.ini";
 }
 
-// The file's lines as the buffer keeps them: split at LF, a CR before it dropped.
+// The file's lines as the buffer keeps them: split at LF, a CR before it
+// dropped, a byte-order mark taken off the first (which stays a line).
 std::vector<std::string> linesOf(std::string_view input)
 {
-    if (input.starts_with("\xEF\xBB\xBF"))
-        input.remove_prefix(3);
     std::vector<std::string> lines;
     while (!input.empty()) {
         const std::size_t end = input.find('\n');
@@ -51,6 +50,8 @@ std::vector<std::string> linesOf(std::string_view input)
             line.pop_back();
         lines.push_back(std::move(line));
     }
+    if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF"))
+        lines.front().erase(0, 3);
     return lines;
 }
 
