@@ -28,6 +28,16 @@ inline void expect(bool holds, const char* what)
     std::abort();
 }
 
+// Upper case of ASCII letters only, as the profile functions fold names.
+inline std::string asciiUpper(std::string_view t)
+{
+    std::string u(t);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
 inline std::string_view text(const std::uint8_t* data, std::size_t size)
 {
     return {reinterpret_cast<const char*>(data), size};

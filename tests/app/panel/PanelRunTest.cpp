@@ -135,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         BaseCase{"WithoutPictures", [](const Spoiled& s) { fs::remove_all(s.base / "Standard"); }},
         BaseCase{"WithoutLanguageTexts", [](const Spoiled& s) { fs::remove_all(s.base / "Languages"); }},
-        BaseCase{"WithoutTheChosenLanguageFile", [](const Spoiled& s) { fs::remove(s.base / "Languages/en.ini"); }},
+        BaseCase{"GarbledLanguageFile",
+                 [](const Spoiled& s) {
+                     write(s.base / "Languages/en.ini",
+                           std::string("\xFF\xFE[Dravon38\n\0\0=", 16) + std::string(100000, '=') + "\n[]\n=x\n");
+                 }},
         BaseCase{"EmptyFolder",
                  [](const Spoiled& s) {
                      fs::remove_all(s.base);
@@ -186,6 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_symlink(s.outside / "victim.txt", s.base / "Dravon38.log");
                      fs::remove(s.base / "Dravon38/Dravon38.ini");
                      fs::create_symlink(s.outside / "missing.ini", s.base / "Dravon38/Dravon38.ini");
+                     fs::copy_file(s.base / "Languages/en.ini", s.outside / "en.ini");
+                     fs::remove(s.base / "Languages/en.ini");
+                     fs::create_symlink(s.outside / "en.ini", s.base / "Languages/en.ini");
                  },
                  [](const Spoiled& s, const ProcessRun& r) {
                      EXPECT_THAT(r.err, ::testing::HasSubstr("leads out of the file base"));
