@@ -79,6 +79,7 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
     settings.fileBase = o.fileBase;
     settings.operationPermitted = o.operationPermitted ? -1 : 0;
     settings.variables = o.variables;
+    settings.panelId = o.panelId;
     Platform p = defaultPlatform(settings);
     p.pictureLoader = [] { return std::make_unique<qt::QtPictureLoader>(); };
     if (o.messageBoxes == MessageBoxes::Unattended) {

@@ -39,6 +39,7 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
 {
     Prozedur p{"Sollwert_MouseDown", errors()};
     if (p.test([&] { return BedienFreigabe == 0; })) {
+        auditRefusedPress(p, Index, "operation not permitted");
         p([&] { process().messageBox().show(VWLanguage->Text("Standard.15000")); });
         return;
     }
@@ -48,11 +49,14 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
     // A locked field raises no press, but a host may call in and a lock may
     // have failed to apply: only a real field the operator may change starts
     // an entry. Anything else would lock the fields with no dialog to end it.
-    if (!variables::isFieldIndex(Index) || Presets(Index).Pass > PasswortStufe)
+    if (!variables::isFieldIndex(Index) || Presets(Index).Pass > PasswortStufe) {
+        auditRefusedPress(p, Index, "above the operator's access level");
         return;
+    }
 
     const float faktorX = process().resolution.FaktorX;
     if (p.test([&] { return !Taste4Aktiv; })) {
+        rememberValueAtPress(p, Index);
         p([&] { Geaendert(Index) = true; });
         sperreFelder(p, Sollwert);
         // Bobbins 1 and 2 get the dialog on the right, bobbins 3 and 4 on the left.
@@ -117,6 +121,7 @@ void Dravon38::IniEingabe_EingabeFertig()
 {
     Prozedur p{"IniEingabe_EingabeFertig", errors()};
     const int k = AktIndex;
+    const std::optional<PresetDef> before = limitsBeforeEdit(k);
     if (p.test([&] { return inZehnteln(k); })) {
         p([&] {
             const double v = IniEingabe->GrenzeMin() / Zehntel;
@@ -144,6 +149,7 @@ void Dravon38::IniEingabe_EingabeFertig()
     p([&] { IniEingabe->Visible(false); });
     // Limits need no OK: they go to the preset file at once.
     p([&] { IniSchreiben(); });
+    auditLimitEdit(p, k, before);
     p([&] { EingabeDarstellen(false); });
     p([&] { FußzeileFreigabe(true); });
 }

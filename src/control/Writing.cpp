@@ -37,11 +37,7 @@ void Dravon38::WerteSchreiben()
             const int k = variables::fieldIndex(i, j);
             if (p.test([&] { return Geaendert(k); })) {
                 if (p.test([&] { return variables::isSetpointSlot(j); })) {
-                    p([&] {
-                        process().variables().VariableSchreiben(
-                            variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j)),
-                            Sollwert(k).Value());
-                    });
+                    p([&] { writeSetpointAudited(p, i, j, k); });
                 }
                 // A failed write is not retried: the next refresh shows the
                 // machine's value again, so the operator sees it did not land.
@@ -91,8 +87,10 @@ void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
     case 11:
         if (p.test([&] { return AenderungOffen; })) {
             p([&] { AenderungOffen = false; });
-            if (p.test([&] { return EingabeAktiv; }))
+            if (p.test([&] { return EingabeAktiv; })) {
+                auditDiscarded(p);
                 p([&] { WerteLesen(false); });
+            }
         }
         break;
     default:
