@@ -369,9 +369,9 @@ Head headOf(sqlite3* db, const std::string& path)
     return h;
 }
 
-void insert(sqlite3* db, const std::string& path, std::vector<AuditRecord>& records)
+// Appends after head (the last entry as it was before the transaction changed anything).
+void insert(sqlite3* db, const std::string& path, std::vector<AuditRecord>& records, Head head)
 {
-    Head head = headOf(db, path);
     Statement s(db,
                 std::string("INSERT INTO audit_trail (") + Columns +
                     ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,"
@@ -416,7 +416,7 @@ void AuditFile::append(std::vector<AuditRecord>& records)
         return;
     begin();
     try {
-        insert(db_, path_, records);
+        insert(db_, path_, records, headOf(db_, path_));
         commit();
     } catch (const PlatformError& e) {
         rollback();
@@ -496,11 +496,13 @@ std::int64_t AuditFile::prune(const Retention& retention, std::chrono::system_cl
         checkpoint.action = std::string(actionName(AuditAction::Checkpoint));
         checkpoint.outcome = std::string(outcomeName(AuditOutcome::Pruned));
 
+        // The head is taken first: when every entry goes, the checkpoint still follows the last of them.
+        const Head head = headOf(db_, path_);
         Statement del(db_, "DELETE FROM audit_trail WHERE seq < ?1", path_);
         del.bind(1, keepFrom);
         del.step();
         std::vector<AuditRecord> one{std::move(checkpoint)};
-        insert(db_, path_, one);
+        insert(db_, path_, one, head);
         commit();
         return removed;
     } catch (const PlatformError& e) {
@@ -513,6 +515,13 @@ std::int64_t AuditFile::prune(const Retention& retention, std::chrono::system_cl
 }
 
 std::vector<StoredRow> AuditFile::read(const AuditQuery& q) const
+{
+    std::vector<StoredRow> rows;
+    forEach(q, [&](const StoredRow& r) { rows.push_back(r); });
+    return rows;
+}
+
+void AuditFile::forEach(const AuditQuery& q, const std::function<void(const StoredRow&)>& row) const
 {
     // The query is put together from fixed pieces; every value is bound.
     std::string sql = std::string("SELECT ") + Columns + " FROM audit_trail WHERE 1";
@@ -536,10 +545,8 @@ std::vector<StoredRow> AuditFile::read(const AuditQuery& q) const
         s.bind(4, *q.field);
     if (q.newest)
         s.bind(5, *q.newest);
-    std::vector<StoredRow> rows;
     while (s.step())
-        rows.push_back(rowOf(s));
-    return rows;
+        row(rowOf(s));
 }
 
 Verification AuditFile::verify() const

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ public:
     // transaction. Returns how many were removed; 0 appends nothing.
     std::int64_t prune(const Retention& retention, std::chrono::system_clock::time_point now, AuditRecord checkpoint);
 
+    // The rows of the query, one at a time, so that a trail of any size is read in little memory.
+    void forEach(const AuditQuery& query, const std::function<void(const StoredRow&)>& row) const;
     std::vector<StoredRow> read(const AuditQuery& query) const;
     Verification verify() const;
 
