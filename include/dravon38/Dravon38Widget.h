@@ -49,6 +49,11 @@ public:
     // Redraws the actual values and the changer where the machine's words changed.
     void showActualValues();
 
+    // Shows the last changes made on this machine, from the screen's audit
+    // trail, over the whole screen (newest first, at least the last 50) until
+    // the operator closes it; for a footer key or a menu of the host.
+    void showRecentChanges();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

@@ -90,31 +90,26 @@ void Dravon38::writeSetpointAudited(Prozedur& p, int i, int j, int k)
 {
     const std::string name = variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j));
     Variant value;
-    WriteOutcome outcome;
+    std::exception_ptr failure;
     try {
         value = Sollwert(k).Value();
         process().variables().VariableSchreiben(name, value);
     } catch (...) {
-        outcome = writeOutcomeOf(std::current_exception());
-        p([&] {
-            AuditEntry e = auditEntry(AuditAction::SetpointWrite, outcome.outcome, k);
-            e.footerKey = 10;
-            e.variable = name;
-            e.oldValue = valueAtPress_[static_cast<std::size_t>(k)].value_or("");
-            e.newValue = valueText(value);
-            e.reason = outcome.reason;
-            recordAudit(p, e);
-        });
-        throw;
+        failure = std::current_exception();
     }
     p([&] {
-        AuditEntry e = auditEntry(AuditAction::SetpointWrite, AuditOutcome::Written, k);
+        const WriteOutcome outcome = writeOutcomeOf(failure);
+        AuditEntry e = auditEntry(AuditAction::SetpointWrite, outcome.outcome, k);
         e.footerKey = 10;
         e.variable = name;
         e.oldValue = valueAtPress_[static_cast<std::size_t>(k)].value_or("");
         e.newValue = valueText(value);
+        e.reason = outcome.reason;
         recordAudit(p, e);
     });
+    // The failed write is reported by the procedure, as it always was.
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Dravon38::auditDiscarded(Prozedur& p) noexcept

@@ -24,6 +24,7 @@ struct PanelOptions {
     // Before the picture: footer keys clicked, in order, then a setpoint field pressed (0: none).
     std::vector<int> pressKeys;
     int pressField = 0;
+    std::string panelId;  // the panel's id in the audit trail (empty: the host name alone)
     bool version = false; // print the version and exit
 };
 

@@ -68,6 +68,7 @@ int main(int argc, char** argv)
     screenOptions.fileBase = options->base;
     screenOptions.language = options->language;
     screenOptions.operationPermitted = !options->operationLocked;
+    screenOptions.panelId = options->panelId;
     const bool picture = !options->screenshot.empty();
     if (picture) {
         // A screenshot run must never wait for an operator.
@@ -79,6 +80,9 @@ int main(int argc, char** argv)
     window.setWindowTitle(QStringLiteral("Dravon38"));
     auto* screen = new Dravon38Widget(screenOptions, &window);
     screen->move(0, 0);
+    // Footer key 7, which the screen leaves to its host, shows the last changes of the machine.
+    if (auto* changes = window.findChild<QAbstractButton*>(QStringLiteral("Fusszeile_Taste_7")))
+        QObject::connect(changes, &QAbstractButton::clicked, screen, [screen] { screen->showRecentChanges(); });
     const QSize panelSize(options->resolution, options->resolution == 800    ? 600
                                                : options->resolution == 1024 ? 768
                                                                              : 1024);

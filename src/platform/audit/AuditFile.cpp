@@ -410,14 +410,13 @@ void insert(sqlite3* db, const std::string& path, std::vector<AuditRecord>& reco
 
 } // namespace
 
-void AuditFile::append(std::vector<AuditRecord>& records)
+template <class Work> auto AuditFile::transaction(Work&& work)
 {
-    if (records.empty())
-        return;
     begin();
     try {
-        insert(db_, path_, records, headOf(db_, path_));
+        auto result = work();
         commit();
+        return result;
     } catch (const PlatformError& e) {
         rollback();
         // A failure in the middle is a failed write, whatever step it came from.
@@ -426,6 +425,16 @@ void AuditFile::append(std::vector<AuditRecord>& records)
         rollback();
         throw;
     }
+}
+
+void AuditFile::append(std::vector<AuditRecord>& records)
+{
+    if (records.empty())
+        return;
+    transaction([&] {
+        insert(db_, path_, records, headOf(db_, path_));
+        return records.size();
+    });
 }
 
 std::int64_t AuditFile::bytesInUse() const
@@ -441,8 +450,7 @@ std::int64_t AuditFile::prune(const Retention& retention, std::chrono::system_cl
 {
     if (retention.days <= 0 && retention.maxBytes <= 0)
         return 0;
-    begin();
-    try {
+    return transaction([&]() -> std::int64_t {
         const std::int64_t first = single(db_, "SELECT ifnull(min(seq), 0) FROM audit_trail", path_);
         const std::int64_t last = single(db_, "SELECT ifnull(max(seq), 0) FROM audit_trail", path_);
         const std::int64_t total = single(db_, "SELECT count(*) FROM audit_trail", path_);
@@ -474,10 +482,8 @@ std::int64_t AuditFile::prune(const Retention& retention, std::chrono::system_cl
                 }
             }
         }
-        if (total == 0 || keepFrom <= first) {
-            rollback();
+        if (total == 0 || keepFrom <= first)
             return 0;
-        }
 
         Statement range(db_,
                         "SELECT count(*), min(time), max(time),"
@@ -503,15 +509,8 @@ std::int64_t AuditFile::prune(const Retention& retention, std::chrono::system_cl
         del.step();
         std::vector<AuditRecord> one{std::move(checkpoint)};
         insert(db_, path_, one, head);
-        commit();
         return removed;
-    } catch (const PlatformError& e) {
-        rollback();
-        throw PlatformError(auditError::WriteFailed, e.description(), Source);
-    } catch (...) {
-        rollback();
-        throw;
-    }
+    });
 }
 
 std::vector<StoredRow> AuditFile::read(const AuditQuery& q) const
@@ -530,9 +529,11 @@ void AuditFile::forEach(const AuditQuery& q, const std::function<void(const Stor
     if (q.machineNr)
         sql += " AND machine_nr = ?2";
     if (q.machine)
-        sql += " AND machine = ?3";
+        sql += q.withTrailEntries ? " AND (machine = ?3 OR action IN ('gap', 'checkpoint'))" : " AND machine = ?3";
     if (q.field)
         sql += " AND field = ?4";
+    if (q.changesOnly)
+        sql += " AND action <> 'presets-reload'";
     sql += q.newest ? " ORDER BY seq DESC LIMIT ?5" : " ORDER BY seq";
     Statement s(db_, sql, path_);
     if (q.since)

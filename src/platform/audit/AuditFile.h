@@ -34,6 +34,8 @@ struct AuditQuery {
     std::optional<std::string> since;      // time text; entries at or after it ("2024-05-01", "2024-05-01T12:00")
     std::optional<std::int64_t> machineNr; // the machine number
     std::optional<std::string> machine;    // the machine designation
+    bool withTrailEntries = false;         // with machine: also the gaps and checkpoints of the trail itself
+    bool changesOnly = false;              // without the parameter-set reloads, which change nothing
     std::optional<std::int64_t> field;     // the setpoint field index
     std::optional<std::int64_t> newest;    // only the newest n, newest first; otherwise all, oldest first
 };
@@ -102,6 +104,9 @@ private:
     void begin();
     void commit();
     void rollback() noexcept;
+    // Runs work in one write transaction: committed when it returns, rolled
+    // back when anything fails, which then throws auditError::WriteFailed.
+    template <class Work> auto transaction(Work&& work);
 
     std::string path_;
     sqlite3* db_ = nullptr;
