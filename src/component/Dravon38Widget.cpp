@@ -222,9 +222,11 @@ void Dravon38Widget::showRecentChanges()
     std::vector<audit::AuditRecord> entries;
     QString problem;
     Prozedur p{"Dravon38Widget.showRecentChanges", d->process->errors()};
-    // What was just recorded is shown too: the store's thread gets a moment to commit it.
+    // What was just recorded is shown too: the store's thread gets a moment
+    // to commit it, unless it cannot write at the moment.
     p([&] {
-        if (auto* store = dynamic_cast<audit::SqliteAuditTrail*>(&d->process->auditTrail()))
+        auto* store = dynamic_cast<audit::SqliteAuditTrail*>(&d->process->auditTrail());
+        if (store && !store->failing())
             store->flush(std::chrono::milliseconds(500));
     });
     p([&] {
