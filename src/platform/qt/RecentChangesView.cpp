@@ -7,9 +7,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QScroller>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -73,6 +73,42 @@ ChangeLine::Tone toneOf(const std::string& outcome)
         return ChangeLine::Tone::Muted;
     return ChangeLine::Tone::Plain;
 }
+
+// Drags a list with the finger: the rows follow the finger while it is down.
+// It watches the list's viewport and finds the list at each event, so that
+// events during the list's own destruction reach nothing half gone.
+class FingerDrag : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        const bool mouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove ||
+                           e->type() == QEvent::MouseButtonRelease;
+        auto* area = mouse ? qobject_cast<QAbstractScrollArea*>(watched->parent()) : nullptr;
+        if (!area)
+            return QObject::eventFilter(watched, e);
+        const double y = static_cast<QMouseEvent*>(e)->position().y();
+        QScrollBar* bar = area->verticalScrollBar();
+        if (e->type() == QEvent::MouseButtonPress) {
+            startY_ = y;
+            startValue_ = bar->value();
+            dragging_ = true;
+        } else if (e->type() == QEvent::MouseMove) {
+            if (dragging_)
+                bar->setValue(startValue_ - static_cast<int>(y - startY_));
+        } else {
+            dragging_ = false;
+        }
+        return true;
+    }
+
+private:
+    double startY_ = 0;
+    int startValue_ = 0;
+    bool dragging_ = false;
+};
 
 } // namespace
 
@@ -144,7 +180,7 @@ RecentChangesView::RecentChangesView(QWidget* parent, std::shared_ptr<const Lang
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     // A finger drags the list; the scroll bar is wide enough to take a finger too.
-    QScroller::grabGesture(table_->viewport(), QScroller::LeftMouseButtonGesture);
+    table_->viewport()->installEventFilter(new FingerDrag(table_->viewport()));
 
     close_ = new QPushButton(text(t, "Close", "Close"), this);
     close_->setObjectName(QStringLiteral("RecentChanges_Close"));
