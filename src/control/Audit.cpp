@@ -100,7 +100,7 @@ void Dravon38::writeSetpointAudited(Prozedur& p, int i, int j, int k)
     p([&] {
         const WriteOutcome outcome = writeOutcomeOf(failure);
         AuditEntry e = auditEntry(AuditAction::SetpointWrite, outcome.outcome, k);
-        e.footerKey = 10;
+        e.footerKey = auditKey_;
         e.variable = name;
         e.oldValue = valueAtPress_[static_cast<std::size_t>(k)].value_or("");
         e.newValue = valueText(value);
@@ -121,7 +121,7 @@ void Dravon38::auditDiscarded(Prozedur& p) noexcept
                 if (!Geaendert(k))
                     return;
                 AuditEntry e = auditEntry(AuditAction::SetpointDiscard, AuditOutcome::Discarded, k);
-                e.footerKey = 11;
+                e.footerKey = auditKey_;
                 e.oldValue = valueAtPress_[static_cast<std::size_t>(k)].value_or("");
                 e.newValue = valueText(Sollwert(k).Value());
                 recordAudit(p, e);

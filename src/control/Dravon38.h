@@ -168,6 +168,15 @@ private:
     std::array<std::optional<std::string>, 91> valueAtPress_;
     // What the last IniSchreiben achieved in the preset file.
     PresetWriteBack lastWriteBack_;
+    // The footer key whose click is being handled, for the entries it causes; 0 when the host called.
+    std::int16_t auditKey_ = 0;
+    struct AuditKey {
+        AuditKey(std::int16_t& slot, std::int16_t key) noexcept : slot_(slot) { slot_ = key; }
+        AuditKey(const AuditKey&) = delete;
+        AuditKey& operator=(const AuditKey&) = delete;
+        ~AuditKey() { slot_ = 0; }
+        std::int16_t& slot_;
+    };
 };
 
 } // namespace dravon38

@@ -59,6 +59,7 @@ void Dravon38::WerteSchreiben()
 void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
 {
     Prozedur p{"Fußzeile_TasteClick", errors()};
+    const AuditKey auditKey(auditKey_, Taste);
     switch (Taste) {
     case 4: {
         // Limit editing cannot be switched while a dialog is open or a change

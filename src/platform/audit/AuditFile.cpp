@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -34,6 +35,23 @@ std::string absolut(const std::string& path)
 // What went wrong, in words an operator's engineer acts on.
 std::string why(sqlite3* db, int rc)
 {
+    // An I/O error says more through the system's own error.
+    if ((rc & 0xFF) == SQLITE_IOERR && db) {
+        switch (sqlite3_system_errno(db)) {
+        case ENOSPC:
+        case EDQUOT:
+            return "the disk is full";
+        case EFBIG:
+            return "the file may not grow (the disk is full or a size limit is reached)";
+        case EROFS:
+            return "the file system is read-only";
+        case EACCES:
+        case EPERM:
+            return "the file cannot be written";
+        default:
+            break;
+        }
+    }
     switch (rc & 0xFF) {
     case SQLITE_FULL:
         return "the disk is full";

@@ -75,12 +75,14 @@ TEST(AuditHooks, OkRecordsEveryWrittenFieldWithTheMachineValueOfThePress)
     EXPECT_THAT(s.writtenNames(), ElementsAre(setpoint(1, 1), setpoint(2, 12), Aender));
     EXPECT_TRUE(s.platform.records.reports.empty());
 
-    // The next edit of field 1 starts from the machine's value again.
+    // The next edit of field 1 starts from the machine's value again; the
+    // host's call of the method names no footer key.
     s.platform.records.audit.clear();
     enter(s, 1, std::int16_t{300});
-    s.c.Fußzeile_TasteClick(10);
+    s.c.WerteSchreiben();
     ASSERT_EQ(audit(s).size(), 1u);
     EXPECT_EQ(audit(s)[0].oldValue, "460");
+    EXPECT_EQ(audit(s)[0].footerKey, 0);
 }
 
 TEST(AuditHooks, EscRecordsTheDiscardedValuesAndWritesNothing)

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
@@ -79,6 +81,30 @@ struct Store {
     }
 };
 
+std::int64_t countOf(const std::filesystem::path& file)
+{
+    try {
+        return static_cast<std::int64_t>(rows(file).size());
+    } catch (const PlatformError&) {
+        return 0;
+    }
+}
+
+std::string integrity(const std::filesystem::path& file)
+{
+    sqlite3* db = nullptr;
+    std::string result;
+    if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            result += reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
 TEST(SqliteAuditTrail, EntriesAreStampedAndCommitted)
 {
     Store s;
@@ -98,6 +124,15 @@ TEST(SqliteAuditTrail, EntriesAreStampedAndCommitted)
     EXPECT_EQ(r[1].record.machine, "WR2");
     EXPECT_EQ(r[1].record.newValue, "2");
     EXPECT_EQ(r[1].record.action, "setpoint-write");
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(s.file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* mode = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr);
+    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+    sqlite3_finalize(mode);
+    sqlite3_close(db);
 }
 
 TEST(SqliteAuditTrail, AnUnwritableFileIsReportedOnceAndTheGapIsRecordedWhenItWritesAgain)
@@ -168,31 +203,95 @@ TEST(SqliteAuditTrail, ANameThePathServiceRefusedIsReportedOnce)
     EXPECT_NO_THROW(trail.record(entry(3)));
 }
 
+TEST(SqliteAuditTrail, RetentionPrunesWithACheckpointAndTheChainHolds)
+{
+    Store s;
+    {
+        SqliteAuditTrail old(s.settings());
+        for (int i = 0; i < 5; ++i)
+            old.record(entry(i));
+        ASSERT_TRUE(old.flush(5s));
+    }
+    // Ten days later a panel that keeps a week starts and records one entry.
+    s.clock.ms += 10LL * 24 * 3600 * 1000;
+    AuditStoreSettings settings = s.settings();
+    settings.retention.days = 7;
+    SqliteAuditTrail trail(settings);
+    trail.record(entry(99));
+    ASSERT_TRUE(trail.flush(5s));
+
+    const auto r = rows(s.file);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].record.newValue, "99");
+    EXPECT_EQ(r[1].record.action, "checkpoint");
+    EXPECT_EQ(r[1].record.count, 5);
+    EXPECT_TRUE(AuditFile(s.file.string(), AuditFile::Mode::Read, 1s).verify().holds);
+}
+
+// ---- a full disk --------------------------------------------------------------
+
+// The child fills its "disk": it may not write files beyond a few pages, so
+// the trail fails as on a full disk; then the limit is lifted, as when space
+// is freed. Exit status 0 when everything went as it should, else the step that did not.
+int fillTheDisk(const std::filesystem::path& file)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    AuditStoreSettings s;
+    s.path = file.string();
+    s.retryFirst = 5ms;
+    s.retryMax = 5ms;
+    SqliteAuditTrail trail(s);
+    trail.record(entry(0));
+    if (!trail.flush(5s))
+        return 10;
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit full{static_cast<rlim_t>(std::filesystem::file_size(file) + 8192), limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &full);
+    int thrown = 0;
+    for (int i = 1; i <= 400; ++i) {
+        try {
+            trail.record(entry(i));
+        } catch (const PlatformError&) {
+            ++thrown;
+        }
+        if (i % 20 == 0)
+            trail.flush(50ms);
+    }
+    if (!trail.failing())
+        return 11;
+    if (thrown != 1)
+        return 12;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    if (!trail.flush(10s))
+        return 13;
+    return 0;
+}
+
+TEST(SqliteAuditTrail, AFullDiskIsReportedOnceAndTheGapRecordedWhenThereIsRoomAgain)
+{
+    test::TempFolder base;
+    const auto file = base.path() / "Dravon38" / "Audit.db";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(fillTheDisk(file));
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child stopped at step " << WEXITSTATUS(status);
+
+    const auto r = rows(file);
+    const auto gap = std::find_if(r.begin(), r.end(), [](const StoredRow& x) { return x.record.action == "gap"; });
+    ASSERT_NE(gap, r.end());
+    EXPECT_EQ(gap->record.count, 0) << "every entry was held and written afterwards";
+    EXPECT_THAT(gap->record.reason, HasSubstr("Audit.db")) << "the gap says which file could not be written";
+    EXPECT_EQ(r.size(), 402u); // the first entry, the gap, the 400 held
+    EXPECT_TRUE(AuditFile(file.string(), AuditFile::Mode::Read, 1s).verify().holds);
+    EXPECT_EQ(integrity(file), "ok");
+}
+
 // ---- kill -9 in the middle of a burst ---------------------------------------
-
-std::int64_t countOf(const std::filesystem::path& file)
-{
-    try {
-        return static_cast<std::int64_t>(rows(file).size());
-    } catch (const PlatformError&) {
-        return 0;
-    }
-}
-
-std::string integrity(const std::filesystem::path& file)
-{
-    sqlite3* db = nullptr;
-    std::string result;
-    if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            result += reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return result;
-}
 
 TEST(SqliteAuditTrail, KilledDuringABurstTheFileIsWholeAndItsChainHolds)
 {
