@@ -86,13 +86,11 @@ void Dravon38::auditRefusedPress(Prozedur& p, int k, std::string_view reason) no
     });
 }
 
-void Dravon38::writeSetpointAudited(Prozedur& p, int i, int j, int k)
+void Dravon38::writeSetpointAudited(Prozedur& p, int i, int j, int k, const Variant& value)
 {
     const std::string name = variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j));
-    Variant value;
     std::exception_ptr failure;
     try {
-        value = Sollwert(k).Value();
         process().variables().VariableSchreiben(name, value);
     } catch (...) {
         failure = std::current_exception();

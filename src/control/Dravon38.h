@@ -136,8 +136,13 @@ public:
 
 private:
     ErrorReporting& errors() noexcept { return process_.errors(); }
+    // The text of a text key in the screen's language; a failing look-up is
+    // reported under p and shows the key.
+    std::string screenText(Prozedur& p, const std::string& key);
     void createChildren();
     void connectEvents();
+    // Carries a line's design coordinates over to this screen's twips per pixel (once per creation).
+    void designLineOnScreen(Line& linie);
 
     // The audit trail (Audit.cpp). Each hook is one call in the procedure it
     // records; it hands one entry to the trail through the procedure's guard,
@@ -145,9 +150,9 @@ private:
     // the procedure does.
     void rememberValueAtPress(Prozedur& p, int k) noexcept;
     void auditRefusedPress(Prozedur& p, int k, std::string_view reason) noexcept;
-    // Writes setpoint j of bobbin i from field k and records how it ended;
-    // throws what the write threw, so the procedure reports it as before.
-    void writeSetpointAudited(Prozedur& p, int i, int j, int k);
+    // Writes value (of field k) to setpoint j of bobbin i and records how it
+    // ended; throws what the write threw, so the procedure reports it as before.
+    void writeSetpointAudited(Prozedur& p, int i, int j, int k, const Variant& value);
     void auditDiscarded(Prozedur& p) noexcept;
     std::optional<PresetDef> limitsBeforeEdit(int k) const noexcept;
     void auditLimitEdit(Prozedur& p, int k, const std::optional<PresetDef>& before) noexcept;
@@ -163,6 +168,16 @@ private:
     RefreshNames names_;
     // Set while the component sets its own size, so the resize that follows does not start over.
     bool settingSize_ = false;
+    // The input dialog's entry: the field it is open on (0 when none), that
+    // field's mark before the press, and whether the dialog announced a change.
+    // An entry that ends without a change gives the field its mark back, so a
+    // field only pressed keeps following the machine and is not written.
+    struct OpenEntry {
+        std::int16_t field = 0;
+        bool markBefore = false;
+        bool changed = false;
+    };
+    OpenEntry entry_;
     // Per field: the machine's value the field showed when the operator
     // pressed it to start an edit, the "before" of its audit entry.
     std::array<std::optional<std::string>, 91> valueAtPress_;
