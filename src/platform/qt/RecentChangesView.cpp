@@ -184,7 +184,7 @@ RecentChangesView::RecentChangesView(QWidget* parent, std::shared_ptr<const Lang
 
     close_ = new QPushButton(text(t, "Close", "Close"), this);
     close_->setObjectName(QStringLiteral("RecentChanges_Close"));
-    connect(close_, &QPushButton::clicked, this, [this] { hide(); });
+    connect(close_, &QPushButton::clicked, this, [this] { closeView(); });
     hide();
 }
 
@@ -273,11 +273,45 @@ void RecentChangesView::resizeEvent(QResizeEvent* e)
 
 void RecentChangesView::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape) {
-        hide();
-        return;
+    // While the view is open the screen behind it takes no key: F1 to F11
+    // would press its footer keys unseen.
+    QScrollBar* bar = table_->verticalScrollBar();
+    switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        closeView();
+        break;
+    case Qt::Key_Up:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Down:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    default:
+        break;
     }
-    QFrame::keyPressEvent(e);
+    e->accept();
+}
+
+bool RecentChangesView::focusNextPrevChild(bool)
+{
+    // Tab stays in the view: it must not move the focus to a field behind it.
+    return true;
+}
+
+void RecentChangesView::closeView()
+{
+    hide();
+    // The screen takes the keyboard back.
+    if (parentWidget())
+        parentWidget()->setFocus();
 }
 
 } // namespace dravon38::qt

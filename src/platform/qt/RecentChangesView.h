@@ -33,8 +33,9 @@ struct ChangeLine {
 ChangeLine changeLine(const audit::AuditRecord& r, const LanguageTexts& texts);
 
 // The last changes of one machine over the whole screen: newest first, in
-// rows a finger can scroll, until the operator closes it with its key (or
-// Escape). Named "RecentChanges"; its list "RecentChanges_List", its key
+// rows a finger can scroll (the arrow and page keys scroll too), until the
+// operator closes it with its key (or Escape, Enter). While it is open no key
+// reaches the screen behind it. Named "RecentChanges"; its list "RecentChanges_List", its key
 // "RecentChanges_Close".
 class RecentChangesView : public QFrame {
 public:
@@ -47,9 +48,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void layOut();
+    // Hides the view and gives the keyboard back to the screen.
+    void closeView();
 
     std::shared_ptr<const LanguageTexts> texts_;
     QLabel* title_ = nullptr;

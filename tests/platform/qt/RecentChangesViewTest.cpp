@@ -132,6 +132,37 @@ TEST(RecentChangesView, AFingerDragsTheList)
     EXPECT_EQ(list->verticalScrollBar()->value(), 150);
 }
 
+// Counts the keys that reach the screen behind the view.
+struct KeysBehind : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::KeyPress;
+        return false;
+    }
+};
+
+TEST(RecentChangesView, NoKeyReachesTheScreenBehindAndEscapeCloses)
+{
+    test::app();
+    QWidget screen;
+    screen.resize(800, 600);
+    KeysBehind behind;
+    screen.installEventFilter(&behind);
+    auto* view = new RecentChangesView(&screen, std::make_shared<LanguageTexts>(texts()), false);
+    screen.show();
+    view->present(std::vector<audit::AuditRecord>(60, with(entry("setpoint-write", "written", 1), "1", "2")), "WR1");
+    for (Qt::Key k : {Qt::Key_F10, Qt::Key_F11, Qt::Key_Tab, Qt::Key_5, Qt::Key_PageDown})
+        QTest::keyClick(view, k);
+    EXPECT_EQ(behind.count, 0);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_GT(view->findChild<QTableWidget*>("RecentChanges_List")->verticalScrollBar()->value(), 0)
+        << "Page Down scrolls";
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(behind.count, 0);
+}
+
 TEST(RecentChangesView, AProblemIsShownInsteadOfTheList)
 {
     test::app();
