@@ -57,7 +57,7 @@ public:
     void showActualValues();
 
     // Shows the last changes made on this machine, from the screen's audit
-    // trail, over the whole screen (newest first, at least the last 50) until
+    // trail, over the whole screen (newest first, the last 100) until
     // the operator closes it; for a footer key or a menu of the host.
     void showRecentChanges();
 
