@@ -53,7 +53,7 @@ struct AuditEntry {
     std::int16_t field = 0;            // setpoint field index k (1 to 72); 0: no field
     std::string caption;               // text key of the field's caption ("@Dravon38.11")
     std::int16_t footerKey = 0;        // the footer key that started it (10 OK, 11 ESC); 0: none
-    std::string variable;              // the process variable or preset row concerned
+    std::string variable;              // the process variable; the preset file for reloads and write-backs
     std::string oldValue;              // before: the machine's value, or "Min=..;Max=..;Pass=.." for limits
     std::string newValue;              // after: what was written or entered
     std::optional<std::int64_t> count; // records read or written back, entries lost or pruned
