@@ -49,6 +49,12 @@ public:
     // Redraws the actual values and the changer where the machine's words changed.
     void showActualValues();
 
+    // How a machine link should wait for the answer to a write this screen
+    // makes: the screen keeps painting and its clock runs, operator input is
+    // dropped and the refresh does not run until the answer or the deadline.
+    // Hand it to the link (it lives as long as this widget).
+    WriteWaiter& writeWaiter() const;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

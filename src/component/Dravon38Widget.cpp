@@ -6,6 +6,7 @@
 #include "platform/qt/QtContainer.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtPictureLoader.h"
+#include "platform/qt/QtWriteWaiter.h"
 #include "services/ProcessContext.h"
 #include "services/Prozedur.h"
 
@@ -131,6 +132,8 @@ struct Dravon38Widget::Private {
     std::unique_ptr<qt::QtContainer> container;
     std::unique_ptr<Dravon38> core;
     bool inResize = false;
+    // Lives as long as the widget, whoever holds a reference to it.
+    mutable qt::QtWriteWaiter waiter;
 };
 
 Dravon38Widget::Dravon38Widget(const ScreenOptions& options, QWidget* parent)
@@ -204,6 +207,11 @@ void Dravon38Widget::releaseFooter(bool release)
 void Dravon38Widget::showActualValues()
 {
     d->guarded("Dravon38Widget.showActualValues", [&] { d->core->Werteanzeigen(); });
+}
+
+WriteWaiter& Dravon38Widget::writeWaiter() const
+{
+    return d->waiter;
 }
 
 void Dravon38Widget::showEvent(QShowEvent* e)

@@ -9,11 +9,20 @@
 #include "services/PresetDef.h"
 #include "services/ProcessContext.h"
 
+#include <dravon38/ValueState.h>
+
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace dravon38 {
+
+class Prozedur;
 
 // Configuration of one footer key.
 struct FooterTaste {
@@ -132,6 +141,22 @@ private:
     void createChildren();
     void connectEvents();
 
+    // Values the screen cannot trust (ShownStates.cpp). The state of a value
+    // is looked up right before it is read, so a value is never drawn better
+    // than it was when read.
+    std::optional<Variant> readShown(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name,
+                                     ValueState& state);
+    std::optional<std::int16_t> readWord(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name,
+                                         ValueState& state);
+    void reportNeverReceived(Prozedur& p, const std::string& name);
+    // Chain g (0 to 2, AlterZustand 21 to 23) drawn neutral, and back.
+    void showChainUnknown(Prozedur& p, int g, int bits, int firstImage);
+    void showChainKnown(Prozedur& p, int g, int bits, int firstImage, std::int16_t word);
+    void showLampsUnknown(Prozedur& p);
+    void showLinkBand(Prozedur& p, const LinkStatus& link);
+    // The link is up as far as anyone can tell; a status that cannot be read counts as up.
+    bool linkUp(Prozedur& p);
+
     ProcessContext& process_;
     Container& container_;
     bool terminated_ = false;
@@ -139,6 +164,22 @@ private:
     RefreshNames names_;
     // Set while the component sets its own size, so the resize that follows does not start over.
     bool settingSize_ = false;
+
+    // Set while the confirmed setpoints are written and their answers awaited:
+    // a refresh tick meanwhile is skipped (the screen keeps painting, but the
+    // component is not entered again until the writes are done).
+    bool writing_ = false;
+    // Names reported once as never received.
+    std::set<std::string, std::less<>> reportedNeverReceived_;
+    // Elements drawn as unknown: the three changer chains and the status lamps.
+    std::array<bool, 3> chainUnknown_{};
+    bool lampsUnknown_ = false;
+    // The pictures the changer images had before they were drawn neutral.
+    VbArray<Picture, 1, 25> chainPictures_;
+    // The pictures of the unknown look, loaded once when first needed.
+    std::optional<Picture> unknownLamp_, neutralUpright_, neutralLying_;
+    // Since when the band says the link is down; nothing while no band is shown.
+    std::optional<std::chrono::system_clock::time_point> linkLostShown_;
 };
 
 } // namespace dravon38

@@ -3,6 +3,7 @@
 #include <dravon38/VariableNames.h>
 
 #include "control/TastenNummer.h"
+#include "control/WriteFailures.h"
 #include "services/Prozedur.h"
 
 namespace dravon38 {
@@ -11,53 +12,107 @@ namespace {
 
 constexpr Farbe TasteGrau = 0xC0C0C0;
 constexpr Farbe TasteGruen = 0xFF00;
+constexpr Farbe TextMarkiert = 0x8000;
+
+// Set for as long as the writes of one confirmation run, whatever happens in them.
+class WritingFlag {
+public:
+    explicit WritingFlag(bool& flag) noexcept : flag_(flag) { flag_ = true; }
+    WritingFlag(const WritingFlag&) = delete;
+    WritingFlag& operator=(const WritingFlag&) = delete;
+    ~WritingFlag() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
 
 } // namespace
 
 void Dravon38::WerteSchreiben()
 {
     Prozedur p{"WerteSchreiben", errors()};
-    p([&] { EingabeAktiv = false; });
+    // Its writes wait for their answers while the screen keeps painting; a
+    // confirmation arriving meanwhile is not started on top of them.
+    if (writing_)
+        return;
+    // Without a link nothing is sent, and nothing is kept to be sent later:
+    // the entry stays as it is, for OK once the link is back, or ESC.
+    if (!linkUp(p)) {
+        p([&] { process().messageBox().show(linkDownMessage(*this)); });
+        return;
+    }
+    WriteFailures fehlgeschlagen;
+    {
+        const WritingFlag schreibend(writing_);
+        p([&] { EingabeAktiv = false; });
 
-    // Keys 10 and 11 leave their OK and ESC look before anything is written.
-    p([&] { Fußzeile->TasteFarbe(10, TasteGrau); });
-    p([&] { Fußzeile->TasteFreigabe(10, false); });
-    p([&] { TastenFarbe(10) = TasteGrau; });
-    p([&] { Fußzeile->TasteBild(10, FooterTasten(10).Bild); });
-    p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + process().resolution.AufloesungText + ".gif"); });
-    p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
-    p([&] { Fußzeile->TasteNummer(11, tastenNummer(MaschinenNr, 11)); });
+        // Keys 10 and 11 leave their OK and ESC look before anything is written.
+        p([&] { Fußzeile->TasteFarbe(10, TasteGrau); });
+        p([&] { Fußzeile->TasteFreigabe(10, false); });
+        p([&] { TastenFarbe(10) = TasteGrau; });
+        p([&] { Fußzeile->TasteBild(10, FooterTasten(10).Bild); });
+        p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + process().resolution.AufloesungText + ".gif"); });
+        p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
+        p([&] { Fußzeile->TasteNummer(11, tastenNummer(MaschinenNr, 11)); });
 
-    // The fields nobody touched follow the machine; the marked ones keep
-    // what the operator entered and are sent below.
-    p([&] { WerteLesen(true); });
+        // The fields nobody touched follow the machine; the marked ones keep
+        // what the operator entered and are sent below.
+        p([&] { WerteLesen(true); });
 
-    for (int i = 1; i <= 4; ++i) {
-        for (int j = 1; j <= 13; ++j) {
-            const int k = variables::fieldIndex(i, j);
-            if (p.test([&] { return Geaendert(k); })) {
-                if (p.test([&] { return variables::isSetpointSlot(j); })) {
-                    p([&] {
-                        process().variables().VariableSchreiben(
-                            variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j)),
-                            Sollwert(k).Value());
-                    });
+        for (int i = 1; i <= 4; ++i) {
+            for (int j = 1; j <= 13; ++j) {
+                const int k = variables::fieldIndex(i, j);
+                if (p.test([&] { return Geaendert(k); })) {
+                    if (p.test([&] { return variables::isSetpointSlot(j); })) {
+                        p([&] {
+                            try {
+                                process().variables().VariableSchreiben(
+                                    variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j)),
+                                    Sollwert(k).Value());
+                            } catch (...) {
+                                fehlgeschlagen.add(k, std::current_exception());
+                                throw;
+                            }
+                        });
+                    }
+                    // A write the machine refused, left unanswered or never
+                    // got keeps its mark and the value entered: nothing the
+                    // operator entered is dropped without a word. Any other
+                    // failed write is not retried: the next refresh shows the
+                    // machine's value again.
+                    if (p.test([&] { return !fehlgeschlagen.keepsMark(k); }))
+                        p([&] { Geaendert(k) = false; });
                 }
-                // A failed write is not retried: the next refresh shows the
-                // machine's value again, so the operator sees it did not land.
-                p([&] { Geaendert(k) = false; });
             }
         }
-    }
 
-    // The machine takes over the new setpoints on this signal, sent on every
-    // confirmation, also when nothing was marked.
-    p([&] {
-        process().variables().VariableSchreiben(variables::stationVariable(MaschinenBez, variables::ChangeSignal),
-                                                Variant(std::int16_t{1}));
-    });
-    p([&] { EingabeDarstellen(false); });
-    p([&] { FußzeileFreigabe(true); });
+        // The machine takes over the new setpoints on this signal, sent on every
+        // confirmation, also when nothing was marked.
+        p([&] {
+            try {
+                process().variables().VariableSchreiben(
+                    variables::stationVariable(MaschinenBez, variables::ChangeSignal), Variant(std::int16_t{1}));
+            } catch (...) {
+                fehlgeschlagen.add(0, std::current_exception());
+                throw;
+            }
+        });
+        p([&] { EingabeDarstellen(false); });
+        if (p.test([&] { return !fehlgeschlagen.keepsAny(); })) {
+            p([&] { FußzeileFreigabe(true); });
+        } else {
+            // The fields that keep their mark show it, and the entry waits
+            // for OK or ESC again with the rest of the footer still locked.
+            for (const WriteFailures::Failure& f : fehlgeschlagen.all())
+                if (f.k != 0 && fehlgeschlagen.keepsMark(f.k))
+                    p([&] { Sollwert(f.k).ForeColor(TextMarkiert); });
+            p([&] { Eingabemaske_EingabeAenderung(); });
+        }
+    }
+    // One box for every write that did not take effect, once the screen is
+    // back in order (the refresh runs again while the operator reads it).
+    if (!fehlgeschlagen.empty())
+        p([&] { process().messageBox().show(writeFailureMessage(*this, fehlgeschlagen)); });
 }
 
 void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
@@ -84,6 +139,12 @@ void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
         break;
     }
     case 10:
+        // While the link is down OK changes nothing: the entry keeps waiting
+        // for OK or ESC, and the operator is told why.
+        if (EingabeAktiv && !linkUp(p)) {
+            p([&] { process().messageBox().show(linkDownMessage(*this)); });
+            break;
+        }
         p([&] { AenderungOffen = false; });
         if (p.test([&] { return EingabeAktiv; }))
             p([&] { WerteSchreiben(); });

@@ -4,7 +4,9 @@
 #include "platform/EnteredValue.h"
 #include "platform/memory/MemoryContainer.h"
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 
 // The in-memory controls of MemoryContainer. Tests reach them with
@@ -20,9 +22,26 @@ inline std::string pictureName(const Picture& p)
 {
     return p ? p.path : std::string("(none)");
 }
+inline std::string stateName(ValueState s)
+{
+    switch (s) {
+    case ValueState::Good:
+        return "Good";
+    case ValueState::Uncertain:
+        return "Uncertain";
+    case ValueState::Bad:
+        return "Bad";
+    case ValueState::Stale:
+        return "Stale";
+    case ValueState::NeverReceived:
+        return "NeverReceived";
+    }
+    return "?";
+}
 } // namespace memory_detail
 using memory_detail::number;
 using memory_detail::pictureName;
+using memory_detail::stateName;
 
 // Standard properties kept in memory, on top of any contract C.
 template <class C> class Placed : public C, public MemoryChild {
@@ -110,6 +129,20 @@ public:
 class MemoryHeader final : public Placed<Header> {
 public:
     using Placed::Placed;
+    // Recorded as the milliseconds since the epoch, or "None".
+    void LinkLost(std::optional<std::chrono::system_clock::time_point> since) override
+    {
+        wrote("LinkLost", [&] {
+            return since ? std::to_string(
+                               std::chrono::duration_cast<std::chrono::milliseconds>(since->time_since_epoch()).count())
+                         : std::string("None");
+        });
+        linkLost_ = since;
+    }
+    const std::optional<std::chrono::system_clock::time_point>& linkLost() const noexcept { return linkLost_; }
+
+private:
+    std::optional<std::chrono::system_clock::time_point> linkLost_;
 };
 
 class MemoryFusszeile final : public Placed<Fusszeile> {
@@ -364,12 +397,23 @@ public:
         wrote("Enabled", [&] { return std::string(e ? "True" : "False"); });
         enabled_ = e;
     }
+    ValueState State() const override
+    {
+        read("State");
+        return state_;
+    }
+    void State(ValueState s) override
+    {
+        wrote("State", [&] { return stateName(s); });
+        state_ = s;
+    }
 
 private:
     Variant value_;
     std::string lower_, upper_;
     Farbe foreColor_ = 0;
     bool enabled_ = true;
+    ValueState state_ = ValueState::Good;
 };
 
 class MemoryIndex final : public WithFont<VWSIndex> {
@@ -441,9 +485,20 @@ public:
         wrote("Caption", [&] { return std::string(t); });
         caption_ = std::string(t);
     }
+    ValueState State() const override
+    {
+        read("State");
+        return state_;
+    }
+    void State(ValueState s) override
+    {
+        wrote("State", [&] { return stateName(s); });
+        state_ = s;
+    }
 
 private:
     std::string caption_;
+    ValueState state_ = ValueState::Good;
 };
 
 class MemoryImage final : public Placed<Image> {

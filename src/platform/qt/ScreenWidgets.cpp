@@ -1,6 +1,7 @@
 #include "platform/qt/ScreenWidgets.h"
 
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/TextLook.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -90,33 +91,80 @@ void TextWidget::setBoxed(bool boxed)
     update();
 }
 
+void TextWidget::setValueState(ValueState s)
+{
+    if (s == state_)
+        return;
+    state_ = s;
+    update();
+}
+
+namespace {
+
+// The marker of a value that is not live: a "?" on a disc, drawn by hand so
+// that it needs no glyph of the design font and reads at 800 x 600.
+void drawNotLiveMarker(QPainter& p, const QRectF& disc, const TextLook& look)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(look.markerSign, 1));
+    p.setBrush(look.markerFill);
+    p.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+    QFont f = designFont(1);
+    f.setPixelSize(std::max(6, static_cast<int>(disc.height() * 0.8)));
+    p.setFont(f);
+    p.setPen(look.markerSign);
+    p.drawText(disc, Qt::AlignCenter, QStringLiteral("?"));
+    p.restore();
+}
+
+} // namespace
+
 void TextWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    const TextLook look = textLook({color_, state_, boxed_});
     QRectF area = rect();
     if (boxed_) {
-        p.fillRect(rect(), Qt::white);
-        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.fillRect(rect(), look.fill);
+        p.setPen(QPen(look.frame, 1, look.dashedFrame ? Qt::DashLine : Qt::SolidLine));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
         area.adjust(3, 1, -3, -1);
     }
-    if (text_.isEmpty())
+    const QString shown = look.showText ? text_ : QString();
+    // The marker stands right before the text, or alone where there is none.
+    const double disc = look.notLive ? std::max(6.0, std::min(area.height() - 2, 16.0)) : 0;
+    QRectF textArea = area;
+    if (look.notLive)
+        textArea.adjust(disc + 2, 0, 0, 0);
+    if (shown.isEmpty()) {
+        if (look.notLive) {
+            const QPointF c = area.center();
+            drawNotLiveMarker(p, QRectF(c.x() - disc / 2, c.y() - disc / 2, disc, disc), look);
+        }
         return;
+    }
     // A text longer than its field is drawn smaller rather than cut off. The
     // height test takes the font's size, not its line height: Arabic faces
     // have a line far taller than their glyphs.
     QFont f = font();
     QFontMetricsF fm(f);
     const auto tooBig = [&] {
-        return fm.horizontalAdvance(text_) > area.width() || QFontInfo(f).pixelSize() > area.height();
+        return fm.horizontalAdvance(shown) > textArea.width() || QFontInfo(f).pixelSize() > textArea.height();
     };
     for (int i = 0; i < 12 && f.pointSizeF() > 5 && tooBig(); ++i) {
         f.setPointSizeF(f.pointSizeF() * 0.9);
         fm = QFontMetricsF(f);
     }
     p.setFont(f);
-    p.setPen(color_);
-    p.drawText(area, static_cast<int>(align_) | Qt::TextSingleLine, text_);
+    p.setPen(look.text);
+    const int flags = static_cast<int>(align_) | Qt::TextSingleLine;
+    if (look.notLive) {
+        const QRectF drawn = p.boundingRect(textArea, flags, shown);
+        const double left = std::max(area.left(), drawn.left() - disc - 2);
+        drawNotLiveMarker(p, QRectF(left, area.center().y() - disc / 2, disc, disc), look);
+    }
+    p.drawText(textArea, flags, shown);
 }
 
 // ---- FieldWidget
@@ -212,9 +260,11 @@ void LineWidget::paintEvent(QPaintEvent*)
 
 // ---- HeaderBand
 
-HeaderBand::HeaderBand(QWidget* parent) : QWidget(parent), clock_([] { return QDateTime::currentDateTime(); })
+HeaderBand::HeaderBand(QWidget* parent)
+    : QWidget(parent), clock_([] { return QDateTime::currentDateTime(); }), band_(new LinkLostBand(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    band_->setObjectName(QStringLiteral("Header_LinkLost"));
     timerId_ = startTimer(1000);
 }
 
@@ -223,6 +273,7 @@ void HeaderBand::setDesignation(const QString& text)
     if (text == designation_)
         return;
     designation_ = text;
+    placeBand();
     update();
 }
 
@@ -232,13 +283,64 @@ void HeaderBand::setClock(std::function<QDateTime()> clock)
     update();
 }
 
+void HeaderBand::setLinkLost(const std::optional<QDateTime>& since)
+{
+    if (since == linkLost_)
+        return;
+    linkLost_ = since;
+    if (since) {
+        placeBand();
+        band_->showLost(*since, clock_());
+    } else {
+        band_->hide();
+    }
+}
+
+void HeaderBand::setLinkWords(const LinkLostBand::Words& words)
+{
+    band_->setWords(words);
+    if (linkLost_)
+        band_->showLost(*linkLost_, clock_());
+}
+
+QFont HeaderBand::headerFont() const
+{
+    QFont f = designFont(1);
+    f.setPixelSize(std::max(8, height() * 2 / 5));
+    return f;
+}
+
+QString HeaderBand::timeText() const
+{
+    return QLocale::c().toString(clock_(), QStringLiteral("dd.MM.yyyy  HH:mm"));
+}
+
+void HeaderBand::resizeEvent(QResizeEvent*)
+{
+    placeBand();
+}
+
+void HeaderBand::placeBand()
+{
+    // Between the designation and the clock, never over either of them.
+    const int margin = height() / 4;
+    const QFontMetrics fm(headerFont());
+    const int left = margin + fm.horizontalAdvance(designation_) + margin;
+    const int right = width() - margin - fm.horizontalAdvance(QStringLiteral("00.00.0000  00:00")) - margin;
+    const int bandHeight = std::max(10, height() - 2 * (height() / 8));
+    band_->setGeometry(QRect(left, (height() - bandHeight) / 2, std::max(0, right - left), bandHeight));
+}
+
 void HeaderBand::timerEvent(QTimerEvent* e)
 {
     if (e->timerId() != timerId_)
         return;
-    const QString now = QLocale::c().toString(clock_(), QStringLiteral("dd.MM.yyyy  HH:mm"));
-    if (now != shownTime_)
+    if (timeText() != shownTime_) {
         update();
+        // Past midnight the band shows the date of the loss as well.
+        if (linkLost_)
+            band_->showLost(*linkLost_, clock_());
+    }
 }
 
 void HeaderBand::paintEvent(QPaintEvent*)
@@ -248,11 +350,9 @@ void HeaderBand::paintEvent(QPaintEvent*)
     g.setColorAt(0, QColor(0x2B, 0x4C, 0x7E));
     g.setColorAt(1, QColor(0x16, 0x2C, 0x50));
     p.fillRect(rect(), g);
-    shownTime_ = QLocale::c().toString(clock_(), QStringLiteral("dd.MM.yyyy  HH:mm"));
+    shownTime_ = timeText();
     const int margin = height() / 4;
-    QFont f = designFont(1);
-    f.setPixelSize(std::max(8, height() * 2 / 5));
-    p.setFont(f);
+    p.setFont(headerFont());
     p.setPen(Qt::white);
     const QRect area = rect().adjusted(margin, 0, -margin, 0);
     p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, designation_);

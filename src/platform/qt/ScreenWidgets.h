@@ -1,6 +1,9 @@
 #pragma once
 
+#include <dravon38/ValueState.h>
+
 #include "platform/Control.h"
+#include "platform/qt/LinkLostBand.h"
 #include "platform/qt/QtPictureLoader.h"
 
 #include <QColor>
@@ -10,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The plain screen widgets of the runtime's controls. Each setter that gets
 // the value the widget already shows returns without asking for a repaint,
@@ -39,6 +43,9 @@ public:
     double points() const noexcept { return points_; }
     // A filled, framed box behind the text (entry fields).
     void setBoxed(bool boxed);
+    // How far the value shown can be trusted; see textLook().
+    void setValueState(ValueState s);
+    ValueState valueState() const noexcept { return state_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -50,6 +57,7 @@ private:
     double points_ = 0;
     bool rightToLeft_ = false;
     bool boxed_ = false;
+    ValueState state_ = ValueState::Good;
 };
 
 // An entry field: a boxed text that reports presses while enabled.
@@ -94,23 +102,36 @@ private:
     int width_ = 1;
 };
 
-// The band at the top: machine designation on the left, date and time on the right.
+// The band at the top: machine designation on the left, date and time on the
+// right, and between them, while the link to the machine is down, a band
+// that says so.
 class HeaderBand : public QWidget {
 public:
     explicit HeaderBand(QWidget* parent);
     void setDesignation(const QString& text);
     // Where the band takes the time from (tests fix it).
     void setClock(std::function<QDateTime()> clock);
+    // The link is down since the time given; nothing: it is up.
+    void setLinkLost(const std::optional<QDateTime>& since);
+    void setLinkWords(const LinkLostBand::Words& words);
+    LinkLostBand* linkLostBand() const noexcept { return band_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void timerEvent(QTimerEvent*) override;
 
 private:
+    QFont headerFont() const;
+    QString timeText() const;
+    void placeBand();
+
     QString designation_;
     QString shownTime_;
     std::function<QDateTime()> clock_;
     int timerId_ = 0;
+    LinkLostBand* band_;
+    std::optional<QDateTime> linkLost_;
 };
 
 // A frame piece: a bar with a dark edge on each side its design asks for,

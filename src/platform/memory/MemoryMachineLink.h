@@ -1,0 +1,63 @@
+#pragma once
+
+#include <dravon38/ValueState.h>
+#include <dravon38/VariablenDienst.h>
+
+#include "platform/memory/MemoryVariableStore.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dravon38 {
+
+// A machine link held in memory, for tests and for trying the screen's cues
+// without a broker: the values of a MemoryVariableStore, a state per name and
+// the link's status, all set by the caller, and writes that the machine side
+// answers as told (taken, refused, never answered). It behaves as a real link
+// towards the screen: a name never received cannot be read, nothing is sent
+// while the link is down, and every write waits for its answer through the
+// waiter it was given.
+class MemoryMachineLink : public VariablenDienst, public ValueStates {
+public:
+    // How the machine answers a write of one name.
+    struct Answer {
+        enum class Kind { Take, Refuse, NoAnswer };
+        Kind kind = Kind::Take;
+        std::string reason; // the machine's words for a refusal
+    };
+
+    explicit MemoryMachineLink(MemoryVariableStore& store) noexcept : store_(store) {}
+
+    // State of the names not set with setState; Good at the start.
+    ValueState defaultState = ValueState::Good;
+    void setState(std::string_view name, ValueState s);
+    LinkStatus status;
+    // Answers by variable name; a name not listed is taken.
+    std::map<std::string, Answer, std::less<>> answers;
+    // Called each time the waiter asks whether the answer has come; true ends
+    // the wait (the answer arrived or, for NoAnswer, the deadline passed).
+    // Null: the answer is there at once.
+    std::function<bool()> whileWaiting;
+    // How writes wait for their answer; the waiter must outlive the writes.
+    WriteWaiter* waiter = &blockingWriteWaiter();
+    std::chrono::milliseconds timeout{2000};
+    // Every write the screen sent (link up), in order; a write not sent is not listed.
+    std::vector<std::pair<std::string, Variant>> sent;
+
+    void VariableSchreiben(std::string_view name, const Variant& value) override;
+    // Throws PlatformError for a name never received, as a link with nothing in its cache does.
+    Variant VariableLesen(std::string_view name) override;
+    ValueState state(std::string_view name) const override;
+    LinkStatus link() const override { return status; }
+
+private:
+    MemoryVariableStore& store_;
+    std::map<std::string, ValueState, std::less<>> states_;
+};
+
+} // namespace dravon38
