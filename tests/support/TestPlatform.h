@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Services.h"
+#include "platform/memory/MemoryMachineLink.h"
 #include "services/ProcessContext.h"
 
 #include <filesystem>
@@ -84,10 +85,18 @@ struct TestPlatform {
     TestVariables variables{records};
     std::int16_t bedienungErlaubt = -1;
     std::string ownName = "Dravon38";
+    // A machine link over `variables`, with a state per value and writes that
+    // wait for their answers. The component reaches the variables through it
+    // once useLink() was called before their first use.
+    MemoryMachineLink link{variables};
+    void useLink() { linked_ = true; }
     std::unique_ptr<ProcessContext> ctx;
 
     TestPlatform();
     ProcessContext& context() { return *ctx; }
+
+private:
+    bool linked_ = false;
 };
 
 } // namespace dravon38::test

@@ -24,7 +24,7 @@ Variant MemoryMachineLink::VariableLesen(std::string_view name)
     if (state(name) == ValueState::NeverReceived)
         throw PlatformError(errorNumber::UnknownVariable,
                             "Process variable '" + std::string(name) + "' has not been received", "VariablenDienst");
-    return store_.VariableLesen(name);
+    return machine_.VariableLesen(name);
 }
 
 void MemoryMachineLink::VariableSchreiben(std::string_view name, const Variant& value)
@@ -48,7 +48,7 @@ void MemoryMachineLink::VariableSchreiben(std::string_view name, const Variant& 
         throw WriteFailed(WriteFailed::Reason::Timeout, "no answer within " + std::to_string(timeout.count()) + " ms");
     if (answer.kind == Answer::Kind::Refuse)
         throw WriteFailed(WriteFailed::Reason::Refused, answer.reason);
-    store_.VariableSchreiben(name, value);
+    machine_.VariableSchreiben(name, value);
 }
 
 } // namespace dravon38

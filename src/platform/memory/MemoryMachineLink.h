@@ -3,8 +3,6 @@
 #include <dravon38/ValueState.h>
 #include <dravon38/VariablenDienst.h>
 
-#include "platform/memory/MemoryVariableStore.h"
-
 #include <chrono>
 #include <functional>
 #include <map>
@@ -16,7 +14,7 @@
 namespace dravon38 {
 
 // A machine link held in memory, for tests and for trying the screen's cues
-// without a broker: the values of a MemoryVariableStore, a state per name and
+// without a broker: the values of a machine's store, a state per name and
 // the link's status, all set by the caller, and writes that the machine side
 // answers as told (taken, refused, never answered). It behaves as a real link
 // towards the screen: a name never received cannot be read, nothing is sent
@@ -29,9 +27,13 @@ public:
         enum class Kind { Take, Refuse, NoAnswer };
         Kind kind = Kind::Take;
         std::string reason; // the machine's words for a refusal
+
+        static Answer refuse(std::string why) { return {Kind::Refuse, std::move(why)}; }
+        static Answer noAnswer() { return {Kind::NoAnswer, {}}; }
     };
 
-    explicit MemoryMachineLink(MemoryVariableStore& store) noexcept : store_(store) {}
+    // machine: the machine's own store, which must outlive the link.
+    explicit MemoryMachineLink(VariablenDienst& machine) noexcept : machine_(machine) {}
 
     // State of the names not set with setState; Good at the start.
     ValueState defaultState = ValueState::Good;
@@ -56,7 +58,7 @@ public:
     LinkStatus link() const override { return status; }
 
 private:
-    MemoryVariableStore& store_;
+    VariablenDienst& machine_;
     std::map<std::string, ValueState, std::less<>> states_;
 };
 
