@@ -144,8 +144,11 @@ private:
     // Values the screen cannot trust (ShownStates.cpp). The state of a value
     // is looked up right before it is read, so a value is never drawn better
     // than it was when read.
-    std::optional<Variant> readShown(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name,
-                                     ValueState& state);
+    ValueState lookUpState(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name);
+    // Draws field k or label k in state s, when that is not the state it was last drawn in.
+    void showFieldState(Prozedur& p, int k, ValueState s);
+    void showLabelState(Prozedur& p, int k, ValueState s);
+    // A word read with its state; nothing, and a state that is not Good, when it cannot be read.
     std::optional<std::int16_t> readWord(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name,
                                          ValueState& state);
     void reportNeverReceived(Prozedur& p, const std::string& name);
@@ -169,6 +172,10 @@ private:
     // a refresh tick meanwhile is skipped (the screen keeps painting, but the
     // component is not entered again until the writes are done).
     bool writing_ = false;
+    // The state each setpoint field and actual-value label was last drawn
+    // in, so that an unchanged refresh asks no control about it.
+    VbArray<ValueState, 1, 72> fieldStates_;
+    VbArray<ValueState, 1, 91> labelStates_;
     // Names reported once as never received.
     std::set<std::string, std::less<>> reportedNeverReceived_;
     // Elements drawn as unknown: the three changer chains and the status lamps.

@@ -2,6 +2,7 @@
 
 #include <dravon38/VariableNames.h>
 
+#include "control/StateLookUp.h"
 #include "control/TastenNummer.h"
 #include "platform/Conversions.h"
 #include "services/FileNames.h"
@@ -26,14 +27,6 @@ bool zeigtSchon(const VWSVarIn& feld, const Variant& wert)
     } catch (const PlatformError&) {
         return false;
     }
-}
-
-// Sets the state an element is drawn with, only when it changes, so that an
-// unchanged refresh repaints nothing.
-template <class C> void zeigeZustand(C& element, ValueState s)
-{
-    if (element.State() != s)
-        element.State(s);
 }
 
 // Rewrites a label that shows a whole number only when the number differs;
@@ -79,22 +72,30 @@ void Dravon38::WerteLesen(bool NurLesen)
             const int k = variables::fieldIndex(i, j);
             if (!NurLesen)
                 p([&] { Geaendert(k) = false; });
-            // A field the operator is editing keeps what was typed.
-            if (variables::isSetpointSlot(j) && p.test([&] { return !Geaendert(k); })) {
-                ValueState zustand = ValueState::Good;
-                const std::optional<Variant> wert = readShown(p, *states, verbunden, names_.setpoint(k), zustand);
-                p([&] {
-                    VWSVarIn& feld = Sollwert(k);
-                    try {
-                        if (wert && !zeigtSchon(feld, *wert))
-                            feld.Value(*wert);
-                    } catch (...) {
-                        // A value the field cannot show is not shown as live either.
-                        zeigeZustand(feld, ValueState::Bad);
-                        throw;
-                    }
-                    zeigeZustand(feld, zustand);
-                });
+            if (!variables::isSetpointSlot(j))
+                continue;
+            // A field the operator is editing keeps what was typed, drawn as
+            // the operator's value, never as a machine value that is not live.
+            if (p.test([&] { return !Geaendert(k); })) {
+                const ValueState vorher = lookUpState(p, *states, verbunden, names_.setpoint(k));
+                ValueState zustand = vorher;
+                // A name never received has nothing to read; the field shows "unknown".
+                if (vorher != ValueState::NeverReceived) {
+                    // What a field keeps showing after a failed read is no
+                    // longer live, nor is a value it cannot show.
+                    zustand = ValueState::Stale;
+                    p([&] {
+                        const Variant wert = ctx.variables().VariableLesen(names_.setpoint(k));
+                        VWSVarIn& feld = Sollwert(k);
+                        zustand = ValueState::Bad;
+                        if (!zeigtSchon(feld, wert))
+                            feld.Value(wert);
+                        zustand = vorher;
+                    });
+                }
+                showFieldState(p, k, zustand);
+            } else {
+                showFieldState(p, k, ValueState::Good);
             }
         }
     }
@@ -127,11 +128,11 @@ void Dravon38::Werteanzeigen()
             if (p.test([&] { return Istwert(durchmesser).Caption() != t; }))
                 p([&] { Istwert(durchmesser).Caption(t); });
         }
-        p([&] { zeigeZustand(Istwert(durchmesser), zustand); });
+        showLabelState(p, durchmesser, zustand);
         const int pendel = variables::fieldIndex(i, 11);
         if (const auto w = readWord(p, *states, link.up, names_.actualArm(i), zustand))
             zeigeZahl(p, *this, pendel, *w);
-        p([&] { zeigeZustand(Istwert(pendel), zustand); });
+        showLabelState(p, pendel, zustand);
     }
 
     // Each group is redrawn only where its word changed; -1 marks a group
@@ -188,7 +189,7 @@ void Dravon38::Werteanzeigen()
 
     if (const auto z = readWord(p, *states, link.up, names_.count, zustand))
         zeigeZahl(p, *this, 91, *z);
-    p([&] { zeigeZustand(Istwert(91), zustand); });
+    showLabelState(p, 91, zustand);
 }
 
 } // namespace dravon38

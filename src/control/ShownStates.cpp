@@ -1,6 +1,7 @@
 #include "control/Dravon38.h"
 
 #include "control/ChangerPictures.h"
+#include "control/StateLookUp.h"
 #include "platform/Conversions.h"
 #include "services/FileNames.h"
 #include "services/Prozedur.h"
@@ -12,39 +13,17 @@ bool Dravon38::linkUp(Prozedur& p)
     return p.test([&] { return process_.valueStates().link().up; });
 }
 
-std::optional<Variant> Dravon38::readShown(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name,
-                                           ValueState& state)
-{
-    // Looked up before the read: a value that arrives in between is drawn
-    // with the state it had, never with a better one.
-    state = ValueState::Good;
-    p([&] { state = states.state(name); });
-    if (state == ValueState::NeverReceived) {
-        // There is nothing to read; the element shows "unknown".
-        reportNeverReceived(p, name);
-        return std::nullopt;
-    }
-    // While the link is down nothing the screen holds is live, whatever the cache says.
-    if (!linkUp && state == ValueState::Good)
-        state = ValueState::Stale;
-    std::optional<Variant> v;
-    p([&] { v = process_.variables().VariableLesen(name); });
-    // What the element keeps showing after a failed read is no longer live.
-    if (!v && state == ValueState::Good)
-        state = ValueState::Stale;
-    return v;
-}
-
 std::optional<std::int16_t> Dravon38::readWord(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name,
                                                ValueState& state)
 {
-    const std::optional<Variant> v = readShown(p, states, linkUp, name, state);
-    if (!v)
-        return std::nullopt;
+    state = lookUpState(p, states, linkUp, name);
     std::optional<std::int16_t> w;
-    p([&] { w = convert::toInteger(*v); });
+    // A name never received has nothing to read; the element shows "unknown".
+    if (state != ValueState::NeverReceived)
+        p([&] { w = convert::toInteger(process_.variables().VariableLesen(name)); });
+    // What the element keeps showing after a failed read is no longer live.
     if (!w && state == ValueState::Good)
-        state = ValueState::Bad;
+        state = ValueState::Stale;
     return w;
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "control/Dravon38.h"
+#include "services/Prozedur.h"
+
+// The state look-up beside each read of the refresh, inline because it runs
+// 33 times a tick.
+namespace dravon38 {
+
+inline ValueState Dravon38::lookUpState(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name)
+{
+    // Looked up before the read: a value that arrives in between is drawn
+    // with the state it had, never with a better one.
+    ValueState state = ValueState::Good;
+    p([&] { state = states.state(name); });
+    if (state == ValueState::NeverReceived)
+        reportNeverReceived(p, name);
+    // While the link is down nothing the screen holds is live, whatever the cache says.
+    else if (!linkUp && state == ValueState::Good)
+        state = ValueState::Stale;
+    return state;
+}
+
+inline void Dravon38::showFieldState(Prozedur& p, int k, ValueState s)
+{
+    if (fieldStates_(k) == s)
+        return;
+    p([&] {
+        Sollwert(k).State(s);
+        fieldStates_(k) = s;
+    });
+}
+
+inline void Dravon38::showLabelState(Prozedur& p, int k, ValueState s)
+{
+    if (labelStates_(k) == s)
+        return;
+    p([&] {
+        Istwert(k).State(s);
+        labelStates_(k) = s;
+    });
+}
+
+} // namespace dravon38
