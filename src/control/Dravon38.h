@@ -138,6 +138,9 @@ public:
 
 private:
     ErrorReporting& errors() noexcept { return process_.errors(); }
+    // The text of a text key in the screen's language; a failing look-up is
+    // reported under p and shows the key.
+    std::string screenText(Prozedur& p, const std::string& key);
     void createChildren();
     void connectEvents();
 

@@ -2,8 +2,9 @@
 
 #include <dravon38/VariableNames.h>
 
+#include "control/FailedWrites.h"
 #include "control/TastenNummer.h"
-#include "control/WriteFailures.h"
+#include "platform/Conversions.h"
 #include "services/Prozedur.h"
 
 namespace dravon38 {
@@ -13,6 +14,16 @@ namespace {
 constexpr Farbe TasteGrau = 0xC0C0C0;
 constexpr Farbe TasteGruen = 0xFF00;
 constexpr Farbe TextMarkiert = 0x8000;
+
+// The value a field holds, as the failure message shows it; empty when it has none to show.
+std::string shownValue(const Variant& wert)
+{
+    try {
+        return convert::toText(wert);
+    } catch (const PlatformError&) {
+        return {};
+    }
+}
 
 // Set for as long as the writes of one confirmation run, whatever happens in them.
 class WritingFlag {
@@ -28,6 +39,14 @@ private:
 
 } // namespace
 
+std::string Dravon38::screenText(Prozedur& p, const std::string& key)
+{
+    // A text that cannot be looked up shows its key, as a caption without text does.
+    std::string text = key.starts_with('@') ? key.substr(1) : key;
+    p([&] { text = VWLanguage->Text(key); });
+    return text;
+}
+
 void Dravon38::WerteSchreiben()
 {
     Prozedur p{"WerteSchreiben", errors()};
@@ -38,10 +57,10 @@ void Dravon38::WerteSchreiben()
     // Without a link nothing is sent, and nothing is kept to be sent later:
     // the entry stays as it is, for OK once the link is back, or ESC.
     if (!linkUp(p)) {
-        p([&] { process().messageBox().show(linkDownMessage(*this)); });
+        p([&] { process().messageBox().show(screenText(p, "@Dravon38.LinkDownOk")); });
         return;
     }
-    WriteFailures fehlgeschlagen;
+    FailedWrites nichtGeschrieben;
     {
         const WritingFlag schreibend(writing_);
         p([&] { EingabeAktiv = false; });
@@ -65,22 +84,21 @@ void Dravon38::WerteSchreiben()
                 if (p.test([&] { return Geaendert(k); })) {
                     if (p.test([&] { return variables::isSetpointSlot(j); })) {
                         p([&] {
+                            const Variant wert = Sollwert(k).Value();
                             try {
                                 process().variables().VariableSchreiben(
-                                    variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j)),
-                                    Sollwert(k).Value());
+                                    variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j)), wert);
                             } catch (...) {
-                                fehlgeschlagen.add(k, std::current_exception());
+                                nichtGeschrieben.setpoint(i, j, shownValue(wert), std::current_exception());
                                 throw;
                             }
                         });
                     }
                     // A write the machine refused, left unanswered or never
-                    // got keeps its mark and the value entered: nothing the
-                    // operator entered is dropped without a word. Any other
+                    // got keeps its mark and the value entered. Any other
                     // failed write is not retried: the next refresh shows the
-                    // machine's value again.
-                    if (p.test([&] { return !fehlgeschlagen.keepsMark(k); }))
+                    // machine's value again, and the message says so.
+                    if (p.test([&] { return !nichtGeschrieben.keepsMark(i, j); }))
                         p([&] { Geaendert(k) = false; });
                 }
             }
@@ -93,26 +111,35 @@ void Dravon38::WerteSchreiben()
                 process().variables().VariableSchreiben(
                     variables::stationVariable(MaschinenBez, variables::ChangeSignal), Variant(std::int16_t{1}));
             } catch (...) {
-                fehlgeschlagen.add(0, std::current_exception());
+                nichtGeschrieben.changeSignal(std::current_exception());
                 throw;
             }
         });
         p([&] { EingabeDarstellen(false); });
-        if (p.test([&] { return !fehlgeschlagen.keepsAny(); })) {
+        if (p.test([&] { return !nichtGeschrieben.keepsAny(); })) {
             p([&] { FußzeileFreigabe(true); });
         } else {
             // The fields that keep their mark show it, and the entry waits
             // for OK or ESC again with the rest of the footer still locked.
-            for (const WriteFailures::Failure& f : fehlgeschlagen.all())
-                if (f.k != 0 && fehlgeschlagen.keepsMark(f.k))
-                    p([&] { Sollwert(f.k).ForeColor(TextMarkiert); });
+            for (int i = 1; i <= 4; ++i)
+                for (int j : variables::SetpointSlots)
+                    if (nichtGeschrieben.keepsMark(i, j))
+                        p([&] { Sollwert(variables::fieldIndex(i, j)).ForeColor(TextMarkiert); });
             p([&] { Eingabemaske_EingabeAenderung(); });
         }
     }
-    // One box for every write that did not take effect, once the screen is
-    // back in order (the refresh runs again while the operator reads it).
-    if (!fehlgeschlagen.empty())
-        p([&] { process().messageBox().show(writeFailureMessage(*this, fehlgeschlagen)); });
+
+    // Last, with the screen back to normal: what did not reach the machine.
+    // The refresh runs again while the operator reads it.
+    if (!nichtGeschrieben.empty()) {
+        const auto text = [&](const std::string& key) { return screenText(p, key); };
+        const auto beschriftung = [&](int j) {
+            std::string key;
+            p([&] { key = Beschriftung(j).TextKey(); });
+            return key;
+        };
+        p([&] { process().messageBox().show(nichtGeschrieben.message(text, beschriftung)); });
+    }
 }
 
 void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
@@ -142,7 +169,7 @@ void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
         // While the link is down OK changes nothing: the entry keeps waiting
         // for OK or ESC, and the operator is told why.
         if (EingabeAktiv && !linkUp(p)) {
-            p([&] { process().messageBox().show(linkDownMessage(*this)); });
+            p([&] { process().messageBox().show(screenText(p, "@Dravon38.LinkDownOk")); });
             break;
         }
         p([&] { AenderungOffen = false; });

@@ -157,7 +157,7 @@ TEST(LinkCues, RefusedWriteKeepsTheFieldMarkedAndShowsOneMessage)
     click(s.child("Fusszeile_Taste_10"));
 
     ASSERT_EQ(s.messages.size(), 1u);
-    EXPECT_THAT(s.messages[0], HasSubstr("Bobbin 1, Max. diameter [mm]: refused by the machine: above the limit"));
+    EXPECT_THAT(s.messages[0], HasSubstr("Bobbin 1, Max. diameter [mm] 450: refused by the machine: above the limit"));
     EXPECT_EQ(s.store.value(durchmax), before);
     EXPECT_TRUE(s.component().Geaendert(1));
     auto* field = s.child<qt::TextWidget>("Sollwert_1");

@@ -376,8 +376,11 @@ TEST_P(DemoLanguage, CoversEveryTextKeyAndFitsTheFieldsAtEveryResolution)
 
     for (int k = 0; k <= 41; ++k)
         EXPECT_TRUE(texts.find("Dravon38", std::to_string(k))) << code << " lacks @Dravon38." << k;
-    for (int k = 15000; k <= 15008; ++k)
-        EXPECT_TRUE(texts.find("Standard", std::to_string(k))) << code << " lacks Standard." << k;
+    for (const char* key : {"NotWritten", "NotSignalled"})
+        EXPECT_TRUE(texts.find("Dravon38", key)) << code << " lacks @Dravon38." << key;
+    for (const char* key : {"WriteRefused", "WriteUnanswered", "WriteNotSent", "KeptMarked", "LinkDownOk"})
+        EXPECT_TRUE(texts.find("Dravon38", key)) << code << " lacks @Dravon38." << key;
+    EXPECT_TRUE(texts.find("Standard", "15000")) << code;
     for (const char* k : {"Lost", "Since"})
         EXPECT_TRUE(texts.find("Link", k)) << code << " lacks the link band's " << k;
     EXPECT_NE(texts.find("Link", "Since").value_or("").find("%1"), std::string::npos)

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -25,11 +26,17 @@ struct LinkedEntry : InputScreen {
     LinkedEntry()
     {
         platform.useLink();
-        container.texts["Dravon38.1"] = "Bobbin 1";
-        container.texts["Dravon38.2"] = "Bobbin 2";
-        container.texts["Dravon38.22"] = "Arm lower pos. [%]";
-        container.texts["Standard.15002"] = "refused by the machine";
-        container.texts["Standard.15008"] = "No connection to the machine: nothing was sent.";
+        for (const auto& [key, text] : std::map<std::string, std::string>{
+                 {"@Dravon38.1", "Bobbin 1"},
+                 {"@Dravon38.2", "Bobbin 2"},
+                 {"@Dravon38.22", "Arm lower pos. [%]"},
+                 {"@Dravon38.NotWritten", "Not written to the machine:"},
+                 {"@Dravon38.WriteRefused", "refused by the machine"},
+                 {"@Dravon38.WriteUnanswered", "no answer from the machine"},
+                 {"@Dravon38.WriteNotSent", "not sent, no connection to the machine"},
+                 {"@Dravon38.KeptMarked", "The marked fields keep the values entered: press OK to send them again."},
+                 {"@Dravon38.LinkDownOk", "No connection to the machine: nothing was sent."}})
+            container.texts[key] = text;
         c.FooterTasten(10).Bild = "Standard\\F_Help.gif";
         c.Beschriftung(12).TextKey("@Dravon38.22");
         enter(1, 450);
@@ -56,7 +63,7 @@ struct FailCase {
     const char* name;
     // What happens to the write of field 32.
     std::function<void(LinkedEntry&)> arrange;
-    const char* shownReason;
+    std::string shownReason;
     double reportNumber;
     bool keepsMark;
 };
@@ -82,7 +89,8 @@ TEST_P(FailedWrite, IsReportedShownOnceAndKeepsWhatTheOperatorEntered)
     EXPECT_EQ(s.platform.records.reports.front().nummer, GetParam().reportNumber);
     ASSERT_EQ(s.platform.records.messages.size(), 1u);
     const std::string& box = s.platform.records.messages.front();
-    EXPECT_THAT(box, HasSubstr("Bobbin 2, Arm lower pos. [%]: " + std::string(GetParam().shownReason)));
+    EXPECT_THAT(box,
+                HasSubstr("Not written to the machine:\nBobbin 2, Arm lower pos. [%] 15: " + GetParam().shownReason));
     EXPECT_THAT(box, ::testing::Not(HasSubstr("Bobbin 1"))) << "a field that was written is not named";
 
     EXPECT_FALSE(s.c.Geaendert(1));
@@ -127,8 +135,23 @@ INSTANTIATE_TEST_SUITE_P(
                                "not sent, no connection to the machine", errorNumber::WriteLinkDown, true},
                       FailCase{"PlainFailureIsNotKept",
                                [](LinkedEntry& s) { s.platform.variables.failingWrites.insert(setpoint(2, 12)); },
-                               "failed", errorNumber::UnknownVariable, false}),
+                               "Write of '" + setpoint(2, 12) + "' failed", errorNumber::UnknownVariable, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinkWrites, MachineWordsOfARefusalAreCleanedAndCut)
+{
+    LinkedEntry s;
+    s.link().answers[setpoint(2, 12)] =
+        MemoryMachineLink::Answer::refuse("too low\x1b[2J\r\n" + std::string(1'000'000, 'x'));
+
+    s.ok();
+
+    ASSERT_EQ(s.platform.records.messages.size(), 1u);
+    const std::string& box = s.platform.records.messages.front();
+    EXPECT_LT(box.size(), 600u);
+    EXPECT_THAT(box, HasSubstr("refused by the machine: too low [2J  xxx"));
+    EXPECT_EQ(box.find('\x1b'), std::string::npos);
+}
 
 TEST(LinkWrites, KeptFieldIsSentAgainByTheNextOk)
 {
