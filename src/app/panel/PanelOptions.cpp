@@ -1,6 +1,10 @@
 #include "PanelOptions.h"
 
+#include "SimulatedLink.h"
+
 #include <QCommandLineParser>
+
+#include <algorithm>
 
 namespace dravon38::panel {
 
@@ -61,9 +65,20 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     const QCommandLineOption field(QStringLiteral("press-field"),
                                    QStringLiteral("Before the screenshot: press setpoint field K."),
                                    QStringLiteral("K"));
+    const QCommandLineOption enter(QStringLiteral("enter"),
+                                   QStringLiteral("After --press-field: type VALUE on the keypad and confirm it."),
+                                   QStringLiteral("VALUE"));
+    const QCommandLineOption confirm(QStringLiteral("confirm"),
+                                     QStringLiteral("After --enter: press OK in the footer; the message box it brings "
+                                                    "up is drawn over the screenshot."));
+    const QCommandLineOption simulate(
+        QStringLiteral("simulate-link"),
+        QStringLiteral("Run the machine behind a link held in memory in STATE, to see how the screen shows it: down, "
+                       "stale, uncertain, bad, never, refuse (writes refused), no-answer (writes unanswered)."),
+        QStringLiteral("STATE"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
-    parser.addOptions(
-        {base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field, version});
+    parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field,
+                       enter, confirm, simulate, version});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();
         return std::nullopt;
@@ -109,6 +124,23 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
             return std::nullopt;
         }
         o.pressField = *k;
+    }
+    o.enter = parser.value(enter).toStdString();
+    const bool enterable = std::all_of(o.enter.begin(), o.enter.end(),
+                                       [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; });
+    if (!enterable || o.enter.size() > 16 || (!o.enter.empty() && o.pressField == 0)) {
+        error = "--enter takes up to 16 digits, '.' and '-', and needs --press-field";
+        return std::nullopt;
+    }
+    o.confirm = parser.isSet(confirm);
+    if (o.confirm && o.enter.empty()) {
+        error = "--confirm needs --enter";
+        return std::nullopt;
+    }
+    o.simulateLink = parser.value(simulate).toStdString();
+    if (parser.isSet(simulate) && !isSimulatedLinkState(o.simulateLink)) {
+        error = "--simulate-link takes down, stale, uncertain, bad, never, refuse or no-answer";
+        return std::nullopt;
     }
     return o;
 }

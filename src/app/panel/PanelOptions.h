@@ -24,6 +24,13 @@ struct PanelOptions {
     // Before the picture: footer keys clicked, in order, then a setpoint field pressed (0: none).
     std::vector<int> pressKeys;
     int pressField = 0;
+    // After the field is pressed: this value typed on the keypad and confirmed
+    // there (empty: none), then OK pressed in the footer; a message box OK
+    // brings up is drawn over the picture.
+    std::string enter;
+    bool confirm = false;
+    // The machine behind a link held in memory in this state (see SimulatedLink.h); empty: no link.
+    std::string simulateLink;
     bool version = false; // print the version and exit
 };
 

@@ -1,16 +1,20 @@
 // dravon38-panel: the bobbin-station screen on its own window, against the
 // embedded machine simulator and a file base.
 #include "PanelOptions.h"
+#include "SimulatedLink.h"
 
 #include <dravon38/Dravon38Widget.h>
 
+#include "platform/memory/MemoryMachineLink.h"
 #include "platform/memory/MemoryVariableStore.h"
 #include "simulator/MachineSimulator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 
@@ -26,6 +30,25 @@ using namespace dravon38;
 bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The window with a message box over its middle, as the operator sees them together.
+QPixmap withBox(QWidget& window, QMessageBox& box)
+{
+    QPixmap shot = window.grab();
+    const QPixmap b = box.grab();
+    QPainter p(&shot);
+    const QPoint at((shot.width() - b.width()) / 2, (shot.height() - b.height()) / 2);
+    p.drawPixmap(at, b);
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.drawRect(QRect(at, b.size()).adjusted(-1, -1, 0, 0));
+    return shot;
+}
+
+void click(QWidget& window, const QString& name)
+{
+    if (auto* key = window.findChild<QAbstractButton*>(name))
+        key->click();
 }
 
 } // namespace
@@ -65,12 +88,34 @@ int main(int argc, char** argv)
 
     ScreenOptions screenOptions;
     screenOptions.variables = store;
+    // The machine behind a link held in memory, in the state asked for.
+    std::shared_ptr<MemoryMachineLink> link;
+    if (!options->simulateLink.empty()) {
+        link = std::make_shared<MemoryMachineLink>(*store);
+        panel::simulateLink(*link, options->simulateLink);
+        screenOptions.variables = link;
+        screenOptions.valueStates = link;
+    }
     screenOptions.fileBase = options->base;
     screenOptions.language = options->language;
     screenOptions.operationPermitted = !options->operationLocked;
     const bool picture = !options->screenshot.empty();
-    if (picture) {
-        // A screenshot run must never wait for an operator.
+    // A screenshot run must never wait for an operator. With --confirm the
+    // boxes are the screen's own, taken into the picture and confirmed at once.
+    QPixmap boxShot;
+    QTimer boxWatcher;
+    if (picture && options->confirm) {
+        QObject::connect(&boxWatcher, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            std::cerr << "message: " << box->text().toStdString() << '\n';
+            if (QWidget* window = box->parentWidget() ? box->parentWidget()->window() : nullptr)
+                boxShot = withBox(*window, *box);
+            box->accept();
+        });
+        boxWatcher.start(10);
+    } else if (picture) {
         screenOptions.messageBoxes = MessageBoxes::Unattended;
         screenOptions.messageSink = [](const std::string& text) { std::cerr << "message: " << text << '\n'; };
     }
@@ -78,6 +123,8 @@ int main(int argc, char** argv)
     QWidget window;
     window.setWindowTitle(QStringLiteral("Dravon38"));
     auto* screen = new Dravon38Widget(screenOptions, &window);
+    if (link)
+        link->waiter = &screen->writeWaiter();
     screen->move(0, 0);
     const QSize panelSize(options->resolution, options->resolution == 800    ? 600
                                                : options->resolution == 1024 ? 768
@@ -103,8 +150,18 @@ int main(int argc, char** argv)
                 QCoreApplication::sendEvent(field, &press);
             }
         }
+        // The value typed on the keypad, then OK in the footer.
+        for (char c : options->enter)
+            click(window, c == '-'   ? QStringLiteral("Eingabemaske_Minus")
+                          : c == '.' ? QStringLiteral("Eingabemaske_Komma")
+                                     : QStringLiteral("Eingabemaske_Taste_") + QLatin1Char(c));
+        if (!options->enter.empty())
+            click(window, QStringLiteral("Eingabemaske_OK"));
+        if (options->confirm)
+            click(window, QStringLiteral("Fusszeile_Taste_10"));
         QCoreApplication::processEvents();
-        if (!window.grab().save(QString::fromStdString(options->screenshot), "PNG")) {
+        const QPixmap shot = boxShot.isNull() ? window.grab() : boxShot;
+        if (!shot.save(QString::fromStdString(options->screenshot), "PNG")) {
             std::cerr << "cannot write " << options->screenshot << '\n';
             return 1;
         }

@@ -15,6 +15,8 @@ void MemoryMachineLink::setState(std::string_view name, ValueState s)
 
 ValueState MemoryMachineLink::state(std::string_view name) const
 {
+    if (carries && !carries(name))
+        return ValueState::Good;
     const auto it = states_.find(name);
     return it != states_.end() ? it->second : defaultState;
 }
@@ -29,11 +31,15 @@ Variant MemoryMachineLink::VariableLesen(std::string_view name)
 
 void MemoryMachineLink::VariableSchreiben(std::string_view name, const Variant& value)
 {
+    if (carries && !carries(name)) {
+        machine_.VariableSchreiben(name, value);
+        return;
+    }
     if (!status.up)
         throw WriteFailed(WriteFailed::Reason::LinkDown, "not sent: " + status.reason);
     sent.emplace_back(std::string(name), value);
     const auto it = answers.find(name);
-    const Answer answer = it != answers.end() ? it->second : Answer{};
+    const Answer answer = it != answers.end() ? it->second : defaultAnswer;
 
     bool over = false;
     const auto done = [&] {

@@ -35,12 +35,16 @@ public:
     // machine: the machine's own store, which must outlive the link.
     explicit MemoryMachineLink(VariablenDienst& machine) noexcept : machine_(machine) {}
 
-    // State of the names not set with setState; Good at the start.
+    // The names the link carries; every other name is the panel's own: always
+    // Good, read and written straight through, up or down. Null: every name.
+    std::function<bool(std::string_view name)> carries;
+    // State of the carried names not set with setState; Good at the start.
     ValueState defaultState = ValueState::Good;
     void setState(std::string_view name, ValueState s);
     LinkStatus status;
-    // Answers by variable name; a name not listed is taken.
+    // Answers by variable name; a name not listed gets defaultAnswer.
     std::map<std::string, Answer, std::less<>> answers;
+    Answer defaultAnswer;
     // Called each time the waiter asks whether the answer has come; true ends
     // the wait (the answer arrived or, for NoAnswer, the deadline passed).
     // Null: the answer is there at once.

@@ -133,10 +133,19 @@ void TextWidget::paintEvent(QPaintEvent*)
     }
     const QString shown = look.showText ? text_ : QString();
     // The marker stands right before the text, or alone where there is none.
-    const double disc = look.notLive ? std::max(6.0, std::min(area.height() - 2, 16.0)) : 0;
+    // Where the box is too narrow for both, a smaller marker sits on its
+    // corner and the text keeps the whole width.
+    double disc = look.notLive ? std::max(6.0, std::min(area.height() - 2, 16.0)) : 0;
     QRectF textArea = area;
-    if (look.notLive)
-        textArea.adjust(disc + 2, 0, 0, 0);
+    bool corner = false;
+    if (look.notLive) {
+        const double needed = QFontMetricsF(font()).horizontalAdvance(shown) + disc + 2;
+        corner = !shown.isEmpty() && needed > area.width();
+        if (corner)
+            disc = std::max(8.0, std::min(area.height() * 0.75, area.width() / 2));
+        else
+            textArea.adjust(disc + 2, 0, 0, 0);
+    }
     if (shown.isEmpty()) {
         if (look.notLive) {
             const QPointF c = area.center();
@@ -159,12 +168,14 @@ void TextWidget::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(look.text);
     const int flags = static_cast<int>(align_) | Qt::TextSingleLine;
-    if (look.notLive) {
+    p.drawText(textArea, flags, shown);
+    if (corner) {
+        drawNotLiveMarker(p, QRectF(rect().left(), rect().top(), disc, disc), look);
+    } else if (look.notLive) {
         const QRectF drawn = p.boundingRect(textArea, flags, shown);
         const double left = std::max(area.left(), drawn.left() - disc - 2);
         drawNotLiveMarker(p, QRectF(left, area.center().y() - disc / 2, disc, disc), look);
     }
-    p.drawText(textArea, flags, shown);
 }
 
 // ---- FieldWidget

@@ -55,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"MachineFive", {"--machine", "5"}, false, 0, 0, 0, false},
                       OptionCase{"LevelNotANumber", {"--access-level", "x"}, false, 0, 0, 0, false},
                       OptionCase{"UnknownOption", {"--turbo"}, false, 0, 0, 0, false},
-                      OptionCase{"KeyOutOfRange", {"--press-key", "12"}, false, 0, 0, 0, false}),
+                      OptionCase{"KeyOutOfRange", {"--press-key", "12"}, false, 0, 0, 0, false},
+                      OptionCase{"SimulatedLinkDown", {"--simulate-link", "down"}, true, 1024, 1, 5, false},
+                      OptionCase{"SimulatedLinkUnknown", {"--simulate-link", "flaky"}, false, 0, 0, 0, false},
+                      OptionCase{"EnterWithoutField", {"--enter", "450"}, false, 0, 0, 0, false},
+                      OptionCase{"EnterNoNumber", {"--press-field", "1", "--enter", "4x"}, false, 0, 0, 0, false},
+                      OptionCase{"ConfirmWithoutEnter", {"--press-field", "1", "--confirm"}, false, 0, 0, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PanelCommandLine, BaseDefaultsToTheDemoFileBase)
