@@ -155,6 +155,10 @@ private:
     std::optional<std::int16_t> readWord(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name,
                                          ValueState& state);
     void reportNeverReceived(Prozedur& p, const std::string& name);
+    // Runs the read of a value in state `state` as a step of p. A value that
+    // is not good and cannot be read is reported once, like one never
+    // received: its element shows it is not live already.
+    template <class Read> void readValue(Prozedur& p, ValueState state, const std::string& name, Read&& read);
     // Chain g (0 to 2, AlterZustand 21 to 23) drawn neutral, and back.
     void showChainUnknown(Prozedur& p, int g, int bits, int firstImage);
     void showChainKnown(Prozedur& p, int g, int bits, int firstImage, std::int16_t word);
@@ -179,8 +183,9 @@ private:
     // in, so that an unchanged refresh asks no control about it.
     VbArray<ValueState, 1, 72> fieldStates_;
     VbArray<ValueState, 1, 91> labelStates_;
-    // Names reported once as never received.
-    std::set<std::string, std::less<>> reportedNeverReceived_;
+    // Names reported once as never received, or as unreadable while their
+    // state was not good.
+    std::set<std::string, std::less<>> reportedOnce_;
     // Elements drawn as unknown: the three changer chains and the status lamps.
     std::array<bool, 3> chainUnknown_{};
     bool lampsUnknown_ = false;

@@ -83,8 +83,8 @@ void Dravon38::WerteLesen(bool NurLesen)
                 if (vorher != ValueState::NeverReceived) {
                     // What a field keeps showing after a failed read is no
                     // longer live, nor is a value it cannot show.
-                    zustand = ValueState::Stale;
-                    p([&] {
+                    zustand = vorher == ValueState::Good ? ValueState::Stale : vorher;
+                    readValue(p, vorher, names_.setpoint(k), [&] {
                         const Variant wert = ctx.variables().VariableLesen(names_.setpoint(k));
                         VWSVarIn& feld = Sollwert(k);
                         zustand = ValueState::Bad;

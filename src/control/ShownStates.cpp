@@ -20,7 +20,7 @@ std::optional<std::int16_t> Dravon38::readWord(Prozedur& p, ValueStates& states,
     std::optional<std::int16_t> w;
     // A name never received has nothing to read; the element shows "unknown".
     if (state != ValueState::NeverReceived)
-        p([&] { w = convert::toInteger(process_.variables().VariableLesen(name)); });
+        readValue(p, state, name, [&] { w = convert::toInteger(process_.variables().VariableLesen(name)); });
     // What the element keeps showing after a failed read is no longer live.
     if (!w && state == ValueState::Good)
         state = ValueState::Stale;
@@ -30,9 +30,9 @@ std::optional<std::int16_t> Dravon38::readWord(Prozedur& p, ValueStates& states,
 void Dravon38::reportNeverReceived(Prozedur& p, const std::string& name)
 {
     // Once per name: a value that never comes must not fill the log twice a second.
-    if (reportedNeverReceived_.contains(name))
+    if (reportedOnce_.contains(name))
         return;
-    reportedNeverReceived_.insert(name);
+    reportedOnce_.insert(name);
     p([&] {
         throw PlatformError(errorNumber::NeverReceived,
                             "Process variable '" + name + "' has never been received from the machine",

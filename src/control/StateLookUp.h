@@ -21,6 +21,22 @@ inline ValueState Dravon38::lookUpState(Prozedur& p, ValueStates& states, bool l
     return state;
 }
 
+template <class Read> void Dravon38::readValue(Prozedur& p, ValueState state, const std::string& name, Read&& read)
+{
+    p([&] {
+        try {
+            read();
+        } catch (...) {
+            if (state != ValueState::Good) {
+                if (reportedOnce_.contains(name))
+                    return;
+                reportedOnce_.insert(name);
+            }
+            throw;
+        }
+    });
+}
+
 inline void Dravon38::showFieldState(Prozedur& p, int k, ValueState s)
 {
     if (fieldStates_(k) == s)

@@ -189,6 +189,31 @@ TEST_F(ShownStates, ValueNeverReceivedIsReportedOncePerNameAndShownUnknown)
     EXPECT_EQ(lampPicture(1), "/Standard/F_Led_grau_1280.gif");
 }
 
+// A link holds a value in state Bad with nothing to read when what came was
+// malformed: reported once, like a value never received.
+TEST_F(ShownStates, UnreadableValueThatIsNotGoodIsReportedOnce)
+{
+    for (const std::string& name : {bobine(2, "_durchmin>"), bobine(2, "_durchist>")}) {
+        link().setState(name, ValueState::Bad);
+        vars().failingReads.insert(name);
+    }
+
+    for (int tick = 0; tick < 10; ++tick)
+        refresh();
+
+    EXPECT_EQ(platform.records.reports.size(), 2u);
+    EXPECT_EQ(feld(22).State(), ValueState::Bad);
+    EXPECT_EQ(label(21).State(), ValueState::Bad);
+
+    // A good value that cannot be read is a failure of its own each time.
+    platform.records.reports.clear();
+    vars().failingReads.insert(bobine(3, "_durchmin>"));
+    refresh();
+    refresh();
+    EXPECT_EQ(platform.records.reports.size(), 2u);
+    EXPECT_EQ(feld(42).State(), ValueState::Stale);
+}
+
 TEST_F(ShownStates, LinkDownShowsTheBandWithItsTimeAndDrawsEveryValueStale)
 {
     const auto lost = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'766'550'000'000));
