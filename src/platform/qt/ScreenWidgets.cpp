@@ -131,6 +131,11 @@ void TextWidget::paintEvent(QPaintEvent*)
         p.drawRect(rect().adjusted(0, 0, -1, -1));
         area.adjust(3, 1, -3, -1);
     }
+    paintText(p, area, look);
+}
+
+void TextWidget::paintText(QPainter& p, const QRectF& area, const TextLook& look) const
+{
     const QString shown = look.showText ? text_ : QString();
     // The marker stands right before the text, or alone where there is none.
     // Where the box is too narrow for both, a smaller marker sits on its
@@ -170,7 +175,7 @@ void TextWidget::paintEvent(QPaintEvent*)
     const int flags = static_cast<int>(align_) | Qt::TextSingleLine;
     p.drawText(textArea, flags, shown);
     if (corner) {
-        drawNotLiveMarker(p, QRectF(rect().left(), rect().top(), disc, disc), look);
+        drawNotLiveMarker(p, QRectF(0, 0, disc, disc), look);
     } else if (look.notLive) {
         const QRectF drawn = p.boundingRect(textArea, flags, shown);
         const double left = std::max(area.left(), drawn.left() - disc - 2);

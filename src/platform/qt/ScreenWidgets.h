@@ -5,6 +5,7 @@
 #include "platform/Control.h"
 #include "platform/qt/LinkLostBand.h"
 #include "platform/qt/QtPictureLoader.h"
+#include "platform/qt/TextLook.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QPainter;
 
 // The plain screen widgets of the runtime's controls. Each setter that gets
 // the value the widget already shows returns without asking for a repaint,
@@ -49,6 +52,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Draws the text into area as look says, shrunk to fit, with the marker
+    // of a value that is not live.
+    void paintText(QPainter& p, const QRectF& area, const TextLook& look) const;
 
 private:
     QString text_;
