@@ -37,24 +37,26 @@ template <class Read> void Dravon38::readValue(Prozedur& p, ValueState state, co
     });
 }
 
-inline void Dravon38::showFieldState(Prozedur& p, int k, ValueState s)
+// Draws element k of controls in state s, unless shown says it is drawn so already.
+template <class Controls, class Shown>
+void showState(Prozedur& p, const Controls& controls, Shown& shown, int k, ValueState s)
 {
-    if (fieldStates_(k) == s)
+    if (shown(k) == s)
         return;
     p([&] {
-        Sollwert(k).State(s);
-        fieldStates_(k) = s;
+        controls(k).State(s);
+        shown(k) = s;
     });
+}
+
+inline void Dravon38::showFieldState(Prozedur& p, int k, ValueState s)
+{
+    showState(p, Sollwert, fieldStates_, k, s);
 }
 
 inline void Dravon38::showLabelState(Prozedur& p, int k, ValueState s)
 {
-    if (labelStates_(k) == s)
-        return;
-    p([&] {
-        Istwert(k).State(s);
-        labelStates_(k) = s;
-    });
+    showState(p, Istwert, labelStates_, k, s);
 }
 
 } // namespace dravon38

@@ -126,6 +126,25 @@ public:
     }
 };
 
+// Controls that show a value also keep how far it can be trusted.
+template <class C> class WithState : public WithFont<C> {
+public:
+    using WithFont<C>::WithFont;
+    ValueState State() const override
+    {
+        this->read("State");
+        return state_;
+    }
+    void State(ValueState s) override
+    {
+        this->wrote("State", [&] { return stateName(s); });
+        state_ = s;
+    }
+
+private:
+    ValueState state_ = ValueState::Good;
+};
+
 class MemoryHeader final : public Placed<Header> {
 public:
     using Placed::Placed;
@@ -344,9 +363,9 @@ private:
     bool rand_ = false;
 };
 
-class MemoryVarIn final : public WithFont<VWSVarIn> {
+class MemoryVarIn final : public WithState<VWSVarIn> {
 public:
-    using WithFont::WithFont;
+    using WithState::WithState;
     Variant Value() const override
     {
         read("Value");
@@ -397,23 +416,12 @@ public:
         wrote("Enabled", [&] { return std::string(e ? "True" : "False"); });
         enabled_ = e;
     }
-    ValueState State() const override
-    {
-        read("State");
-        return state_;
-    }
-    void State(ValueState s) override
-    {
-        wrote("State", [&] { return stateName(s); });
-        state_ = s;
-    }
 
 private:
     Variant value_;
     std::string lower_, upper_;
     Farbe foreColor_ = 0;
     bool enabled_ = true;
-    ValueState state_ = ValueState::Good;
 };
 
 class MemoryIndex final : public WithFont<VWSIndex> {
@@ -472,9 +480,9 @@ private:
     const std::map<std::string, std::string>& texts_;
 };
 
-class MemoryLabel final : public WithFont<Label> {
+class MemoryLabel final : public WithState<Label> {
 public:
-    MemoryLabel(MemoryContainer& c, const ControlDesign& d) : WithFont(c, d), caption_(d.caption) {}
+    MemoryLabel(MemoryContainer& c, const ControlDesign& d) : WithState(c, d), caption_(d.caption) {}
     std::string Caption() const override
     {
         read("Caption");
@@ -485,20 +493,9 @@ public:
         wrote("Caption", [&] { return std::string(t); });
         caption_ = std::string(t);
     }
-    ValueState State() const override
-    {
-        read("State");
-        return state_;
-    }
-    void State(ValueState s) override
-    {
-        wrote("State", [&] { return stateName(s); });
-        state_ = s;
-    }
 
 private:
     std::string caption_;
-    ValueState state_ = ValueState::Good;
 };
 
 class MemoryImage final : public Placed<Image> {
