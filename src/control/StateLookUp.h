@@ -37,26 +37,28 @@ template <class Read> void Dravon38::readValue(Prozedur& p, ValueState state, co
     });
 }
 
-// Draws element k of controls in state s, unless shown says it is drawn so already.
+// Draws element k of controls in state s and notes it in shown.
 template <class Controls, class Shown>
 void showState(Prozedur& p, const Controls& controls, Shown& shown, int k, ValueState s)
 {
-    if (shown(k) == s)
-        return;
     p([&] {
         controls(k).State(s);
         shown(k) = s;
     });
 }
 
+// An element already drawn in its state is not asked or drawn again: the
+// unchanged refresh stays as cheap as it was.
 inline void Dravon38::showFieldState(Prozedur& p, int k, ValueState s)
 {
-    showState(p, Sollwert, fieldStates_, k, s);
+    if (fieldStates_(k) != s)
+        showState(p, Sollwert, fieldStates_, k, s);
 }
 
 inline void Dravon38::showLabelState(Prozedur& p, int k, ValueState s)
 {
-    showState(p, Istwert, labelStates_, k, s);
+    if (labelStates_(k) != s)
+        showState(p, Istwert, labelStates_, k, s);
 }
 
 } // namespace dravon38
