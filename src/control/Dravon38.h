@@ -143,6 +143,8 @@ private:
     std::string screenText(Prozedur& p, const std::string& key);
     void createChildren();
     void connectEvents();
+    // Carries a line's design coordinates over to this screen's twips per pixel (once per creation).
+    void designLineOnScreen(Line& linie);
 
     // Values the screen cannot trust (ShownStates.cpp). The state of a value
     // is looked up right before it is read, so a value is never drawn better
@@ -195,6 +197,16 @@ private:
     std::optional<Picture> unknownLamp_, neutralUpright_, neutralLying_;
     // Since when the band says the link is down; nothing while no band is shown.
     std::optional<std::chrono::system_clock::time_point> linkLostShown_;
+    // The input dialog's entry: the field it is open on (0 when none), that
+    // field's mark before the press, and whether the dialog announced a change.
+    // An entry that ends without a change gives the field its mark back, so a
+    // field only pressed keeps following the machine and is not written.
+    struct OpenEntry {
+        std::int16_t field = 0;
+        bool markBefore = false;
+        bool changed = false;
+    };
+    OpenEntry entry_;
 };
 
 } // namespace dravon38

@@ -87,6 +87,7 @@ std::string FailedWrites::reason(std::exception_ptr failure)
     try {
         if (failure)
             std::rethrow_exception(failure);
+        return "unknown failure";
     } catch (const PlatformError& e) {
         return e.description();
     } catch (const std::exception& e) {
@@ -94,7 +95,6 @@ std::string FailedWrites::reason(std::exception_ptr failure)
     } catch (...) {
         return "unknown failure";
     }
-    return "unknown failure";
 }
 
 FailedWrites::Why FailedWrites::why(std::exception_ptr failure)

@@ -1,6 +1,7 @@
 // dravon38-panel: the bobbin-station screen on its own window, against the
 // embedded machine simulator and a file base.
 #include "PanelOptions.h"
+#include "PanelWindow.h"
 #include "SimulatedLink.h"
 
 #include <dravon38/Dravon38Widget.h>
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 #include <chrono>
@@ -76,6 +78,7 @@ int main(int argc, char** argv)
     // A picture needs no display: without one it is drawn offscreen.
     if (!options->screenshot.empty() && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    panel::drawOnDevicePixels();
     QApplication app(argc, argv);
 
     auto store = std::make_shared<MemoryVariableStore>();
@@ -120,16 +123,17 @@ int main(int argc, char** argv)
         screenOptions.messageSink = [](const std::string& text) { std::cerr << "message: " << text << '\n'; };
     }
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Dravon38"));
-    auto* screen = new Dravon38Widget(screenOptions, &window);
-    if (link)
-        link->waiter = &screen->writeWaiter();
-    screen->move(0, 0);
     const QSize panelSize(options->resolution, options->resolution == 800    ? 600
                                                : options->resolution == 1024 ? 768
                                                                              : 1024);
-    window.setFixedSize(panelSize);
+    panel::PanelWindow window(panelSize);
+    auto* screen = new Dravon38Widget(screenOptions, &window);
+    window.setScreen(screen);
+    if (link)
+        link->waiter = &screen->writeWaiter();
+    // A window of its own has the panel's size; full screen it may be larger.
+    if (!options->fullscreen)
+        window.setFixedSize(panelSize);
 
     if (picture) {
         window.show();
@@ -176,9 +180,12 @@ int main(int argc, char** argv)
     QObject::connect(&machine, &QTimer::timeout,
                      [&] { simulator.advance(std::chrono::milliseconds(clock.restart())); });
     machine.start(100);
-    if (options->fullscreen)
+    if (options->fullscreen) {
+        // The whole monitor also where no window manager honours the request (a kiosk on a bare X server).
+        if (const QScreen* monitor = window.screen())
+            window.setGeometry(monitor->geometry());
         window.showFullScreen();
-    else
+    } else
         window.show();
     return app.exec();
 }
