@@ -149,12 +149,15 @@ private:
     // Values the screen cannot trust (ShownStates.cpp). The state of a value
     // is looked up right before it is read, so a value is never drawn better
     // than it was when read.
-    ValueState lookUpState(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name);
+    // The states of the values the variable service gives; nothing when it
+    // has no link (every value good, so the refresh looks nothing up).
+    const ValueStates* linkStates(Prozedur& p);
+    ValueState lookUpState(Prozedur& p, const ValueStates* states, bool linkUp, const std::string& name);
     // Draws field k or label k in state s, when that is not the state it was last drawn in.
     void showFieldState(Prozedur& p, int k, ValueState s);
     void showLabelState(Prozedur& p, int k, ValueState s);
     // A word read with its state; nothing, and a state that is not Good, when it cannot be read.
-    std::optional<std::int16_t> readWord(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name,
+    std::optional<std::int16_t> readWord(Prozedur& p, const ValueStates* states, bool linkUp, const std::string& name,
                                          ValueState& state);
     void reportNeverReceived(Prozedur& p, const std::string& name);
     // Runs the read of a value in state `state` as a step of p. A value that

@@ -64,9 +64,8 @@ void Dravon38::WerteLesen(bool NurLesen)
     }
 
     p([&] { names_.update(MaschinenBez); });
-    ValueStates* states = &alwaysGoodValueStates();
-    p([&] { states = &ctx.valueStates(); });
-    const bool verbunden = linkUp(p);
+    const ValueStates* states = linkStates(p);
+    const bool verbunden = !states || p.test([&] { return states->link().up; });
     for (int i = 1; i <= 4; ++i) {
         for (int j = 1; j <= 13; ++j) {
             const int k = variables::fieldIndex(i, j);
@@ -77,7 +76,7 @@ void Dravon38::WerteLesen(bool NurLesen)
             // A field the operator is editing keeps what was typed, drawn as
             // the operator's value, never as a machine value that is not live.
             if (p.test([&] { return !Geaendert(k); })) {
-                const ValueState vorher = lookUpState(p, *states, verbunden, names_.setpoint(k));
+                const ValueState vorher = lookUpState(p, states, verbunden, names_.setpoint(k));
                 ValueState zustand = vorher;
                 // A name never received has nothing to read; the field shows "unknown".
                 if (vorher != ValueState::NeverReceived) {
@@ -114,23 +113,23 @@ void Dravon38::Werteanzeigen()
     Prozedur p{"Werteanzeigen", errors()};
     ProcessContext& ctx = process_;
     p([&] { names_.update(MaschinenBez); });
-    ValueStates* states = &alwaysGoodValueStates();
-    p([&] { states = &ctx.valueStates(); });
+    const ValueStates* states = linkStates(p);
     LinkStatus link;
-    p([&] { link = states->link(); });
+    if (states)
+        p([&] { link = states->link(); });
     showLinkBand(p, link);
     ValueState zustand = ValueState::Good;
 
     for (int i = 1; i <= 4; ++i) {
         const int durchmesser = variables::fieldIndex(i, 1);
-        if (const auto w = readWord(p, *states, link.up, names_.actualDiameter(i), zustand)) {
+        if (const auto w = readWord(p, states, link.up, names_.actualDiameter(i), zustand)) {
             const std::string t = convert::tenthsText(*w, ctx.decimalSeparator());
             if (p.test([&] { return Istwert(durchmesser).Caption() != t; }))
                 p([&] { Istwert(durchmesser).Caption(t); });
         }
         showLabelState(p, durchmesser, zustand);
         const int pendel = variables::fieldIndex(i, 11);
-        if (const auto w = readWord(p, *states, link.up, names_.actualArm(i), zustand))
+        if (const auto w = readWord(p, states, link.up, names_.actualArm(i), zustand))
             zeigeZahl(p, *this, pendel, *w);
         showLabelState(p, pendel, zustand);
     }
@@ -141,7 +140,7 @@ void Dravon38::Werteanzeigen()
     const Gruppe gruppen[] = {{&names_.chain1, 21, 6, 1}, {&names_.chain2, 22, 5, 11}, {&names_.chain3, 23, 5, 21}};
     for (int g = 0; g < 3; ++g) {
         const Gruppe& gruppe = gruppen[g];
-        const auto w = readWord(p, *states, link.up, *gruppe.name, zustand);
+        const auto w = readWord(p, states, link.up, *gruppe.name, zustand);
         if (!w || zustand != ValueState::Good) {
             showChainUnknown(p, g, gruppe.bits, gruppe.erstesBild);
             continue;
@@ -165,7 +164,7 @@ void Dravon38::Werteanzeigen()
 
     // The status lamps follow the machine whether or not it has a changer.
     // Lamps drawn unknown are all drawn again from the next good word.
-    const auto w = readWord(p, *states, link.up, names_.lamps, zustand);
+    const auto w = readWord(p, states, link.up, names_.lamps, zustand);
     if (!w || zustand != ValueState::Good) {
         showLampsUnknown(p);
     } else {
@@ -187,7 +186,7 @@ void Dravon38::Werteanzeigen()
         }
     }
 
-    if (const auto z = readWord(p, *states, link.up, names_.count, zustand))
+    if (const auto z = readWord(p, states, link.up, names_.count, zustand))
         zeigeZahl(p, *this, 91, *z);
     showLabelState(p, 91, zustand);
 }

@@ -13,8 +13,15 @@ bool Dravon38::linkUp(Prozedur& p)
     return p.test([&] { return process_.valueStates().link().up; });
 }
 
-std::optional<std::int16_t> Dravon38::readWord(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name,
-                                               ValueState& state)
+const ValueStates* Dravon38::linkStates(Prozedur& p)
+{
+    const ValueStates* states = nullptr;
+    p([&] { states = &process_.valueStates(); });
+    return states == &alwaysGoodValueStates() ? nullptr : states;
+}
+
+std::optional<std::int16_t> Dravon38::readWord(Prozedur& p, const ValueStates* states, bool linkUp,
+                                               const std::string& name, ValueState& state)
 {
     state = lookUpState(p, states, linkUp, name);
     std::optional<std::int16_t> w;

@@ -7,12 +7,14 @@
 // 33 times a tick.
 namespace dravon38 {
 
-inline ValueState Dravon38::lookUpState(Prozedur& p, ValueStates& states, bool linkUp, const std::string& name)
+inline ValueState Dravon38::lookUpState(Prozedur& p, const ValueStates* states, bool linkUp, const std::string& name)
 {
+    if (!states)
+        return ValueState::Good;
     // Looked up before the read: a value that arrives in between is drawn
     // with the state it had, never with a better one.
     ValueState state = ValueState::Good;
-    p([&] { state = states.state(name); });
+    p([&] { state = states->state(name); });
     if (state == ValueState::NeverReceived)
         reportNeverReceived(p, name);
     // While the link is down nothing the screen holds is live, whatever the cache says.
