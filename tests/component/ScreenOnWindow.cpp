@@ -36,6 +36,7 @@ Screen::Screen(const ScreenSettings& s)
     settings.fileBase = base.path();
     settings.messages = nullptr;
     settings.variables = variables;
+    settings.operationPermitted = s.operationPermitted ? -1 : 0;
     if (s.overLink) {
         link = std::make_unique<MemoryMachineLink>(*variables);
         settings.variables = std::shared_ptr<VariablenDienst>(link.get(), [](VariablenDienst*) {});

@@ -43,6 +43,7 @@ struct ScreenSettings {
     std::string language = "en";
     bool rightToLeft = false;
     int accessLevel = 5;
+    bool operationPermitted = true;
     // The machine behind a link held in memory (Screen::link), whose writes
     // wait through the screen's own waiter.
     bool overLink = false;

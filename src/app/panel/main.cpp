@@ -1,8 +1,10 @@
 // dravon38-panel: the bobbin-station screen on its own window, against the
 // embedded machine simulator and a file base.
+#include "PanelHost.h"
 #include "PanelOptions.h"
 #include "PanelWindow.h"
 #include "SimulatedLink.h"
+#include "VariableDump.h"
 
 #include <dravon38/Dravon38Widget.h>
 
@@ -13,6 +15,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,10 +51,34 @@ QPixmap withBox(QWidget& window, QMessageBox& box)
     return shot;
 }
 
-void click(QWidget& window, const QString& name)
+// Types one key by its name ("F10", "Tab", "Return", "5") on the widget that
+// has the keyboard; false when the name is no key.
+bool typeKey(QWidget& window, const std::string& name)
 {
-    if (auto* key = window.findChild<QAbstractButton*>(name))
-        key->click();
+    const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name), QKeySequence::PortableText);
+    if (sequence.count() != 1)
+        return false;
+    const QKeyCombination combination = sequence[0];
+    const QString text = name.size() == 1 ? QString::fromStdString(name) : QString();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.focusWidget();
+    if (!target)
+        target = &window;
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(), text);
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers(), text);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// The machine's variables go to the file asked for; a failure is said, and the exit status shows it.
+int dumped(const MemoryVariableStore& store, const std::string& file, int status)
+{
+    std::string error;
+    if (file.empty() || panel::dumpVariables(store, file, error))
+        return status;
+    std::cerr << error << '\n';
+    return status == 0 ? 1 : status;
 }
 
 } // namespace
@@ -68,8 +96,12 @@ int main(int argc, char** argv)
     const auto options = panel::parsePanelOptions(
         arguments, panel::defaultFileBase(program, DRAVON38_INSTALLED_FILEBASE, DRAVON38_DEMO_FILEBASE), error);
     if (!options) {
-        std::cerr << error << '\n';
-        return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h")) ? 0 : 2;
+        if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+            std::cout << error;
+            return 0;
+        }
+        std::cerr << "dravon38-panel: " << error << '\n';
+        return 2;
     }
     if (options->version) {
         std::cout << "dravon38-panel " DRAVON38_VERSION "\n";
@@ -103,11 +135,11 @@ int main(int argc, char** argv)
     screenOptions.language = options->language;
     screenOptions.operationPermitted = !options->operationLocked;
     const bool picture = !options->screenshot.empty();
-    // A screenshot run must never wait for an operator. With --confirm the
+    // A screenshot run must never wait for an operator. With --show-messages the
     // boxes are the screen's own, taken into the picture and confirmed at once.
     QPixmap boxShot;
     QTimer boxWatcher;
-    if (picture && options->confirm) {
+    if (picture && options->showMessages) {
         QObject::connect(&boxWatcher, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
@@ -134,9 +166,11 @@ int main(int argc, char** argv)
     // A window of its own has the panel's size; full screen it may be larger.
     if (!options->fullscreen)
         window.setFixedSize(panelSize);
+    panel::PanelHost host(window, *screen, [&app] { app.quit(); });
 
     if (picture) {
         window.show();
+        screen->setFocus();
         for (int i = 0; i < options->ticks; ++i) {
             simulator.advance(std::chrono::milliseconds(500));
             screen->refresh();
@@ -154,15 +188,12 @@ int main(int argc, char** argv)
                 QCoreApplication::sendEvent(field, &press);
             }
         }
-        // The value typed on the keypad, then OK in the footer.
-        for (char c : options->enter)
-            click(window, c == '-'   ? QStringLiteral("Eingabemaske_Minus")
-                          : c == '.' ? QStringLiteral("Eingabemaske_Komma")
-                                     : QStringLiteral("Eingabemaske_Taste_") + QLatin1Char(c));
-        if (!options->enter.empty())
-            click(window, QStringLiteral("Eingabemaske_OK"));
-        if (options->confirm)
-            click(window, QStringLiteral("Fusszeile_Taste_10"));
+        for (const std::string& key : options->typeKeys) {
+            if (!typeKey(window, key)) {
+                std::cerr << "dravon38-panel: --type: no such key '" << key << "'\n";
+                return 2;
+            }
+        }
         QCoreApplication::processEvents();
         const QPixmap shot = boxShot.isNull() ? window.grab() : boxShot;
         if (!shot.save(QString::fromStdString(options->screenshot), "PNG")) {
@@ -170,7 +201,7 @@ int main(int argc, char** argv)
             return 1;
         }
         std::cout << options->screenshot << '\n';
-        return 0;
+        return dumped(*store, options->dumpVariables, 0);
     }
 
     // The machine runs on the wall clock, in small steps.
@@ -187,5 +218,7 @@ int main(int argc, char** argv)
         window.showFullScreen();
     } else
         window.show();
-    return app.exec();
+    screen->setFocus();
+    const int status = app.exec();
+    return dumped(*store, options->dumpVariables, status);
 }

@@ -13,7 +13,6 @@ namespace dravon38::qt {
 struct TextLookInputs {
     QColor colour = Qt::black; // the text colour the component set
     ValueState state = ValueState::Good;
-    bool boxed = false; // an entry field, drawn in a box
 };
 
 struct TextLook {

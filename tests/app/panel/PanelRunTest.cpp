@@ -99,7 +99,7 @@ TEST(Panel, RunsOnASimulatedLinkAndShowsARefusedWrite)
     const fs::path shot = work.path() / "refused.png";
     const ProcessRun r = runProgram(DRAVON38_PANEL,
                                     {"--base", DRAVON38_DEMO_BASE, "--simulate-link", "refuse", "--press-field", "1",
-                                     "--enter", "450", "--confirm", "--screenshot", shot.string()},
+                                     "--type", "4 5 0 Return F10", "--show-messages", "--screenshot", shot.string()},
                                     work.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, ::testing::HasSubstr("message: Not written to the machine:\nBobbin 1, Max. diameter [mm] 450: "
