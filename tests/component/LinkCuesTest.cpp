@@ -146,6 +146,19 @@ TEST(LinkCues, BandSaysSinceWhenTheLinkIsDownAndGoesWhenItReturns)
     EXPECT_EQ(s.child<qt::TextWidget>("Sollwert_22")->valueState(), ValueState::Good);
 }
 
+TEST(LinkCues, BandOverTheLockShowsThePadlockItself)
+{
+    ScreenSettings locked = onLink();
+    locked.operationPermitted = false;
+    Screen s(locked);
+    s.link->status.up = false;
+    s.tick();
+
+    qt::LinkLostBand* band = s.child<qt::HeaderBand>("Header")->linkLostBand();
+    EXPECT_TRUE(band->isVisible());
+    EXPECT_TRUE(band->locked()) << "the band hides the lock's plate, so it must show the lock";
+}
+
 TEST(LinkCues, RefusedWriteKeepsTheFieldMarkedAndShowsOneMessage)
 {
     Screen s(onLink());

@@ -1,6 +1,7 @@
 #include "platform/qt/LinkLostBand.h"
 
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/ScreenWidgets.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
@@ -20,6 +21,14 @@ LinkLostBand::LinkLostBand(QWidget* parent) : QWidget(parent)
 void LinkLostBand::setWords(const Words& w)
 {
     words_ = w;
+    update();
+}
+
+void LinkLostBand::setLocked(bool locked)
+{
+    if (locked == locked_)
+        return;
+    locked_ = locked;
     update();
 }
 
@@ -65,9 +74,14 @@ void LinkLostBand::paintEvent(QPaintEvent*)
     p.setPen(QColor(0xF2, 0xB7, 0x05));
     p.drawText(QRectF(signLeft, (h - sign) / 2 + sign * 0.18, sign, sign * 0.82), Qt::AlignCenter, QStringLiteral("!"));
 
-    QRectF text = QRectF(rect()).adjusted(h * 0.3 + sign, 2, -h * 0.2, -2);
+    // With operation locked as well, a padlock at the trailing end.
+    const double lock = locked_ ? h * 0.42 : 0;
+    const double lockRoom = locked_ ? lock + h * 0.3 : 0;
+    if (locked_)
+        drawPadlock(p, rtl ? h * 0.2 : width() - h * 0.2 - lock, h / 2, lock, QColor(0x20, 0x20, 0x20));
+    QRectF text = QRectF(rect()).adjusted(h * 0.3 + sign, 2, -h * 0.2 - lockRoom, -2);
     if (rtl)
-        text = QRectF(rect()).adjusted(h * 0.2, 2, -(h * 0.3 + sign), -2);
+        text = QRectF(rect()).adjusted(h * 0.2 + lockRoom, 2, -(h * 0.3 + sign), -2);
     QFont f = designFont(1, rtl);
     int px = std::max(7, static_cast<int>(text.height() * 0.42));
     const auto fits = [&] {

@@ -18,6 +18,10 @@ public:
 
     explicit LinkLostBand(QWidget* parent);
     void setWords(const Words& w);
+    // Operation is locked too: the band shows a padlock at its end, since it
+    // covers the place where the header shows the lock.
+    void setLocked(bool locked);
+    bool locked() const noexcept { return locked_; }
     // Shows the band for a link lost at `since`; `now` decides whether the date is shown too.
     void showLost(const QDateTime& since, const QDateTime& now);
     // The two lines as drawn (tests).
@@ -30,6 +34,7 @@ protected:
 private:
     Words words_;
     QString first_, second_;
+    bool locked_ = false;
 };
 
 } // namespace dravon38::qt

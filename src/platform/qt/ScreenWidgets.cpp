@@ -434,6 +434,8 @@ void HeaderBand::setLockNotice(const QString& text)
     if (text == lockNotice_)
         return;
     lockNotice_ = text;
+    // The band of a lost link stands where the lock's plate does; it shows the padlock itself.
+    band_->setLocked(!text.isEmpty());
     update();
 }
 
@@ -517,8 +519,25 @@ void HeaderBand::paintEvent(QPaintEvent*)
     const QRect area = rect().adjusted(margin, 0, -margin, 0);
     p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, designation_);
     p.drawText(area, Qt::AlignRight | Qt::AlignVCenter, shownTime_);
-    if (!lockNotice_.isEmpty())
+    if (!lockNotice_.isEmpty() && !band_->isVisible())
         paintLock(p, headerFont());
+}
+
+void drawPadlock(QPainter& p, double left, double centreY, double size, const QColor& colour)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QRectF body(left, centreY - size * 0.15, size, size * 0.62);
+    p.setBrush(colour);
+    p.drawRoundedRect(body, size * 0.08, size * 0.08);
+    p.setPen(QPen(colour, std::max(1.5, size * 0.13)));
+    p.setBrush(Qt::NoBrush);
+    const QRectF bow(body.left() + size * 0.2, body.top() - size * 0.42, size * 0.6, size * 0.84);
+    p.drawArc(bow, 0, 180 * 16);
+    p.drawLine(QPointF(bow.left(), bow.center().y()), QPointF(bow.left(), body.top()));
+    p.drawLine(QPointF(bow.right(), bow.center().y()), QPointF(bow.right(), body.top()));
+    p.restore();
 }
 
 void HeaderBand::paintLock(QPainter& p, QFont f) const
@@ -537,20 +556,11 @@ void HeaderBand::paintLock(QPainter& p, QFont f) const
     p.drawRoundedRect(plate, plate.height() / 5, plate.height() / 5);
 
     const QColor dark(0x2A, 0x1E, 0x05);
-    const QRectF body(plate.left() + gap, plate.center().y() - lock * 0.15, lock, lock * 0.62);
-    p.setBrush(dark);
-    p.drawRoundedRect(body, lock * 0.08, lock * 0.08);
-    QPen shackle(dark, std::max(1.5, lock * 0.13));
-    p.setPen(shackle);
-    p.setBrush(Qt::NoBrush);
-    const QRectF bow(body.left() + lock * 0.2, body.top() - lock * 0.42, lock * 0.6, lock * 0.84);
-    p.drawArc(bow, 0, 180 * 16);
-    p.drawLine(QPointF(bow.left(), bow.center().y()), QPointF(bow.left(), body.top()));
-    p.drawLine(QPointF(bow.right(), bow.center().y()), QPointF(bow.right(), body.top()));
+    drawPadlock(p, plate.left() + gap, plate.center().y(), lock, dark);
 
     p.setFont(f);
     p.setPen(dark);
-    const QRectF text(body.right() + gap, plate.top(), textWidth, plate.height());
+    const QRectF text(plate.left() + gap + lock + gap, plate.top(), textWidth, plate.height());
     p.drawText(text, Qt::AlignCenter, fm.elidedText(lockNotice_, Qt::ElideRight, textWidth));
 }
 

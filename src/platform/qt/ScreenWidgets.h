@@ -36,6 +36,9 @@ QColor panelGrey();
 // The look and focus of the two entry dialogs: a framed, filled panel that takes the keyboard.
 void styleAsDialog(QFrame& dialog);
 
+// A padlock of size (its width) with its left edge at left, centred on centreY.
+void drawPadlock(QPainter& p, double left, double centreY, double size, const QColor& colour);
+
 // A text drawn in one line, shrunk to fit its rectangle when it is too wide.
 class TextWidget : public QWidget {
 public:
