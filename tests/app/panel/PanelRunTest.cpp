@@ -92,6 +92,10 @@ TEST_P(PanelOnFileBase, DrawsItsScreenAndExitsCleanly)
     TempFolder work;
     const Spoiled s{work.path() / "base", work.path() / "outside"};
     fs::copy(DRAVON38_DEMO_BASE, s.base, fs::copy_options::recursive);
+    // Other runs on the built base leave their logs in it; the copy starts without.
+    for (const auto& e : fs::directory_iterator(s.base))
+        if (e.path().string().find(".log") != std::string::npos)
+            fs::remove(e.path());
     fs::create_directory(s.outside);
     GetParam().spoil(s);
     const fs::path shot = work.path() / "screen.png";
