@@ -28,6 +28,27 @@ void write(const fs::path& file, const std::string& bytes)
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+// A copy of the built demo base to run the panel on. A run writes its log and
+// its audit trail into its base: on the built base they would reach every
+// later copy, and a copy made while a run writes could miss a file. What runs
+// leave there is not copied, and no test here runs on the built base itself.
+fs::path demoBaseCopy(const fs::path& to)
+{
+    const fs::path from = DRAVON38_DEMO_BASE;
+    fs::create_directories(to);
+    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (name.find(".log") != std::string::npos || name.starts_with("Audit.db"))
+            continue;
+        const fs::path target = to / fs::relative(it->path(), from);
+        if (it->is_directory())
+            fs::create_directories(target);
+        else
+            fs::copy_file(it->path(), target);
+    }
+    return to;
+}
+
 void cutInHalf(const fs::path& file)
 {
     fs::resize_file(file, fs::file_size(file) / 2);
@@ -91,11 +112,7 @@ TEST_P(PanelOnFileBase, DrawsItsScreenAndExitsCleanly)
 {
     TempFolder work;
     const Spoiled s{work.path() / "base", work.path() / "outside"};
-    fs::copy(DRAVON38_DEMO_BASE, s.base, fs::copy_options::recursive);
-    // Other runs on the built base leave their logs in it; the copy starts without.
-    for (const auto& e : fs::directory_iterator(s.base))
-        if (e.path().string().find(".log") != std::string::npos)
-            fs::remove(e.path());
+    demoBaseCopy(s.base);
     fs::create_directory(s.outside);
     GetParam().spoil(s);
     const fs::path shot = work.path() / "screen.png";
@@ -229,7 +246,7 @@ TEST(Panel, KeepsItsAuditTrailAndShowsItOnKeySeven)
 {
     TempFolder work;
     const fs::path base = work.path() / "base";
-    fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
+    demoBaseCopy(base);
     // Other runs of the panel on the demo base may have left a trail there.
     for (const char* file : {"Audit.db", "Audit.db-wal", "Audit.db-shm"})
         fs::remove(base / "Dravon38" / file);
@@ -254,7 +271,7 @@ TEST(Panel, ATrailThatIsNoDatabaseIsReportedOnceAndLeftAsItIs)
 {
     TempFolder work;
     const fs::path base = work.path() / "base";
-    fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
+    demoBaseCopy(base);
     write(base / "Dravon38/Audit.db", "not a database");
     const fs::path shot = work.path() / "changes.png";
 
@@ -273,10 +290,11 @@ TEST(Panel, ATrailThatIsNoDatabaseIsReportedOnceAndLeftAsItIs)
 TEST(Panel, RunsOnASimulatedLinkAndShowsARefusedWrite)
 {
     TempFolder work;
+    const std::string base = demoBaseCopy(work.path() / "base").string();
     for (const char* state : {"down", "never", "no-answer"}) {
         const fs::path shot = work.path() / (std::string(state) + ".png");
         const ProcessRun r = runProgram(DRAVON38_PANEL,
-                                        {"--base", DRAVON38_DEMO_BASE, "--simulate-link", state, "--resolution", "800",
+                                        {"--base", base, "--simulate-link", state, "--resolution", "800",
                                          "--screenshot", shot.string(), "--ticks", "2"},
                                         work.path());
         EXPECT_EQ(r.status, 0) << state << ": " << r.err;
@@ -284,8 +302,8 @@ TEST(Panel, RunsOnASimulatedLinkAndShowsARefusedWrite)
     }
     const fs::path shot = work.path() / "refused.png";
     const ProcessRun r = runProgram(DRAVON38_PANEL,
-                                    {"--base", DRAVON38_DEMO_BASE, "--simulate-link", "refuse", "--press-field", "1",
-                                     "--type", "4 5 0 Return F10", "--show-messages", "--screenshot", shot.string()},
+                                    {"--base", base, "--simulate-link", "refuse", "--press-field", "1", "--type",
+                                     "4 5 0 Return F10", "--show-messages", "--screenshot", shot.string()},
                                     work.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, ::testing::HasSubstr("message: Not written to the machine:\nBobbin 1, Max. diameter [mm] 450: "
@@ -311,11 +329,12 @@ class PanelUnderQtScaling : public ::testing::TestWithParam<QtScale> {};
 TEST_P(PanelUnderQtScaling, DrawsTheSamePixelsAsWithout)
 {
     TempFolder work;
+    const std::string base = demoBaseCopy(work.path() / "base").string();
     const auto shoot = [&](const char* file) {
         const fs::path shot = work.path() / file;
         const ProcessRun r = runProgram(DRAVON38_PANEL,
-                                        {"--base", DRAVON38_DEMO_BASE, "--resolution", "1024", "--screenshot",
-                                         shot.string(), "--ticks", "2", "--press-field", "22"},
+                                        {"--base", base, "--resolution", "1024", "--screenshot", shot.string(),
+                                         "--ticks", "2", "--press-field", "22"},
                                         work.path());
         EXPECT_EQ(r.status, 0) << r.err;
         return QImage(QString::fromStdString(shot.string())).convertToFormat(QImage::Format_RGB32);
