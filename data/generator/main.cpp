@@ -23,7 +23,12 @@ void gif(const QString& path, const QImage& img, QRgb matte)
     if (!writeGif(img, path, matte, &why)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(why));
         ++fehler;
+        return;
     }
+    // The GIF library makes its files readable by their owner only; a panel
+    // run as another user must read them too.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
 }
 
 void datei(const QString& path, const QByteArray& bytes)
@@ -65,8 +70,11 @@ int main(int argc, char** argv)
         gif(own + "Dravon38_DoYel_" + res + ".gif", changerIndicator(r, false, false), farbe::Sockel);
         gif(own + "Dravon38_LeRed_" + res + ".gif", changerIndicator(r, true, true), farbe::Sockel);
         gif(own + "Dravon38_LeYel_" + res + ".gif", changerIndicator(r, true, false), farbe::Sockel);
+        gif(own + "Dravon38_DoGrey_" + res + ".gif", neutralChangerIndicator(r, false), farbe::Sockel);
+        gif(own + "Dravon38_LeGrey_" + res + ".gif", neutralChangerIndicator(r, true), farbe::Sockel);
         gif(std + "F_Led_gruen_" + res + ".gif", lamp(r, true), farbe::Tafel);
         gif(std + "F_Led_rot_" + res + ".gif", lamp(r, false), farbe::Tafel);
+        gif(std + "F_Led_grau_" + res + ".gif", unknownLamp(r), farbe::Tafel);
         for (int n = 1; n <= 3; ++n) {
             gif(own + "Dravon38_BobbinSymbol_" + QString::number(n) + "_" + res + ".gif", bobbinSymbol(r, n),
                 farbe::Spalte);
@@ -81,7 +89,7 @@ int main(int argc, char** argv)
             gif(std + "F_Key3_" + QString::number(level) + "_" + res + ".gif", accessLevelKey(r, level), farbe::Taste);
     }
     for (const char* what :
-         {"Overview", "Production", "Limits", "Formats", "Counters", "Alarms", "Trend", "Machine", "Help"})
+         {"Overview", "Production", "Limits", "Formats", "Counters", "Changes", "Alarms", "Trend", "Machine", "Help"})
         gif(std + "F_" + what + ".gif", configuredKey(QString::fromLatin1(what)), farbe::Taste);
     datei(std + "OK.wmf", okMetafile());
     datei(std + "ESC.wmf", escMetafile());

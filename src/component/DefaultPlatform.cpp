@@ -1,6 +1,8 @@
 #include "component/DefaultPlatform.h"
 
+#include "component/DefaultAuditTrail.h"
 #include "platform/PlatformError.h"
+#include "platform/files/CollapsingErrorReporter.h"
 #include "platform/files/FileBasePathService.h"
 #include "platform/files/LogFileErrorReporter.h"
 #include "platform/files/OwnFileName.h"
@@ -50,11 +52,17 @@ Platform defaultPlatform(DefaultSettings settings)
     p.paths = [base, permitted = settings.operationPermitted] {
         return std::make_unique<FileBasePathService>(base, permitted);
     };
-    p.errorReporter = [log = base / logName()] { return std::make_unique<LogFileErrorReporter>(log, &std::cerr); };
+    p.errorReporter = [log = base / logName(), clock = settings.clock] {
+        return std::make_unique<CollapsingErrorReporter>(std::make_unique<LogFileErrorReporter>(log, &std::cerr, clock),
+                                                         clock);
+    };
     p.messageBox = [out = settings.messages] { return std::make_unique<StreamMessageBox>(out); };
     p.pictureLoader = [] { return std::make_unique<SniffingPictureLoader>(); };
     p.presetEngine = [] { return makeSqlitePresetEngine(); };
     p.ownFileName = [] { return ownLibraryName(); };
+    p.auditTrail = [panel = settings.panelId](PfadDienst& paths, const std::string& own) {
+        return defaultAuditTrail(paths, own, panel);
+    };
     return p;
 }
 

@@ -3,8 +3,10 @@
 #include "platform/Control.h"
 #include "platform/RuntimeControls.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 // The companion controls of the screen: header band, footer key bar, setpoint
@@ -15,6 +17,11 @@ namespace dravon38 {
 class Header : public Control {
 public:
     std::string_view className() const override { return "Header"; }
+
+    // The link to the machine is down since the time given: the header shows
+    // a band that says so, in the screen's language, with that time. Nothing:
+    // the link is up and the band goes.
+    virtual void LinkLost(std::optional<std::chrono::system_clock::time_point> since) = 0;
 };
 
 // Footer key bar with keys 1 to 11. Keys are addressed by number, never by text.
@@ -80,6 +87,10 @@ public:
     // Text key of the setpoint's caption, which names it and its unit
     // ("@Dravon38.11"); the editor shows it as its heading. Empty: none.
     virtual void Caption(std::string_view textKey) = 0;
+    // The highest access level the editor hands back: the operator's own, so
+    // that no field is put out of reach of the one who edits it. A higher
+    // level is refused with the reason shown. Set before Aktiv(true).
+    virtual void HighestLevel(std::int16_t level) = 0;
     virtual bool Aktiv() const = 0;
     virtual void Aktiv(bool a) = 0;
     virtual void SetFocus() = 0;

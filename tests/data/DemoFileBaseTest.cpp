@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace dravon38 {
@@ -111,8 +113,11 @@ std::set<std::string> composedPictures(ProcessContext& ctx, int m, const std::st
         "Dravon38\\Dravon38_DoYel_" + res + ".gif",
         "Dravon38\\Dravon38_LeRed_" + res + ".gif",
         "Dravon38\\Dravon38_LeYel_" + res + ".gif",
+        "Dravon38\\Dravon38_DoGrey_" + res + ".gif",
+        "Dravon38\\Dravon38_LeGrey_" + res + ".gif",
         "Standard\\F_Led_gruen_" + res + ".gif",
         "Standard\\F_Led_rot_" + res + ".gif",
+        "Standard\\F_Led_grau_" + res + ".gif",
         "Standard\\empty_" + res + ".gif",
         "Standard\\F_Exit_" + res + ".gif",
         "Standard\\F_engine_" + res + ".gif",
@@ -203,6 +208,8 @@ struct DemoProcess {
         p.messageBox = [this] { return std::make_unique<Messages>(messages); };
         p.errorReporter = [this] { return std::make_unique<Reports>(reports); };
         p.ownFileName = [] { return std::string("Dravon38"); };
+        // The audit trail is made at run time, not shipped: this test keeps the built file base as it is.
+        p.auditTrail = nullptr;
         ctx = std::make_unique<ProcessContext>(std::move(p));
     }
 
@@ -236,9 +243,9 @@ QSize expectedSize(const std::string& name, const Aufloesung& a)
     const auto has = [&](const char* part) { return name.find(part) != std::string::npos; };
     if (name.ends_with(".bmp"))
         return {a.x(19200), a.y(15360)};
-    if (has("_DoRed_") || has("_DoYel_"))
+    if (has("_DoRed_") || has("_DoYel_") || has("_DoGrey_"))
         return {a.x(255), a.y(270)};
-    if (has("_LeRed_") || has("_LeYel_"))
+    if (has("_LeRed_") || has("_LeYel_") || has("_LeGrey_"))
         return {a.x(270), a.y(255)};
     if (has("F_Led_")) {
         const ControlDesign& d = design("Bitfeld", 1);
@@ -304,6 +311,32 @@ INSTANTIATE_TEST_SUITE_P(MachinesAndResolutions, DemoScreen,
                              return "Machine" + std::to_string(std::get<0>(info.param)) + "At" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// Files 0644 and folders 0755, so that a panel run by another user than the
+// one who built or installed it reads every file.
+std::vector<std::string> notOrdinary(const fs::path& base)
+{
+    std::vector<std::string> wrong;
+    for (const auto& e : fs::recursive_directory_iterator(base)) {
+        const auto perms = e.symlink_status().permissions() & fs::perms::mask;
+        const auto wanted = e.is_directory() ? fs::perms(0755) : fs::perms(0644);
+        if (perms != wanted)
+            wrong.push_back(fs::relative(e.path(), base).string());
+    }
+    return wrong;
+}
+
+TEST(DemoFileBase, IsReadableByEveryUserBuiltAndInstalled)
+{
+    EXPECT_EQ(notOrdinary(DRAVON38_DEMO_BASE), std::vector<std::string>{});
+
+    const fs::path prefix = fs::temp_directory_path() / ("dravon38-install-" + std::to_string(::getpid()));
+    const std::string install = std::string("'") + DRAVON38_CMAKE + "' --install '" + DRAVON38_BINARY_DIR +
+                                "' --component runtime --prefix '" + prefix.string() + "' > /dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+    EXPECT_EQ(notOrdinary(prefix / "share/dravon38/filebase"), std::vector<std::string>{});
+    fs::remove_all(prefix);
+}
 
 TEST(DemoConfiguration, FourMachinesTogetherShowEveryLayout)
 {
@@ -375,7 +408,13 @@ TEST_P(DemoLanguage, CoversEveryTextKeyAndFitsTheFieldsAtEveryResolution)
         EXPECT_TRUE(texts.find("Dravon38", std::to_string(k))) << code << " lacks @Dravon38." << k;
     for (const char* key : {"NotWritten", "NotSignalled"})
         EXPECT_TRUE(texts.find("Dravon38", key)) << code << " lacks @Dravon38." << key;
+    for (const char* key : {"WriteRefused", "WriteUnanswered", "WriteNotSent", "KeptMarked", "LinkDownOk"})
+        EXPECT_TRUE(texts.find("Dravon38", key)) << code << " lacks @Dravon38." << key;
     EXPECT_TRUE(texts.find("Standard", "15000")) << code;
+    for (const char* k : {"Lost", "Since"})
+        EXPECT_TRUE(texts.find("Link", k)) << code << " lacks the link band's " << k;
+    EXPECT_NE(texts.find("Link", "Since").value_or("").find("%1"), std::string::npos)
+        << code << ": no place for the time";
     for (int m = 1; m <= 4; ++m)
         for (int key = 1; key <= 11; ++key)
             EXPECT_TRUE(texts.find("Footer", std::to_string(1000 + 100 * m + key))) << code << " key " << key;

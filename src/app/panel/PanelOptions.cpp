@@ -1,8 +1,8 @@
 #include "PanelOptions.h"
 
-#include <QCommandLineParser>
+#include "SimulatedLink.h"
 
-#include <algorithm>
+#include <QCommandLineParser>
 
 namespace dravon38::panel {
 
@@ -87,9 +87,20 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     const QCommandLineOption dump(QStringLiteral("dump-variables"),
                                   QStringLiteral("At exit write every process variable of the machine to FILE."),
                                   QStringLiteral("FILE"));
+    const QCommandLineOption panelId(QStringLiteral("panel-id"),
+                                     QStringLiteral("This panel's id in the audit trail, beside the host name."),
+                                     QStringLiteral("ID"));
+    const QCommandLineOption messages(QStringLiteral("show-messages"),
+                                      QStringLiteral("In a screenshot: draw the message box the screen brings up "
+                                                     "over the picture (the last one) and confirm it."));
+    const QCommandLineOption simulate(
+        QStringLiteral("simulate-link"),
+        QStringLiteral("Run the machine behind a link held in memory in STATE, to see how the screen shows it: down, "
+                       "stale, uncertain, bad, never, refuse (writes refused), no-answer (writes unanswered)."),
+        QStringLiteral("STATE"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
     parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field,
-                       type, dump, version});
+                       type, dump, panelId, messages, simulate, version});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();
         return std::nullopt;
@@ -140,6 +151,17 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
         }
         o.pressKeys.push_back(*n);
     }
+    if (parser.isSet(panelId)) {
+        // The id goes into every entry of the trail and onto the auditor's lists: printable, one line, short.
+        const QString id = parser.value(panelId);
+        const bool printable =
+            std::all_of(id.begin(), id.end(), [](QChar c) { return c.isPrint() && c != QLatin1Char('\t'); });
+        if (id.isEmpty() || id.size() > 64 || !printable) {
+            error = "--panel-id takes 1 to 64 printable characters";
+            return std::nullopt;
+        }
+        o.panelId = id.toStdString();
+    }
     for (const QString& keys : parser.values(type))
         for (const QString& k : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             o.typeKeys.push_back(k.toStdString());
@@ -151,6 +173,12 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
             return std::nullopt;
         }
         o.pressField = *k;
+    }
+    o.showMessages = parser.isSet(messages);
+    o.simulateLink = parser.value(simulate).toStdString();
+    if (parser.isSet(simulate) && !isSimulatedLinkState(o.simulateLink)) {
+        error = "--simulate-link takes down, stale, uncertain, bad, never, refuse or no-answer";
+        return std::nullopt;
     }
     return o;
 }

@@ -312,7 +312,27 @@ void QtTimer::Interval(std::int32_t ms)
 
 // ---- Header and frame pieces
 
-QtHeader::QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s) : QtChild(new HeaderBand(parent), d, s) {}
+QtHeader::QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s, std::shared_ptr<const LanguageTexts> texts)
+    : QtChild(new HeaderBand(parent), d, s)
+{
+    if (!texts)
+        return;
+    LinkLostBand::Words words;
+    if (auto t = texts->find("Link", "Lost"))
+        words.lost = QString::fromStdString(*t);
+    if (auto t = texts->find("Link", "Since"))
+        words.since = QString::fromStdString(*t);
+    w().setLinkWords(words);
+}
+
+void QtHeader::LinkLost(std::optional<std::chrono::system_clock::time_point> since)
+{
+    std::optional<QDateTime> at;
+    if (since)
+        at = QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(since->time_since_epoch()).count());
+    w().setLinkLost(at);
+}
 
 QtFeld::QtFeld(QWidget* parent, const ControlDesign& d, ScreenScale s)
     : QtChild(new FrameWidget(parent, d.links, d.rechts, d.oben, d.unten), d, s)
@@ -366,13 +386,15 @@ void QtFusszeile::TasteBild(std::uint8_t taste, std::string_view relativerName)
     if (shown == relativerName && (k.hasPicture() || relativerName.empty()))
         return;
     shown = std::string(relativerName);
-    // A picture the bar cannot load is reported and leaves the key without
-    // one; the key still works.
+    // A picture the bar cannot load is reported once and leaves the key
+    // without one; the key still works. The refresh sets the same picture
+    // again and again: a broken one must not fill the log.
     dravon38::Picture p;
-    if (!relativerName.empty() && pictures_) {
+    if (!relativerName.empty() && pictures_ && !failedPictures_.contains(relativerName)) {
         try {
             p = pictures_(relativerName);
         } catch (...) {
+            failedPictures_.insert(std::string(relativerName));
             reportFailure(report_, "QtFusszeile.TasteBild", std::current_exception());
             p = {};
         }
@@ -505,6 +527,11 @@ void QtIniEingabe::UnitFactor(double factor)
     if (!std::isfinite(factor) || factor <= 0)
         throw PlatformError(errorNumber::InvalidCall, "Invalid property value");
     unitFactor_ = factor;
+}
+
+void QtIniEingabe::HighestLevel(std::int16_t level)
+{
+    w().setHighestLevel(level);
 }
 
 void QtIniEingabe::Aktiv(bool a)

@@ -13,11 +13,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 // The controls the component is made of, on Qt widgets. Each control object
@@ -150,6 +152,8 @@ public:
     void ForeColor(Farbe c) override;
     bool Enabled() const override { return enabled_; }
     void Enabled(bool e) override;
+    ValueState State() const override { return w().valueState(); }
+    void State(ValueState s) override { w().setValueState(s); }
     double FontSize() const override { return fontSize_; }
     void FontSize(double v) override;
 
@@ -188,6 +192,8 @@ public:
     QtLabel(QWidget* parent, const ControlDesign& d, ScreenScale s);
     std::string Caption() const override { return caption_; }
     void Caption(std::string_view text) override;
+    ValueState State() const override { return w().valueState(); }
+    void State(ValueState s) override { w().setValueState(s); }
     double FontSize() const override { return fontSize_; }
     void FontSize(double v) override;
 
@@ -265,7 +271,10 @@ private:
 
 class QtHeader final : public QtChild<Header, HeaderBand> {
 public:
-    QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s);
+    // texts give the words of the band shown while the link is down.
+    QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s,
+             std::shared_ptr<const LanguageTexts> texts = nullptr);
+    void LinkLost(std::optional<std::chrono::system_clock::time_point> since) override;
 };
 
 class QtFeld final : public QtChild<Feld, FrameWidget> {
@@ -294,6 +303,8 @@ private:
     PictureSource pictures_;
     FailureReport report_;
     std::array<std::string, 12> pictureNames_;
+    // Pictures that could not be loaded: reported once, not tried again.
+    std::set<std::string, std::less<>> failedPictures_;
 };
 
 // The field a dialog is open on, drawn as the one being edited for as long as
@@ -355,6 +366,7 @@ public:
     void Parameter2(std::string_view v) override { parameter2_ = std::string(v); }
     void UnitFactor(double factor) override;
     void Caption(std::string_view textKey) override { caption_ = std::string(textKey); }
+    void HighestLevel(std::int16_t level) override;
     bool Aktiv() const override { return aktiv_; }
     void Aktiv(bool a) override;
     void SetFocus() override;
