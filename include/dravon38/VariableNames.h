@@ -24,7 +24,7 @@ inline constexpr std::string_view CurrentMachine = "Ch-1.intern<.aktuelle_maschi
 // needs at least its preset's level.
 inline constexpr std::string_view AccessLevel = "Ch-1.intern<.passwort>";
 // Read, 16-bit: horizontal panel resolution in pixels (800, 1024 or 1280).
-inline constexpr std::string_view Resolution = "parameter<.resolution>";
+inline constexpr std::string_view Resolution = "parameter<.aufloesung>";
 // Read, Boolean: right-to-left (mirrored) layout.
 inline constexpr std::string_view RightToLeft = "Ch-1.param_client<.arabisch>";
 // Read, number: machines on the line; only compared with 1 (key 9 and its picture).

@@ -14,7 +14,7 @@ namespace dravon38 {
 // File name of the component library without folder and extension; empty when unknown.
 std::string HoleOCXNamen(ProcessContext& ctx);
 
-// Fills ctx.resolution from "parameter<.resolution>", the screen's twips per
+// Fills ctx.resolution from "parameter<.aufloesung>", the screen's twips per
 // pixel and "Ch-1.param_client<.arabisch>".
 void HoleAufloesung(ProcessContext& ctx, std::int16_t BasisAufloesung, const Container& bildschirm);
 

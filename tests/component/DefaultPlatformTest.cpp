@@ -43,9 +43,9 @@ TEST(DefaultPlatform, WithoutStoreStartsEmptyInMemory)
 {
     test::TempFolder base;
     ProcessContext ctx(defaultPlatform({base.path(), -1, nullptr, nullptr}));
-    EXPECT_THROW(ctx.variables().VariableLesen("parameter<.resolution>"), PlatformError);
-    ctx.variables().VariableSchreiben("parameter<.resolution>", Variant(std::int16_t{800}));
-    EXPECT_EQ(ctx.variables().VariableLesen("parameter<.resolution>"), Variant(std::int16_t{800}));
+    EXPECT_THROW(ctx.variables().VariableLesen("parameter<.aufloesung>"), PlatformError);
+    ctx.variables().VariableSchreiben("parameter<.aufloesung>", Variant(std::int16_t{800}));
+    EXPECT_EQ(ctx.variables().VariableLesen("parameter<.aufloesung>"), Variant(std::int16_t{800}));
 }
 
 } // namespace

@@ -64,7 +64,7 @@ TEST(MachineSimulatorSeedTest, PublishesWhatTheRuntimeTellsTheComponent)
 
     EXPECT_EQ(convert::toInteger(store.VariableLesen("Ch-1.intern<.aktuelle_maschine>")), 3);
     EXPECT_EQ(convert::toInteger(store.VariableLesen("Ch-1.intern<.passwort>")), 5);
-    EXPECT_EQ(convert::toInteger(store.VariableLesen("parameter<.resolution>")), 800);
+    EXPECT_EQ(convert::toInteger(store.VariableLesen("parameter<.aufloesung>")), 800);
     EXPECT_TRUE(convert::toBoolean(store.VariableLesen("Ch-1.param_client<.arabisch>")));
     EXPECT_EQ(convert::toInteger(store.VariableLesen("parameter<.maschinenanzahl>")), 3);
     EXPECT_EQ(convert::toText(store.VariableLesen("parameter<.maschinenbez_1>")), "VP7");

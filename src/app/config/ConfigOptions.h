@@ -15,7 +15,7 @@ struct ConfigOptions {
     std::int16_t machine = 1;       // MaschinenNr
     std::string ocx = "Dravon38";   // OcxName
     std::int16_t accessLevel = 0;   // PasswortStufe
-    std::int16_t resolution = 1280; // "parameter<.resolution>"
+    std::int16_t resolution = 1280; // "parameter<.aufloesung>"
 };
 
 // Options read from the command line: either options, a request for help, or

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Types, StoreKeepsValue,
 TEST(MemoryVariableStore, ReadOfUnknownNameFailsNamingTheVariable)
 {
     MemoryVariableStore store;
-    store.set("parameter<.resolution>", Variant(std::int16_t{1024}));
+    store.set("parameter<.aufloesung>", Variant(std::int16_t{1024}));
     try {
         store.VariableLesen("parameter<.aufloesungX>");
         FAIL() << "read of an unknown name succeeded";
@@ -58,7 +58,7 @@ TEST(MemoryVariableStore, ReadOfUnknownNameFailsNamingTheVariable)
         EXPECT_NE(e.description().find("'parameter<.aufloesungX>'"), std::string::npos) << e.description();
     }
     EXPECT_FALSE(store.has("parameter<.aufloesungX>"));
-    EXPECT_THROW(store.value("Parameter<.resolution>"), PlatformError) << "names are case-sensitive";
+    EXPECT_THROW(store.value("Parameter<.aufloesung>"), PlatformError) << "names are case-sensitive";
 }
 
 TEST(MemoryVariableStore, NumericReadAllocatesNothing)

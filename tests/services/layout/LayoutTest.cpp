@@ -116,7 +116,7 @@ TEST(LayoutOwnName, UnknownNameIsEmptyAndReported)
 
 struct ResolutionCase {
     const char* name;
-    Variant value; // "parameter<.resolution>"
+    Variant value; // "parameter<.aufloesung>"
     std::int16_t resolution;
     float faktorX, faktorY;
 };
