@@ -31,10 +31,30 @@ inline constexpr std::string_view RightToLeft = "Ch-1.param_client<.arabisch>";
 inline constexpr std::string_view MachineCount = "parameter<.maschinenanzahl>";
 
 // Read, text: designation of machine `machine` ("WR1"); it names the station's variables.
+inline constexpr std::string_view DesignationPrefix = "parameter<.maschinenbez_";
 inline std::string machineDesignation(int machine)
 {
-    std::string s = "parameter<.maschinenbez_";
+    std::string s(DesignationPrefix);
     return s.append(std::to_string(machine)).append(">");
+}
+
+// Every name of the panel runtime's own that starts so: the component's name,
+// the current machine, the access level and the fields' design-time bindings.
+inline constexpr std::string_view PanelInternalPrefix = "Ch-1.intern";
+
+// True for a variable of the panel itself rather than of a machine: the ones
+// above, every machine designation and every "Ch-1.intern" name. A panel that
+// reaches its machines over a link keeps these on the panel.
+constexpr bool isPanelVariable(std::string_view name)
+{
+    if (name.starts_with(PanelInternalPrefix) || name == Resolution || name == RightToLeft || name == MachineCount)
+        return true;
+    if (!name.starts_with(DesignationPrefix) || !name.ends_with('>') || name.size() < DesignationPrefix.size() + 2)
+        return false;
+    for (const char c : name.substr(DesignationPrefix.size(), name.size() - DesignationPrefix.size() - 1))
+        if (c < '0' || c > '9')
+            return false;
+    return true;
 }
 
 // ---- The bobbin station of one machine
