@@ -1,0 +1,36 @@
+#include "platform/link/LinkReports.h"
+
+namespace dravon38 {
+
+void LinkReports::report(std::int32_t number, const std::string& text)
+{
+    const std::lock_guard<std::mutex> l(mutex_);
+    if (!reporter_)
+        return;
+    // A reporter that fails must not take the link's thread down with it.
+    try {
+        reporter_->ErrMessage(number, text, source_, "MachineLink", first_);
+    } catch (...) {
+        return;
+    }
+    first_ = false;
+}
+
+bool LinkReports::reportOnce(const std::string& key, std::int32_t number, const std::string& text)
+{
+    {
+        const std::lock_guard<std::mutex> l(mutex_);
+        if (!reported_.insert(key).second)
+            return false;
+    }
+    report(number, text);
+    return true;
+}
+
+bool LinkReports::clear(const std::string& key)
+{
+    const std::lock_guard<std::mutex> l(mutex_);
+    return reported_.erase(key) != 0;
+}
+
+} // namespace dravon38
