@@ -152,7 +152,7 @@ void MqttSession::beginConnect()
         end("the broker can not be reached: " + libraryText(rc, saved));
 }
 
-void MqttSession::end(const std::string& why)
+void MqttSession::end(std::string why)
 {
     if (client_) {
         mosquitto_destroy(client_);

@@ -94,7 +94,7 @@ private:
 
     void run();
     void beginConnect();
-    void end(const std::string& why);
+    void end(std::string why); // by value: it may be the failure it clears
     void runCommands();
     void wake() noexcept;
     bool drained();
