@@ -467,6 +467,12 @@ ObjectWriter& ObjectWriter::text(std::string_view k, std::string_view text)
     return *this;
 }
 
+std::string valueText(const Variant& value)
+{
+    const std::string o = ObjectWriter{}.value("v", value).str();
+    return o.substr(5, o.size() - 6); // between {"v": and }
+}
+
 std::string ObjectWriter::str() const
 {
     return out_.empty() ? "{}" : out_ + "}";

@@ -54,6 +54,9 @@ private:
     std::string out_;
 };
 
+// value as JSON text (650, 2.5, "WR1", true, null); throws like ObjectWriter::value.
+std::string valueText(const Variant& value);
+
 // text as a JSON string with its quotes; throws PlatformError (13) when it is not UTF-8.
 std::string quoted(std::string_view text);
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,6 +59,9 @@ public:
 
     // What the link has received; lives as long as the link.
     virtual const ValueCache& cache() const noexcept = 0;
+    // Called on the link's thread after every change of the cache (a
+    // variable's name, or empty for the link's status); set before start().
+    virtual void observe(std::function<void(std::string_view name)> observer) = 0;
 
     // Sends one write and returns at once. Throws WriteFailed (LinkDown) when
     // the link or the machine is down (nothing is kept to be sent later) and

@@ -36,6 +36,7 @@ public:
     void start() override;
     void stop() noexcept override;
     const ValueCache& cache() const noexcept override { return cache_; }
+    void observe(std::function<void(std::string_view name)> observer) override { cache_.observe(std::move(observer)); }
     std::shared_ptr<PendingWrite> send(std::string_view name, const Variant& value) override;
     std::chrono::milliseconds writeTimeout() const noexcept override { return settings_.writeTimeout; }
     std::string describe() const override;

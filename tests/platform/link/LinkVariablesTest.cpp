@@ -26,6 +26,7 @@ public:
     void start() override {}
     void stop() noexcept override {}
     const ValueCache& cache() const noexcept override { return values; }
+    void observe(std::function<void(std::string_view)> o) override { values.observe(std::move(o)); }
     std::shared_ptr<PendingWrite> send(std::string_view name, const Variant&) override
     {
         if (!values.up())
