@@ -25,6 +25,9 @@ struct PanelOptions {
     std::vector<int> pressKeys;
     int pressField = 0;
     bool version = false; // print the version and exit
+    // The machine link ("mqtt://HOST:PORT"); empty: the link file's Url, and
+    // without one the embedded simulator.
+    std::string link;
 };
 
 // Parses the command line (arguments[0] is the program); nullopt with

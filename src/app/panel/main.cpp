@@ -1,9 +1,11 @@
 // dravon38-panel: the bobbin-station screen on its own window, against the
-// embedded machine simulator and a file base.
+// embedded machine simulator or the machines behind a link, and a file base.
+#include "PanelLink.h"
 #include "PanelOptions.h"
 
 #include <dravon38/Dravon38Widget.h>
 
+#include "platform/files/LogFileErrorReporter.h"
 #include "platform/memory/MemoryVariableStore.h"
 #include "simulator/MachineSimulator.h"
 
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -55,6 +58,25 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
+    // Over a link, what goes wrong on it is logged beside the screen's own reports.
+    LogFileErrorReporter linkLog(std::filesystem::path(options->base) / "Dravon38.log", &std::cerr);
+    const auto linked = panel::connectPanel(*options, linkLog, error);
+    if (!linked && !error.empty()) {
+        std::cerr << "--link: " << error << '\n';
+        return 2;
+    }
+
+    // Over a link, the screen is made once the machine's values are there (a
+    // moment at most), so that it starts from them rather than from nothing.
+    if (linked) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < (options->screenshot.empty() ? 2000 : 5000) && !linked->hasValues(options->machine)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+    }
+
     auto store = std::make_shared<MemoryVariableStore>();
     SimulatorSettings sim;
     sim.machineNr = options->machine;
@@ -65,6 +87,10 @@ int main(int argc, char** argv)
 
     ScreenOptions screenOptions;
     screenOptions.variables = store;
+    if (linked) {
+        screenOptions.variables = linked->variables;
+        screenOptions.valueStates = linked->variables;
+    }
     screenOptions.fileBase = options->base;
     screenOptions.language = options->language;
     screenOptions.operationPermitted = !options->operationLocked;
@@ -87,7 +113,8 @@ int main(int argc, char** argv)
     if (picture) {
         window.show();
         for (int i = 0; i < options->ticks; ++i) {
-            simulator.advance(std::chrono::milliseconds(500));
+            if (!linked)
+                simulator.advance(std::chrono::milliseconds(500));
             screen->refresh();
         }
         // Pictures of the dialogs: keys and a field pressed the way an operator would.
@@ -118,7 +145,8 @@ int main(int argc, char** argv)
     QTimer machine;
     QObject::connect(&machine, &QTimer::timeout,
                      [&] { simulator.advance(std::chrono::milliseconds(clock.restart())); });
-    machine.start(100);
+    if (!linked)
+        machine.start(100);
     if (options->fullscreen)
         window.showFullScreen();
     else
