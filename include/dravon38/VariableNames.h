@@ -47,6 +47,10 @@ inline constexpr std::string_view PanelInternalPrefix = "Ch-1.intern";
 // reaches its machines over a link keeps these on the panel.
 constexpr bool isPanelVariable(std::string_view name)
 {
+    // One character tells a station's name ("Ch1.") from most panel names
+    // ("Ch-1.", "parameter<."); the refresh asks this for every value it reads.
+    if (name.size() < 3 || (name[2] != '-' && name[0] != 'p'))
+        return false;
     if (name.starts_with(PanelInternalPrefix) || name == Resolution || name == RightToLeft || name == MachineCount)
         return true;
     if (!name.starts_with(DesignationPrefix) || !name.ends_with('>') || name.size() < DesignationPrefix.size() + 2)
@@ -56,6 +60,10 @@ constexpr bool isPanelVariable(std::string_view name)
             return false;
     return true;
 }
+
+static_assert(PanelInternalPrefix[2] == '-' && RightToLeft[2] == '-' && Resolution[0] == 'p' &&
+                  MachineCount[0] == 'p' && DesignationPrefix[0] == 'p',
+              "isPanelVariable tells the panel's names by their first characters");
 
 // ---- The bobbin station of one machine
 

@@ -16,7 +16,7 @@ std::string seconds(std::chrono::milliseconds d)
 } // namespace
 
 LinkVariables::LinkVariables(std::shared_ptr<MachineLink> link)
-    : link_(std::move(link)), waiter_(&blockingWriteWaiter())
+    : link_(std::move(link)), cache_(link_->cache()), waiter_(&blockingWriteWaiter())
 {
 }
 
@@ -43,7 +43,7 @@ void LinkVariables::VariableSchreiben(std::string_view name, const Variant& valu
 Variant LinkVariables::VariableLesen(std::string_view name)
 {
     Variant v;
-    if (!link_->cache().read(name, v))
+    if (!cache_.read(name, v))
         throw PlatformError(linkError::NotReceived,
                             "Process variable '" + std::string(name) + "' has not been received from the machine",
                             "MachineLink");
@@ -52,12 +52,12 @@ Variant LinkVariables::VariableLesen(std::string_view name)
 
 ValueState LinkVariables::state(std::string_view name) const
 {
-    return link_->cache().state(name);
+    return cache_.state(name);
 }
 
 LinkStatus LinkVariables::link() const
 {
-    return link_->cache().link();
+    return cache_.link();
 }
 
 } // namespace dravon38

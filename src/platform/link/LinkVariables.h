@@ -15,7 +15,7 @@ namespace dravon38 {
 // A write is sent and waits, through the write waiter, for the machine's
 // answer: refused, unanswered within the link's write timeout, or not sent
 // because the link is down, it throws WriteFailed with the reason.
-class LinkVariables : public VariablenDienst, public ValueStates {
+class LinkVariables final : public VariablenDienst, public ValueStates {
 public:
     explicit LinkVariables(std::shared_ptr<MachineLink> link);
 
@@ -33,6 +33,7 @@ public:
 
 private:
     std::shared_ptr<MachineLink> link_;
+    const ValueCache& cache_; // the link's, held here to spare a call on every read
     WriteWaiter* waiter_;
 };
 

@@ -37,22 +37,22 @@ void PanelVariables::VariableSchreiben(std::string_view name, const Variant& val
     if (variables::isPanelVariable(name))
         panel_->VariableSchreiben(name, value);
     else
-        machineValues_->VariableSchreiben(name, value);
+        machine_->VariableSchreiben(name, value);
 }
 
 Variant PanelVariables::VariableLesen(std::string_view name)
 {
-    return variables::isPanelVariable(name) ? panel_->VariableLesen(name) : machineValues_->VariableLesen(name);
+    return variables::isPanelVariable(name) ? panel_->VariableLesen(name) : machine_->VariableLesen(name);
 }
 
 ValueState PanelVariables::state(std::string_view name) const
 {
-    return variables::isPanelVariable(name) ? ValueState::Good : machineStates_->state(name);
+    return variables::isPanelVariable(name) ? ValueState::Good : machine_->state(name);
 }
 
 LinkStatus PanelVariables::link() const
 {
-    return machineStates_->link();
+    return machine_->link();
 }
 
 } // namespace dravon38

@@ -3,6 +3,7 @@
 #include <dravon38/ValueState.h>
 #include <dravon38/VariablenDienst.h>
 
+#include "platform/link/LinkVariables.h"
 #include "platform/memory/MemoryVariableStore.h"
 
 #include <memory>
@@ -28,13 +29,11 @@ void seedPanelVariables(MemoryVariableStore& store, const PanelSettings& setting
 
 // The panel's variable service when its machines are reached over a link:
 // the panel's own variables (variables::isPanelVariable) are kept here, in
-// memory, and are always Good; every other name goes to the machine's service.
-class PanelVariables : public VariablenDienst, public ValueStates {
+// memory, and are always Good; every other name goes to the link's service.
+class PanelVariables final : public VariablenDienst, public ValueStates {
 public:
-    // machine must be both the machine's variables and their states (LinkVariables is).
-    template <class Machine>
-    PanelVariables(std::shared_ptr<MemoryVariableStore> panel, std::shared_ptr<Machine> machine)
-        : panel_(std::move(panel)), machineValues_(machine), machineStates_(std::move(machine))
+    PanelVariables(std::shared_ptr<MemoryVariableStore> panel, std::shared_ptr<LinkVariables> machine)
+        : panel_(std::move(panel)), machine_(std::move(machine))
     {
     }
 
@@ -47,8 +46,7 @@ public:
 
 private:
     std::shared_ptr<MemoryVariableStore> panel_;
-    std::shared_ptr<VariablenDienst> machineValues_;
-    std::shared_ptr<ValueStates> machineStates_;
+    std::shared_ptr<LinkVariables> machine_;
 };
 
 } // namespace dravon38

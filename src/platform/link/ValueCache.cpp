@@ -1,6 +1,7 @@
 #include "platform/link/ValueCache.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <thread>
@@ -29,11 +30,30 @@ std::uint64_t hashName(std::string_view s) noexcept
     return h ^ (h >> 29);
 }
 
+// Whether a and b hold the same n bytes: word by word inline, cheaper than a
+// call for names of some dozens of bytes, where the memo's check is most of a read.
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, std::size_t n) noexcept
+{
+    if (n < 8)
+        return std::memcmp(a, b, n) == 0;
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        differ |= x ^ y;
+    }
+    std::uint64_t x, y; // the last eight, overlapping the words before when n is no multiple of 8
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return (differ | (x ^ y)) == 0;
+}
+
 // The state word of a slot: bits 0-7 the machine's quality, bit 8 a value is
 // held, bits 32-63 the epoch of the last message.
 constexpr std::uint64_t HasValue = 1u << 8;
 
-constexpr std::uint64_t word(ValueState quality, bool hasValue, std::uint32_t epoch)
+constexpr std::uint64_t stateWord(ValueState quality, bool hasValue, std::uint32_t epoch)
 {
     return static_cast<std::uint64_t>(quality) | (hasValue ? HasValue : 0) | (static_cast<std::uint64_t>(epoch) << 32);
 }
@@ -41,6 +61,50 @@ constexpr std::uint64_t word(ValueState quality, bool hasValue, std::uint32_t ep
 std::size_t tableSize(std::size_t maxNames)
 {
     return std::bit_ceil(std::max<std::size_t>(16, 2 * maxNames));
+}
+
+std::uint64_t nextCacheId() noexcept
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+// Which alternative a slot's value word holds; Other: only the variant holds it.
+enum class Kind : std::uint8_t { None, Empty, Null, Boolean, Int16, Int32, Double, Other };
+
+std::pair<Kind, std::uint64_t> wordOf(const Variant& v) noexcept
+{
+    if (v.isEmpty())
+        return {Kind::Empty, 0};
+    if (v.isNull())
+        return {Kind::Null, 0};
+    if (const bool* b = v.get<bool>())
+        return {Kind::Boolean, *b ? 1u : 0u};
+    if (const std::int16_t* i = v.get<std::int16_t>())
+        return {Kind::Int16, static_cast<std::uint16_t>(*i)};
+    if (const std::int32_t* l = v.get<std::int32_t>())
+        return {Kind::Int32, static_cast<std::uint32_t>(*l)};
+    if (const double* d = v.get<double>())
+        return {Kind::Double, std::bit_cast<std::uint64_t>(*d)};
+    return {Kind::Other, 0};
+}
+
+Variant variantOf(Kind k, std::uint64_t w) noexcept
+{
+    switch (k) {
+    case Kind::Null:
+        return Variant(Null{});
+    case Kind::Boolean:
+        return Variant(w != 0);
+    case Kind::Int16:
+        return Variant(static_cast<std::int16_t>(static_cast<std::uint16_t>(w)));
+    case Kind::Int32:
+        return Variant(static_cast<std::int32_t>(static_cast<std::uint32_t>(w)));
+    case Kind::Double:
+        return Variant(std::bit_cast<double>(w));
+    default:
+        return Variant{};
+    }
 }
 
 } // namespace
@@ -52,11 +116,41 @@ struct ValueCache::Slot {
     const std::uint64_t hash;
     std::atomic<std::uint64_t> state{0};
 
+    // A number in one word with its kind, under a sequence count: odd while
+    // the writer changes them, so a reader that sees it change reads again.
+    std::atomic<std::uint32_t> sequence{0};
+    std::atomic<Kind> kind{Kind::None};
+    std::atomic<std::uint64_t> word{0};
+
     // Guards value and arrival: held by the writer while it assigns and by a
     // reader while it copies, nothing else.
     mutable std::atomic_flag busy;
     Variant value;
     Clock::time_point arrival;
+
+    void publish(Kind k, std::uint64_t w) noexcept
+    {
+        const std::uint32_t s = sequence.load(std::memory_order_relaxed);
+        sequence.store(s + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        kind.store(k, std::memory_order_relaxed);
+        word.store(w, std::memory_order_relaxed);
+        sequence.store(s + 2, std::memory_order_release);
+    }
+    std::pair<Kind, std::uint64_t> number() const noexcept
+    {
+        for (;;) {
+            const std::uint32_t s = sequence.load(std::memory_order_acquire);
+            if ((s & 1) == 0) {
+                const Kind k = kind.load(std::memory_order_relaxed);
+                const std::uint64_t w = word.load(std::memory_order_relaxed);
+                std::atomic_thread_fence(std::memory_order_acquire);
+                if (sequence.load(std::memory_order_relaxed) == s)
+                    return {k, w};
+            }
+            std::this_thread::yield();
+        }
+    }
 
     void lock() const noexcept
     {
@@ -67,7 +161,7 @@ struct ValueCache::Slot {
 };
 
 ValueCache::ValueCache(std::size_t maxNames)
-    : maxNames_(maxNames), mask_(tableSize(maxNames) - 1),
+    : id_(nextCacheId()), maxNames_(maxNames), mask_(tableSize(maxNames) - 1),
       table_(std::make_unique<std::atomic<Slot*>[]>(tableSize(maxNames)))
 {
     link_.up = false;
@@ -86,6 +180,40 @@ const ValueCache::Slot* ValueCache::find(std::string_view name, std::uint64_t ha
         if (s->hash == hash && s->name == name)
             return s;
     }
+}
+
+const ValueCache::Slot* ValueCache::lookup(std::string_view name) const noexcept
+{
+    // A refresh asks for the same names, held in the same strings, tick after
+    // tick: where a name lies finds its slot again. The content is compared
+    // all the same, since a string may hold another name at the same place.
+    struct Memo {
+        std::uint64_t cache = 0;
+        const char* data = nullptr;
+        std::size_t size = 0;
+        const Slot* slot = nullptr;
+    };
+    // Two places per line of the memo, the one used last first, so that two
+    // names that fall on the same line do not push each other out every tick.
+    thread_local std::array<std::array<Memo, 2>, 128> memo{};
+    const auto at = reinterpret_cast<std::uintptr_t>(name.data());
+    std::array<Memo, 2>& line = memo[((at >> 3) * 0x9E3779B97F4A7C15ull) >> 57];
+    const auto holds = [&](const Memo& m) {
+        return m.cache == id_ && m.data == name.data() && m.size == name.size() &&
+               sameBytes(m.slot->name.data(), name.data(), name.size());
+    };
+    if (holds(line[0]))
+        return line[0].slot;
+    if (holds(line[1])) {
+        std::swap(line[0], line[1]);
+        return line[0].slot;
+    }
+    const Slot* s = find(name, hashName(name));
+    if (s) {
+        line[1] = line[0];
+        line[0] = Memo{id_, name.data(), name.size(), s};
+    }
+    return s;
 }
 
 ValueCache::Slot* ValueCache::findOrAdd(std::string_view name)
@@ -115,11 +243,13 @@ bool ValueCache::take(std::string_view name, Variant value, ValueState quality, 
         Slot* s = findOrAdd(name);
         if (!s)
             return false;
+        const auto [kind, number] = wordOf(value);
         s->lock();
         s->value = std::move(value);
         s->arrival = arrival;
         s->unlock();
-        s->state.store(word(quality, true, epoch_.load(std::memory_order_relaxed)), std::memory_order_release);
+        s->publish(kind, number);
+        s->state.store(stateWord(quality, true, epoch_.load(std::memory_order_relaxed)), std::memory_order_release);
     }
     changed(name);
     return true;
@@ -136,7 +266,7 @@ bool ValueCache::refuse(std::string_view name, Clock::time_point arrival)
         s->arrival = arrival;
         s->unlock();
         const bool hasValue = (s->state.load(std::memory_order_relaxed) & HasValue) != 0;
-        s->state.store(word(ValueState::Bad, hasValue, epoch_.load(std::memory_order_relaxed)),
+        s->state.store(stateWord(ValueState::Bad, hasValue, epoch_.load(std::memory_order_relaxed)),
                        std::memory_order_release);
     }
     changed(name);
@@ -205,15 +335,22 @@ ValueState ValueCache::stateOf(const Slot& s) const noexcept
 
 ValueState ValueCache::state(std::string_view name) const noexcept
 {
-    const Slot* s = find(name, hashName(name));
+    const Slot* s = lookup(name);
     return s ? stateOf(*s) : ValueState::NeverReceived;
 }
 
 bool ValueCache::read(std::string_view name, Variant& out) const
 {
-    const Slot* s = find(name, hashName(name));
-    if (!s || (s->state.load(std::memory_order_acquire) & HasValue) == 0)
+    const Slot* s = lookup(name);
+    if (!s)
         return false;
+    const auto [kind, number] = s->number();
+    if (kind == Kind::None)
+        return false;
+    if (kind != Kind::Other) {
+        out = variantOf(kind, number);
+        return true;
+    }
     s->lock();
     try {
         out = s->value;
@@ -227,7 +364,7 @@ bool ValueCache::read(std::string_view name, Variant& out) const
 
 std::optional<ValueCache::Entry> ValueCache::entry(std::string_view name) const
 {
-    const Slot* s = find(name, hashName(name));
+    const Slot* s = lookup(name);
     if (!s)
         return std::nullopt;
     Entry e;

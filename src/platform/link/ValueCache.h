@@ -23,12 +23,14 @@ namespace dravon38 {
 // refresh, a tool) reads without ever waiting for the network.
 //
 // Reads are cheap enough for the 500 ms refresh to do 33 of them and ask 33
-// states besides: names are only ever added, so the index is searched without
-// a lock, a state is one atomic word, and a value is copied under a lock of
-// its own that only the one writer of that value can hold, and only while it
-// assigns. Staleness costs nothing per value: a link going down starts a new
-// epoch, and a value counts again only once it is received in the epoch the
-// link came up in.
+// states besides, at less than the in-memory store costs: names are only ever
+// added, so the index is searched without a lock, and a memo per thread finds
+// again the names a refresh asks for tick after tick without hashing them; a
+// state is one atomic word; a number is copied without a lock under a
+// sequence count, and any other value under a lock of its own held only while
+// it is assigned or copied. Staleness costs nothing per value: a link going
+// down starts a new epoch, and a value counts again only once it is received
+// in the epoch the link came up in.
 class ValueCache {
 public:
     using Clock = std::chrono::system_clock;
@@ -83,11 +85,13 @@ public:
 
 private:
     struct Slot;
+    const Slot* lookup(std::string_view name) const noexcept;
     const Slot* find(std::string_view name, std::uint64_t hash) const noexcept;
     Slot* findOrAdd(std::string_view name);
     ValueState stateOf(const Slot& s) const noexcept;
     void changed(std::string_view name) const;
 
+    const std::uint64_t id_; // tells this cache's entries in the per-thread memo from another's
     const std::size_t maxNames_;
     const std::size_t mask_;
     std::unique_ptr<std::atomic<Slot*>[]> table_;

@@ -121,7 +121,7 @@ TEST_F(ACache, TellsItsObserverOfEveryChange)
 
 // Run under ThreadSanitizer too: one writer, readers on other threads, and
 // every value read is one the writer wrote whole.
-TEST(ACacheReadWhileWritten, GivesEveryReaderWholeValues)
+TEST(ACacheReadWhileWritten, GivesEveryReaderWholeValuesOfEveryKind)
 {
     ValueCache cache(64);
     cache.linkUp();
@@ -129,7 +129,12 @@ TEST(ACacheReadWhileWritten, GivesEveryReaderWholeValues)
     std::thread writer([&] {
         for (int i = 0; i < 20000; ++i) {
             const std::string name = "v" + std::to_string(i % 40);
-            cache.take(name, Variant(std::string(static_cast<std::size_t>(i % 50), 'x') + std::to_string(i % 50)),
+            // Texts under the lock, numbers under the sequence count, mixed on every name.
+            const int kind = (i / 40) % 3;
+            cache.take(name,
+                       kind == 0 ? Variant(std::string(static_cast<std::size_t>(i % 50), 'x') + std::to_string(i % 50))
+                       : kind == 1 ? Variant(static_cast<std::int16_t>(i % 100))
+                                   : Variant(i + 0.5),
                        ValueState::Good);
             if (i % 5000 == 0) {
                 cache.linkDown("bounce");
@@ -149,10 +154,16 @@ TEST(ACacheReadWhileWritten, GivesEveryReaderWholeValues)
                     (void)cache.state(name);
                     if (!cache.read(name, v))
                         continue;
-                    const std::string& text = *v.get<std::string>();
-                    const std::size_t xs = text.find_first_not_of('x');
-                    if (xs == std::string::npos || std::to_string(xs) != text.substr(xs))
+                    if (const std::string* text = v.get<std::string>()) {
+                        const std::size_t xs = text->find_first_not_of('x');
+                        torn += xs == std::string::npos || std::to_string(xs) != text->substr(xs);
+                    } else if (const std::int16_t* i = v.get<std::int16_t>()) {
+                        torn += *i < 0 || *i >= 100;
+                    } else if (const double* d = v.get<double>()) {
+                        torn += *d - static_cast<double>(static_cast<long>(*d)) != 0.5;
+                    } else {
                         ++torn;
+                    }
                 }
             }
         });
