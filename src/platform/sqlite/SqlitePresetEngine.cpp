@@ -89,7 +89,7 @@ public:
         if (!single_->step())
             throw PlatformError(presetError::NoRow,
                                 "Preset database '" + c_->path() + "': row " + std::to_string(id) +
-                                    " of PRESET_DEFS no longer exists (deleted since it what read)",
+                                    " of PRESET_DEFS no longer exists (deleted since it was read)",
                                 Source);
         current_ = readRow(*single_);
         single_->reset();
@@ -124,7 +124,7 @@ public:
         if (c_->transactionLost())
             throw PlatformError(presetError::WriteFailed,
                                 "Preset database '" + c_->path() +
-                                    "': the save what rolled back by the database; no row is written",
+                                    "': the save was rolled back by the database; no row is written",
                                 Source);
         unsigned mask = 0;
         for (std::size_t i = 0; i < new_.size(); ++i)
