@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Every process variable the bobbin-station screen reads or writes, spelled
 // exactly as the screen spells it, with the type it relies on. A host seeds
@@ -163,6 +164,26 @@ inline std::string fieldBinding(int n, int j)
     const int number = j <= 3 ? j : j - 7;
     std::string s = "Ch-1.intern_v<.i";
     return s.append(std::to_string(n)).append("_0").append(std::to_string(number)).append(">");
+}
+
+// The 33 variables one refresh of the screen reads for the station of
+// designation, in the order it reads them: the 20 setpoints bobbin by bobbin
+// (slots in order), the actual diameter and arm position of each bobbin, the
+// three changer chains, the lamps and the counter.
+inline std::vector<std::string> refreshVariables(std::string_view designation)
+{
+    std::vector<std::string> names;
+    names.reserve(33);
+    for (int n = 1; n <= 4; ++n)
+        for (const int j : SetpointSlots)
+            names.push_back(bobbinVariable(designation, n, setpointSuffix(j)));
+    for (int n = 1; n <= 4; ++n) {
+        names.push_back(bobbinVariable(designation, n, ActualDiameter));
+        names.push_back(bobbinVariable(designation, n, ActualArmPosition));
+    }
+    for (const std::string_view suffix : {ChangerChain1, ChangerChain2, ChangerChain3, StatusLamps, ChangerCount})
+        names.push_back(stationVariable(designation, suffix));
+    return names;
 }
 
 } // namespace dravon38::variables

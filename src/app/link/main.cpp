@@ -50,24 +50,6 @@ const char* stateName(ValueState s)
     }
 }
 
-// The 33 variables one refresh of the screen reads for a machine, as it reads them.
-std::vector<std::string> screenVariables(const std::string& designation)
-{
-    namespace n = variables;
-    std::vector<std::string> names;
-    for (int bobbin = 1; bobbin <= 4; ++bobbin)
-        for (const int j : n::SetpointSlots)
-            names.push_back(n::bobbinVariable(designation, bobbin, n::setpointSuffix(j)));
-    for (int bobbin = 1; bobbin <= 4; ++bobbin) {
-        names.push_back(n::bobbinVariable(designation, bobbin, n::ActualDiameter));
-        names.push_back(n::bobbinVariable(designation, bobbin, n::ActualArmPosition));
-    }
-    for (const std::string_view suffix :
-         {n::ChangerChain1, n::ChangerChain2, n::ChangerChain3, n::StatusLamps, n::ChangerCount})
-        names.push_back(n::stationVariable(designation, suffix));
-    return names;
-}
-
 std::string line(const ValueCache& cache, const std::string& name)
 {
     const auto e = cache.entry(name);
@@ -208,7 +190,7 @@ std::optional<Call> parseCall(const std::vector<std::string>& rest, const LinkSe
         const std::string designation = i < settings.designations.size() && !settings.designations[i].empty()
                                             ? settings.designations[i]
                                             : "WR" + std::to_string(m);
-        c.names = screenVariables(designation);
+        c.names = variables::refreshVariables(designation);
     }
     return c;
 }

@@ -42,17 +42,12 @@ SimulatedLine::SimulatedLine(const std::vector<int>& machines) : simulator_(stor
         if (d.empty() ||
             std::find(names_.begin(), names_.end(), n::stationVariable(d, n::ChangeSignal)) != names_.end())
             continue;
-        for (int bobbin = 1; bobbin <= 4; ++bobbin) {
-            for (const int j : n::SetpointSlots) {
-                names_.push_back(n::bobbinVariable(d, bobbin, n::setpointSuffix(j)));
-                writable_.emplace(names_.back(), j);
-            }
-            names_.push_back(n::bobbinVariable(d, bobbin, n::ActualDiameter));
-            names_.push_back(n::bobbinVariable(d, bobbin, n::ActualArmPosition));
+        for (std::string& name : n::refreshVariables(d)) {
+            for (const int j : n::SetpointSlots)
+                if (name.ends_with(n::setpointSuffix(j)))
+                    writable_.emplace(name, j);
+            names_.push_back(std::move(name));
         }
-        for (const std::string_view suffix :
-             {n::ChangerChain1, n::ChangerChain2, n::ChangerChain3, n::StatusLamps, n::ChangerCount})
-            names_.push_back(n::stationVariable(d, suffix));
         names_.push_back(n::stationVariable(d, n::ChangeSignal));
         writable_.emplace(names_.back(), 0);
     }

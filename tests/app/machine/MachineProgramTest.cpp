@@ -19,21 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::waitFor;
 
-std::vector<std::string> screenNames(const std::string& d)
-{
-    namespace n = variables;
-    std::vector<std::string> names;
-    for (int b = 1; b <= 4; ++b) {
-        for (const int j : n::SetpointSlots)
-            names.push_back(n::bobbinVariable(d, b, n::setpointSuffix(j)));
-        names.push_back(n::bobbinVariable(d, b, n::ActualDiameter));
-        names.push_back(n::bobbinVariable(d, b, n::ActualArmPosition));
-    }
-    for (const auto s : {n::ChangerChain1, n::ChangerChain2, n::ChangerChain3, n::StatusLamps, n::ChangerCount})
-        names.push_back(n::stationVariable(d, s));
-    return names;
-}
-
 // A panel's link: what the panel application builds for --link.
 struct Panel {
     std::shared_ptr<MqttLink> link;
@@ -76,8 +61,8 @@ TEST_F(ALine, ServesTwoPanelsThatSeeEachOthersSetpointsAndTheMachineComingAndGoi
 {
     startMachine();
     Panel first(broker.port(), "panel-1"), second(broker.port(), "panel-2");
-    const auto names = screenNames("WR1");
-    const auto other = screenNames("WR2");
+    const auto names = variables::refreshVariables("WR1");
+    const auto other = variables::refreshVariables("WR2");
     ASSERT_TRUE(waitFor([&] { return first.all(names, ValueState::Good) && second.all(other, ValueState::Good); }))
         << machine->output();
 
@@ -98,7 +83,10 @@ TEST_F(ALine, ServesTwoPanelsThatSeeEachOthersSetpointsAndTheMachineComingAndGoi
         EXPECT_EQ(e.reason(), WriteFailed::Reason::Refused);
         EXPECT_STREQ(e.what(), "above the upper limit 2000");
     }
-    EXPECT_THROW(first.variables.VariableSchreiben(names[5], Variant(std::int16_t{1})), WriteFailed) << "read-only";
+    EXPECT_THROW(first.variables.VariableSchreiben(variables::bobbinVariable("WR1", 1, variables::ActualDiameter),
+                                                   Variant(std::int16_t{1})),
+                 WriteFailed)
+        << "read-only";
 
     machine->signal(SIGKILL);
     const auto killed = std::chrono::steady_clock::now();
@@ -132,10 +120,10 @@ TEST(MachineProgram, AnswersItsVersionAndRefusesAWrongCall)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("dravon38-machine ", 0), 0u);
     for (const std::vector<std::string>& wrong : {std::vector<std::string>{},
-                                                 {"--link", "http://x"},
-                                                 {"--link", "mqtt://127.0.0.1:1", "--machine", "0"},
-                                                 {"--link", "mqtt://127.0.0.1:1", "--machines", "1,x"},
-                                                 {"--link", "mqtt://127.0.0.1:1", "extra"}}) {
+                                                  {"--link", "http://x"},
+                                                  {"--link", "mqtt://127.0.0.1:1", "--machine", "0"},
+                                                  {"--link", "mqtt://127.0.0.1:1", "--machines", "1,x"},
+                                                  {"--link", "mqtt://127.0.0.1:1", "extra"}}) {
         const auto r = test::runProgram(DRAVON38_MACHINE, wrong, work.path());
         EXPECT_EQ(r.status, 2) << r.err;
     }
