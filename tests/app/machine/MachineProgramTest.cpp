@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <mutex>
 
 namespace dravon38 {
 namespace {
@@ -23,10 +25,36 @@ using test::waitFor;
 struct Panel {
     std::shared_ptr<MqttLink> link;
     LinkVariables variables;
+    // Every value the change signal took, in order, as this panel received them.
+    std::mutex mutex;
+    std::vector<Variant> changeSignals;
+
     Panel(int port, const std::string& id)
         : link(std::make_shared<MqttLink>(settings(port, id), nullptr)), variables(link)
     {
+        const std::string signal = variables::stationVariable("WR1", variables::ChangeSignal);
+        link->observe([this, signal](std::string_view name) {
+            Variant v;
+            if (name == signal && link->cache().read(name, v)) {
+                const std::lock_guard<std::mutex> l(mutex);
+                changeSignals.push_back(v);
+            }
+        });
         link->start();
+    }
+    // The change signal was 1 and went back to 0: the machine has taken the setpoints over.
+    bool tookOver()
+    {
+        const std::lock_guard<std::mutex> l(mutex);
+        bool one = false;
+        for (const Variant& v : changeSignals) {
+            const std::int16_t* word = v.get<std::int16_t>();
+            if (word && *word == 1)
+                one = true;
+            else if (word && *word == 0 && one)
+                return true;
+        }
+        return false;
     }
     static MqttLinkSettings settings(int port, const std::string& id)
     {
@@ -73,7 +101,7 @@ TEST_F(ALine, ServesTwoPanelsThatSeeEachOthersSetpointsAndTheMachineComingAndGoi
     ASSERT_TRUE(waitFor([&] { return second.variables.VariableLesen(setpoint) == Variant(std::int16_t{777}); }, 3s))
         << "the other panel sees the setpoint";
     // The machine takes it over with the change signal and keeps showing it.
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitFor([&] { return second.tookOver(); }, 3s));
     EXPECT_EQ(second.variables.VariableLesen(setpoint), Variant(std::int16_t{777}));
 
     try {

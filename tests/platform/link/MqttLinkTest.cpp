@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <mutex>
 
@@ -257,6 +258,8 @@ TEST(ALinkToAListenerThatNeverAnswers, GivesUpInTimeAndNeverBlocks)
     test::SilentListener listener;
     Reports reports;
     auto link = std::make_shared<MqttLink>(settingsFor(listener.port()), &reports);
+    std::atomic<int> attempts{0}; // every failed attempt tells the cache the link is down
+    link->observe([&](std::string_view name) { attempts += name.empty(); });
     LinkVariables variables{link};
     const auto started = std::chrono::steady_clock::now();
     link->start();
@@ -266,9 +269,9 @@ TEST(ALinkToAListenerThatNeverAnswers, GivesUpInTimeAndNeverBlocks)
         waitFor([&] { return reports.count(linkError::LinkLost, "no answer from the broker within 0.5 s"); }, 5s))
         << reports.all();
     // Further attempts fail the same way and are not reported again.
-    ASSERT_TRUE(waitFor([&] { return link->cache().link().reason.find("0.5 s") != std::string::npos; }));
-    std::this_thread::sleep_for(1200ms); // two more attempts at the short retry of the test
+    ASSERT_TRUE(waitFor([&] { return attempts >= 3; }, 10s));
     EXPECT_EQ(reports.count(linkError::LinkLost), 1) << reports.all();
+    EXPECT_NE(link->cache().link().reason.find("0.5 s"), std::string::npos) << link->cache().link().reason;
     EXPECT_THROW(variables.VariableSchreiben(Setpoint, Variant(std::int16_t{1})), WriteFailed);
     const auto stopping = std::chrono::steady_clock::now();
     link->stop();
