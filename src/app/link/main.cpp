@@ -317,6 +317,7 @@ int main(int argc, char** argv)
         pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     tools::StreamReporter reporter(std::cerr, "dravon38-link");
+    Changes changes; // before the link, which tells it of changes until it is gone
     std::shared_ptr<MachineLink> link;
     try {
         link = makeMachineLink(options->settings, &reporter, "tool");
@@ -324,7 +325,6 @@ int main(int argc, char** argv)
         std::cerr << "dravon38-link: " << e.description() << "\n";
         return 2;
     }
-    Changes changes;
     if (call->command == "watch")
         link->observe([&](std::string_view name) { changes.push(name); });
     link->start();

@@ -57,6 +57,8 @@ void MqttLink::start()
 
 void MqttLink::stop() noexcept
 {
+    if (stopped_.exchange(true))
+        return;
     session_.stop();
     try {
         lose("the link was stopped before the machine answered");

@@ -5,6 +5,7 @@
 #include "platform/link/MqttContract.h"
 #include "platform/link/MqttSession.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,7 @@ private:
     bool machineOnline_ = false;
     bool sawOffline_ = false;
 
+    std::atomic<bool> stopped_{false};
     std::mutex pendingMutex_;
     std::unordered_map<std::string, Waiting> pending_;
     std::uint64_t nextId_ = 0;
