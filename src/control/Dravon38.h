@@ -15,6 +15,8 @@
 
 namespace dravon38 {
 
+class Prozedur;
+
 // Configuration of one footer key.
 struct FooterTaste {
     std::string Bild;         // relative picture file name of the key
@@ -129,8 +131,13 @@ public:
 
 private:
     ErrorReporting& errors() noexcept { return process_.errors(); }
+    // The text of a text key in the screen's language; a failing look-up is
+    // reported under p and shows the key.
+    std::string screenText(Prozedur& p, const std::string& key);
     void createChildren();
     void connectEvents();
+    // Carries a line's design coordinates over to this screen's twips per pixel (once per creation).
+    void designLineOnScreen(Line& linie);
 
     ProcessContext& process_;
     Container& container_;
@@ -139,6 +146,16 @@ private:
     RefreshNames names_;
     // Set while the component sets its own size, so the resize that follows does not start over.
     bool settingSize_ = false;
+    // The input dialog's entry: the field it is open on (0 when none), that
+    // field's mark before the press, and whether the dialog announced a change.
+    // An entry that ends without a change gives the field its mark back, so a
+    // field only pressed keeps following the machine and is not written.
+    struct OpenEntry {
+        std::int16_t field = 0;
+        bool markBefore = false;
+        bool changed = false;
+    };
+    OpenEntry entry_;
 };
 
 } // namespace dravon38

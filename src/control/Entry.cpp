@@ -3,6 +3,7 @@
 #include <dravon38/VariableNames.h>
 
 #include "platform/Conversions.h"
+#include "services/Layout.h"
 #include "services/Prozedur.h"
 
 namespace dravon38 {
@@ -48,22 +49,24 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
     // A locked field raises no press, but a host may call in and a lock may
     // have failed to apply: only a real field the operator may change starts
     // an entry. Anything else would lock the fields with no dialog to end it.
-    if (!variables::isFieldIndex(Index) || Presets(Index).Pass > PasswortStufe)
+    if (!variables::isFieldIndex(Index) || requiredLevel(Presets(Index)) > PasswortStufe)
         return;
 
-    const float faktorX = process().resolution.FaktorX;
+    const ResolutionValues& a = process().resolution;
+    const float faktorX = a.FaktorX;
     if (p.test([&] { return !Taste4Aktiv; })) {
+        p([&] { entry_ = OpenEntry{Index, Geaendert(Index), false}; });
         p([&] { Geaendert(Index) = true; });
         sperreFelder(p, Sollwert);
         // Bobbins 1 and 2 get the dialog on the right, bobbins 3 and 4 on the left.
-        p([&] { Eingabemaske->Left(Index <= 32 ? 14100 * faktorX : 8250 * faktorX); });
+        p([&] { Eingabemaske->Left(screenTwipsX(a, Index <= 32 ? 14100 * faktorX : 8250 * faktorX)); });
         p([&] { Eingabemaske->EingabeFeld(&Sollwert(Index)); });
         p([&] { Eingabemaske->Aktiv(true); });
         p([&] { Eingabemaske->Visible(true); });
         p([&] { FußzeileFreigabe(false); });
     } else {
         sperreFelder(p, Sollwert);
-        p([&] { IniEingabe->Left(9600 * faktorX); });
+        p([&] { IniEingabe->Left(screenTwipsX(a, 9600 * faktorX)); });
         const double faktor = inZehnteln(Index) ? Zehntel : 1;
         p([&] { IniEingabe->EingabeFeld(&Sollwert(Index)); });
         p([&] { AktIndex = Index; });
@@ -87,6 +90,7 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
 void Dravon38::Eingabemaske_EingabeAenderung()
 {
     Prozedur p{"Eingabemaske_EingabeAenderung", errors()};
+    p([&] { entry_.changed = true; });
     p([&] { EingabeAktiv = true; });
     p([&] { Fußzeile->TasteBild(10, "Standard\\OK.wmf"); });
     p([&] { Fußzeile->TasteBild(11, "Standard\\ESC.wmf"); });
@@ -102,6 +106,12 @@ void Dravon38::Eingabemaske_Eingabefertig()
     Prozedur p{"Eingabemaske_Eingabefertig", errors()};
     p([&] { Eingabemaske->Aktiv(false); });
     p([&] { Eingabemaske->Visible(false); });
+    // Pressed and left without a change: the field is marked as it was before
+    // the press (a value entered earlier in this edit stays marked), so it
+    // follows the machine again and OK does not write it.
+    if (p.test([&] { return entry_.field != 0 && !entry_.changed; }))
+        p([&] { Geaendert(entry_.field) = entry_.markBefore; });
+    p([&] { entry_ = OpenEntry{}; });
     // The dialog has already put the value into the field; the field keeps
     // its mark colour until OK or ESC.
     p([&] { EingabeDarstellen(true); });
@@ -117,6 +127,19 @@ void Dravon38::IniEingabe_EingabeFertig()
 {
     Prozedur p{"IniEingabe_EingabeFertig", errors()};
     const int k = AktIndex;
+    // A field the row could not give stays unread unless the operator changed
+    // it here: a limit or level left as it was handed is not written over the
+    // row's own content.
+    const double einheit = inZehnteln(k) ? Zehntel : 1;
+    auto geaendert = [&](PresetColumn spalte, auto&& wurdeGeaendert) {
+        p([&] {
+            if (variables::isFieldIndex(k) && Presets(k).unread[spalte] && wurdeGeaendert())
+                Presets(k).unread.set(spalte, false);
+        });
+    };
+    geaendert(PresetColumn::Min, [&] { return IniEingabe->GrenzeMin() != Presets(k).Min * einheit; });
+    geaendert(PresetColumn::Max, [&] { return IniEingabe->GrenzeMax() != Presets(k).Max * einheit; });
+    geaendert(PresetColumn::Pass, [&] { return convert::toDouble(IniEingabe->Stufe()) != Presets(k).Pass; });
     if (p.test([&] { return inZehnteln(k); })) {
         p([&] {
             const double v = IniEingabe->GrenzeMin() / Zehntel;

@@ -46,11 +46,24 @@ constexpr std::string_view wechslerWort(int x)
 
 } // namespace
 
+void Dravon38::designLineOnScreen(Line& linie)
+{
+    const ResolutionValues& a = process_.resolution;
+    if (a.TwipsProPixelX == DesignTwipsPerPixel && a.TwipsProPixelY == DesignTwipsPerPixel)
+        return;
+    linie.X1(screenTwipsX(a, linie.X1()));
+    linie.X2(screenTwipsX(a, linie.X2()));
+    linie.Y1(screenTwipsY(a, linie.Y1()));
+    linie.Y2(screenTwipsY(a, linie.Y2()));
+}
+
 void Dravon38::UserControl_Initialize()
 {
     Prozedur p{"UserControl_Initialize", errors()};
     ProcessContext& ctx = process_;
     const ResolutionValues& a = ctx.resolution;
+    // Every key of this creation comes from one reading of Program.ini; the next creation reads it again.
+    const profile::ProfileFiles::Keep einmalLesen(ctx.profileFiles);
 
     // Identity: own name, published for the panel, then the machine shown.
     p([&] { OcxName = HoleOCXNamen(ctx); });
@@ -94,17 +107,23 @@ void Dravon38::UserControl_Initialize()
     p([&] { container_.Picture(LadeBild(ctx, OcxName + "\\" + OcxName + "_" + a.AufloesungText + ".bmp")); });
     p([&] { AlterZustand.fill(-1); });
 
-    // The component's own size: the design grid scaled.
-    p([&] { container_.Height(15360.0f * a.FaktorY); });
-    p([&] { container_.Width(19200.0f * a.FaktorX); });
+    // The component's own size: the design grid scaled, in twips of this screen.
+    p([&] { container_.Height(screenTwipsY(a, 15360.0f * a.FaktorY)); });
+    p([&] { container_.Width(screenTwipsX(a, 19200.0f * a.FaktorX)); });
 
     // A control placed "scaled" has all four edges scaled from where it stands.
     auto skaliert = [&](Control& c, bool schrift, std::int16_t minSchrift) {
         PosObjekt(ctx, c, 0, 0, 0, 0, schrift, minSchrift);
     };
 
-    p([&] { PosObjekt(ctx, *Fußzeile, 1620.0f * a.FaktorY, 0, 13740.0f * a.FaktorY, 19200.0f * a.FaktorX, false, 8); });
-    p([&] { PosObjekt(ctx, *Header, 1560.0f * a.FaktorY, 0, 0, 19200.0f * a.FaktorX, false, 8); });
+    p([&] {
+        PosObjekt(ctx, *Fußzeile, screenTwipsY(a, 1620.0f * a.FaktorY), 0, screenTwipsY(a, 13740.0f * a.FaktorY),
+                  screenTwipsX(a, 19200.0f * a.FaktorX), false, 8);
+    });
+    p([&] {
+        PosObjekt(ctx, *Header, screenTwipsY(a, 1560.0f * a.FaktorY), 0, 0, screenTwipsX(a, 19200.0f * a.FaktorX),
+                  false, 8);
+    });
     p([&] { skaliert(*IniEingabe, false, 8); });
     p([&] { skaliert(*Eingabemaske, false, 8); });
     p([&] { skaliert(*Überschrift, true, 10); });
@@ -153,8 +172,10 @@ void Dravon38::UserControl_Initialize()
     for (int x : WechslerBilder) {
         p([&] {
             Image& bild = WechslerIst(x);
-            const Twips hoehe = bild.Height();
-            const Twips breite = bild.Width();
+            // A picture that did not load leaves the design size, in design twips.
+            const bool geladen = static_cast<bool>(bild.Picture());
+            const Twips hoehe = geladen ? bild.Height() : screenTwipsY(a, bild.Height());
+            const Twips breite = geladen ? bild.Width() : screenTwipsX(a, bild.Width());
             PosObjekt(ctx, bild, hoehe, 0, 0, breite, false, 8);
         });
     }
@@ -185,6 +206,12 @@ void Dravon38::UserControl_Initialize()
         p([&] { Line2->Y1(3045); });
         p([&] { Line2->Y2(3045); });
     }
+
+    // Lines are not placed by PosObjekt: their design twips become twips of
+    // this screen, so that they stay on the same pixels at any density.
+    for (Line* linie : {Line1.get(), Line2.get()})
+        if (linie)
+            p([&] { designLineOnScreen(*linie); });
 }
 
 } // namespace dravon38

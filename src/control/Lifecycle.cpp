@@ -1,5 +1,6 @@
 #include "control/Dravon38.h"
 
+#include "services/Layout.h"
 #include "services/Prozedur.h"
 
 namespace dravon38 {
@@ -14,12 +15,12 @@ void Dravon38::UserControl_Resize()
     settingSize_ = true;
     const ResolutionValues& a = process_.resolution;
     p([&] {
-        const Twips hoehe = 15360.0f * a.FaktorY;
+        const Twips hoehe = screenTwipsY(a, 15360.0f * a.FaktorY);
         if (container_.Height() != hoehe)
             container_.Height(hoehe);
     });
     p([&] {
-        const Twips breite = 19200.0f * a.FaktorX;
+        const Twips breite = screenTwipsX(a, 19200.0f * a.FaktorX);
         if (container_.Width() != breite)
             container_.Width(breite);
     });

@@ -27,7 +27,8 @@ void Dravon38::EingabeDarstellen(bool MitGruen)
     for (int i = 1; i <= 4; ++i) {
         for (int j : variables::SetpointSlots) {
             const int k = variables::fieldIndex(i, j);
-            if (p.test([&] { return Presets(k).Pass > PasswortStufe; })) {
+            // A field whose Pass could not be read needs the limit-editing level.
+            if (p.test([&] { return requiredLevel(Presets(k)) > PasswortStufe; })) {
                 p([&] { Sollwert(k).Enabled(false); });
                 p([&] { Sollwert(k).ForeColor(TextGesperrt); });
             } else {

@@ -2,7 +2,9 @@
 
 #include <dravon38/VariableNames.h>
 
+#include "control/FailedWrites.h"
 #include "control/TastenNummer.h"
+#include "platform/Conversions.h"
 #include "services/Prozedur.h"
 
 namespace dravon38 {
@@ -12,7 +14,25 @@ namespace {
 constexpr Farbe TasteGrau = 0xC0C0C0;
 constexpr Farbe TasteGruen = 0xFF00;
 
+// The value a field holds, as the failure message shows it; empty when it has none to show.
+std::string shownValue(const Variant& wert)
+{
+    try {
+        return convert::toText(wert);
+    } catch (const PlatformError&) {
+        return {};
+    }
+}
+
 } // namespace
+
+std::string Dravon38::screenText(Prozedur& p, const std::string& key)
+{
+    // A text that cannot be looked up shows its key, as a caption without text does.
+    std::string text = key.starts_with('@') ? key.substr(1) : key;
+    p([&] { text = VWLanguage->Text(key); });
+    return text;
+}
 
 void Dravon38::WerteSchreiben()
 {
@@ -32,15 +52,21 @@ void Dravon38::WerteSchreiben()
     // what the operator entered and are sent below.
     p([&] { WerteLesen(true); });
 
+    FailedWrites nichtGeschrieben;
     for (int i = 1; i <= 4; ++i) {
         for (int j = 1; j <= 13; ++j) {
             const int k = variables::fieldIndex(i, j);
             if (p.test([&] { return Geaendert(k); })) {
                 if (p.test([&] { return variables::isSetpointSlot(j); })) {
                     p([&] {
-                        process().variables().VariableSchreiben(
-                            variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j)),
-                            Sollwert(k).Value());
+                        const Variant wert = Sollwert(k).Value();
+                        try {
+                            process().variables().VariableSchreiben(
+                                variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j)), wert);
+                        } catch (...) {
+                            nichtGeschrieben.setpoint(i, j, shownValue(wert), std::current_exception());
+                            throw;
+                        }
                     });
                 }
                 // A failed write is not retried: the next refresh shows the
@@ -53,11 +79,27 @@ void Dravon38::WerteSchreiben()
     // The machine takes over the new setpoints on this signal, sent on every
     // confirmation, also when nothing was marked.
     p([&] {
-        process().variables().VariableSchreiben(variables::stationVariable(MaschinenBez, variables::ChangeSignal),
-                                                Variant(std::int16_t{1}));
+        try {
+            process().variables().VariableSchreiben(variables::stationVariable(MaschinenBez, variables::ChangeSignal),
+                                                    Variant(std::int16_t{1}));
+        } catch (...) {
+            nichtGeschrieben.changeSignal(std::current_exception());
+            throw;
+        }
     });
     p([&] { EingabeDarstellen(false); });
     p([&] { FußzeileFreigabe(true); });
+
+    // Last, with the screen back to normal: what did not reach the machine.
+    if (!nichtGeschrieben.empty()) {
+        const auto text = [&](const std::string& key) { return screenText(p, key); };
+        const auto beschriftung = [&](int j) {
+            std::string key;
+            p([&] { key = Beschriftung(j).TextKey(); });
+            return key;
+        };
+        p([&] { process().messageBox().show(nichtGeschrieben.message(text, beschriftung)); });
+    }
 }
 
 void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -66,6 +67,15 @@ std::string aufgeloest(ProcessContext& ctx, Prozedur& p, std::string_view Datei,
     else
         p([&] { datei = std::string(Datei); });
     return datei;
+}
+
+// The entries of a profile file, read once per creation. A file that cannot
+// be taken (too large) is reported and has no entries, like a missing one.
+std::shared_ptr<const profile::ProfileParser> profilDatei(ProcessContext& ctx, Prozedur& p, const std::string& datei)
+{
+    std::shared_ptr<const profile::ProfileParser> inhalt;
+    p([&] { inhalt = ctx.profileFiles.file(datei); });
+    return inhalt ? inhalt : std::make_shared<const profile::ProfileParser>();
 }
 
 std::string nichtGefunden(std::string_view Datei, std::string_view Sektion, std::string_view Eintrag)
@@ -190,8 +200,9 @@ std::int16_t LoadIniInteger(ProcessContext& ctx, std::string_view Sektion, std::
     std::int16_t ergebnis = 0;
 
     // The caller sees the low 16 bits of the 32-bit answer, so the default comes back as -1.
+    const auto inhalt = profilDatei(ctx, p, datei);
     p([&] {
-        const auto wert = static_cast<std::uint32_t>(profile::profileInt(datei, Sektion, Eintrag, -1));
+        const auto wert = static_cast<std::uint32_t>(inhalt->integer(Sektion, Eintrag, -1));
         ergebnis = static_cast<std::int16_t>(static_cast<std::uint16_t>(wert & 0xFFFFu));
     });
     if (ergebnis == -1 && MitMeldung)
@@ -207,7 +218,8 @@ bool LoadIniBoolean(ProcessContext& ctx, std::string_view Sektion, std::string_v
     std::string text;
 
     // A default of blanks comes back empty: the string function drops its trailing spaces.
-    p([&] { text = convert::upper(profile::profileString(datei, Sektion, Eintrag, std::string(255, ' '), 255)); });
+    const auto inhalt = profilDatei(ctx, p, datei);
+    p([&] { text = convert::upper(inhalt->string(Sektion, Eintrag, std::string(255, ' '), 255)); });
     if (text != "TRUE" && text != "FALSE" && MitMeldung)
         p([&] { ctx.messageBox().show(nichtGefunden(Datei, Sektion, Eintrag)); });
     return text == "TRUE";

@@ -57,6 +57,13 @@ Twips skaliert(Twips wert, float faktor, float korr, float twipsProPixel)
     return pixel * twipsProPixel;
 }
 
+Twips aufBildschirm(Twips design, float twipsProPixel) noexcept
+{
+    if (twipsProPixel == DesignTwipsPerPixel || !(twipsProPixel > 0))
+        return design;
+    return design / DesignTwipsPerPixel * twipsProPixel;
+}
+
 // Whole-number part as a 16-bit integer; out of range is an overflow.
 std::int16_t ganzerTeil(double v)
 {
@@ -117,8 +124,13 @@ void PosObjekt(ProcessContext& ctx, Control& Objekt, float Hoehe, float Links, f
     float KorrX = 0;
     float KorrY = 0;
 
-    p([&] { KorrX = geteilt(a.TwipsProPixelX * a.TwipsProPixelX, static_cast<float>(BasisTwipsX)); });
-    p([&] { KorrY = geteilt(a.TwipsProPixelY * a.TwipsProPixelY, static_cast<float>(BasisTwipsY)); });
+    // Design twips are cut to whole pixels of the design grid (BasisTwips to the
+    // pixel), and each becomes one pixel of this screen. At 15 twips per pixel
+    // this is the classic correction TwipsProPixel x TwipsProPixel / BasisTwips,
+    // 15 exactly; at any other density that correction would grow or shrink
+    // every control.
+    p([&] { KorrX = static_cast<float>(BasisTwipsX); });
+    p([&] { KorrY = static_cast<float>(BasisTwipsY); });
 
     if (SchriftAnpassen) {
         std::int16_t Schriftgroesse = 0;
@@ -145,24 +157,37 @@ void PosObjekt(ProcessContext& ctx, Control& Objekt, float Hoehe, float Links, f
         }
     }
 
-    // Each edge on its own: a given value is set as it is, 0 scales the current one.
-    const bool skalieren = a.Aufloesung != BasisAufloesung;
+    // Each edge on its own: a given value is set as it is, 0 scales the current
+    // one. At the design resolution the design rectangle stays as it is on a
+    // screen of the design's density, and is carried over to any other one.
+    const bool skalierenX = a.Aufloesung != BasisAufloesung || a.TwipsProPixelX != BasisTwipsX;
+    const bool skalierenY = a.Aufloesung != BasisAufloesung || a.TwipsProPixelY != BasisTwipsY;
     if (Hoehe != 0)
         p([&] { Objekt.Height(Hoehe); });
-    else if (skalieren)
+    else if (skalierenY)
         p([&] { Objekt.Height(skaliert(Objekt.Height(), a.FaktorY, KorrY, a.TwipsProPixelY)); });
     if (Links != 0)
         p([&] { Objekt.Left(Links); });
-    else if (skalieren)
+    else if (skalierenX)
         p([&] { Objekt.Left(skaliert(Objekt.Left(), a.FaktorX, KorrX, a.TwipsProPixelX)); });
     if (Oben != 0)
         p([&] { Objekt.Top(Oben); });
-    else if (skalieren)
+    else if (skalierenY)
         p([&] { Objekt.Top(skaliert(Objekt.Top(), a.FaktorY, KorrY, a.TwipsProPixelY)); });
     if (Breite != 0)
         p([&] { Objekt.Width(Breite); });
-    else if (skalieren)
+    else if (skalierenX)
         p([&] { Objekt.Width(skaliert(Objekt.Width(), a.FaktorX, KorrX, a.TwipsProPixelX)); });
+}
+
+Twips screenTwipsX(const ResolutionValues& a, Twips design) noexcept
+{
+    return aufBildschirm(design, a.TwipsProPixelX);
+}
+
+Twips screenTwipsY(const ResolutionValues& a, Twips design) noexcept
+{
+    return aufBildschirm(design, a.TwipsProPixelY);
 }
 
 } // namespace dravon38

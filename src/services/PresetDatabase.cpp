@@ -126,14 +126,23 @@ std::int16_t INI_Datenbank_Einlesen(ProcessContext& ctx, std::string_view Datenb
         }
         ++n;
         PresetDef& d = s.PresetTabelle(n);
-        p([&] { d.Lesezeichen = rs->bookmark(); });
-        p([&] { d.abs_max = zahl(rs->field("abs_max"), "abs_max", name); });
-        p([&] { d.abs_min = zahl(rs->field("abs_min"), "abs_min", name); });
-        p([&] { d.offset_or_bitno = ganzzahl(rs->field("offset_or_bitno"), "offset_or_bitno", name); });
-        p([&] { d.Max = zahl(rs->field("Max"), "Max", name); });
-        p([&] { d.Min = zahl(rs->field("Min"), "Min", name); });
-        p([&] { d.Pass = ganzzahl(rs->field("Pass"), "Pass", name); });
-        p([&] { d.var_name = text(rs->field("var_name"), "var_name", name); });
+        // A field that fails keeps what it held and is marked as not read from this row.
+        auto lies = [&](PresetColumn spalte, auto&& schritt) {
+            d.unread.set(spalte, true);
+            p([&] {
+                schritt();
+                d.unread.set(spalte, false);
+            });
+        };
+        lies(PresetColumn::Lesezeichen, [&] { d.Lesezeichen = rs->bookmark(); });
+        lies(PresetColumn::abs_max, [&] { d.abs_max = zahl(rs->field("abs_max"), "abs_max", name); });
+        lies(PresetColumn::abs_min, [&] { d.abs_min = zahl(rs->field("abs_min"), "abs_min", name); });
+        lies(PresetColumn::offset_or_bitno,
+             [&] { d.offset_or_bitno = ganzzahl(rs->field("offset_or_bitno"), "offset_or_bitno", name); });
+        lies(PresetColumn::Max, [&] { d.Max = zahl(rs->field("Max"), "Max", name); });
+        lies(PresetColumn::Min, [&] { d.Min = zahl(rs->field("Min"), "Min", name); });
+        lies(PresetColumn::Pass, [&] { d.Pass = ganzzahl(rs->field("Pass"), "Pass", name); });
+        lies(PresetColumn::var_name, [&] { d.var_name = text(rs->field("var_name"), "var_name", name); });
     });
 
     s.PresetAnzahl = n;
@@ -154,7 +163,9 @@ std::int16_t INI_Daten_Lesen(ProcessContext& ctx, std::string_view Variable, std
     for (std::int16_t i = 1; i <= s.PresetAnzahl; ++i) {
         if (p.test([&] {
                 const PresetDef& d = s.PresetTabelle(i);
-                return d.offset_or_bitno == Offset && convert::upper(d.var_name) == gesucht;
+                // A name left over from another row does not make this row that setpoint's.
+                return !d.unread[PresetColumn::var_name] && d.offset_or_bitno == Offset &&
+                       convert::upper(d.var_name) == gesucht;
             }))
             ergebnis = i;
     }
@@ -191,7 +202,10 @@ void INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Datenbank, st
     p([&] { gesucht = convert::upper(Variable); });
     const bool alle = Variable == Alle;
     for (std::int16_t i = 1; i <= s.PresetAnzahl; ++i) {
-        if (!p.test([&] { return alle || convert::upper(s.PresetTabelle(i).var_name) == gesucht; }))
+        if (!p.test([&] {
+                const PresetDef& d = s.PresetTabelle(i);
+                return alle || (!d.unread[PresetColumn::var_name] && convert::upper(d.var_name) == gesucht);
+            }))
             continue;
         // A record whose row is gone, or whose row cannot be edited, is
         // skipped: its values must not land on whatever row is current.
@@ -202,6 +216,11 @@ void INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Datenbank, st
         bool gefunden = false;
         p([&] {
             const Bytes* b = d->Lesezeichen.get<Bytes>();
+            // A bookmark left over from an earlier read names another row.
+            if (d->unread[PresetColumn::Lesezeichen])
+                throw PlatformError(presetError::NoRow,
+                                    "Preset record '" + d->var_name +
+                                        "' was read without the bookmark of its row; it is not written");
             if (!b)
                 throw PlatformError(presetError::NoRow,
                                     "Preset record '" + d->var_name + "' has no bookmark of a PRESET_DEFS row");
@@ -217,12 +236,18 @@ void INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Datenbank, st
         });
         if (!bearbeitet)
             continue;
-        p([&] { rs->setField("abs_max", d->abs_max); });
-        p([&] { rs->setField("abs_min", d->abs_min); });
-        p([&] { rs->setField("offset_or_bitno", d->offset_or_bitno); });
-        p([&] { rs->setField("Max", d->Max); });
-        p([&] { rs->setField("Min", d->Min); });
-        p([&] { rs->setField("Pass", d->Pass); });
+        // A field the row could not give holds another row's value or none:
+        // the row keeps its own content (its Null, its text) in that column.
+        auto setze = [&](PresetColumn spalte, std::string_view name, const Variant& wert) {
+            if (!d->unread[spalte])
+                p([&] { rs->setField(name, wert); });
+        };
+        setze(PresetColumn::abs_max, "abs_max", d->abs_max);
+        setze(PresetColumn::abs_min, "abs_min", d->abs_min);
+        setze(PresetColumn::offset_or_bitno, "offset_or_bitno", d->offset_or_bitno);
+        setze(PresetColumn::Max, "Max", d->Max);
+        setze(PresetColumn::Min, "Min", d->Min);
+        setze(PresetColumn::Pass, "Pass", d->Pass);
         p([&] { rs->update(); });
     }
 

@@ -69,6 +69,7 @@ void ProcessContext::reset()
     ini = {};
     presets.PresetAnzahl = 0;
     presets.PresetTabelle.fill(PresetDef{});
+    profileFiles.clear();
     errors_.reset();
     variables_.reset();
     paths_.reset();

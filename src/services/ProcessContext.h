@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/VbArray.h"
+#include "platform/files/ProfileFile.h"
 #include "services/ErrorReporting.h"
 #include "services/PresetDef.h"
 
@@ -66,6 +67,8 @@ public:
     ResolutionValues resolution;
     IniBuffer ini;
     PresetStore presets;
+    // The profile files (Program.ini) a creation reads, each read once while it runs.
+    profile::ProfileFiles profileFiles;
 
     // Back to the state of a fresh process: shared values cleared, services
     // and reporter released (they are created again on next use).

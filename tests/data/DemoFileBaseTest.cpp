@@ -373,6 +373,8 @@ TEST_P(DemoLanguage, CoversEveryTextKeyAndFitsTheFieldsAtEveryResolution)
 
     for (int k = 0; k <= 41; ++k)
         EXPECT_TRUE(texts.find("Dravon38", std::to_string(k))) << code << " lacks @Dravon38." << k;
+    for (const char* key : {"NotWritten", "NotSignalled"})
+        EXPECT_TRUE(texts.find("Dravon38", key)) << code << " lacks @Dravon38." << key;
     EXPECT_TRUE(texts.find("Standard", "15000")) << code;
     for (int m = 1; m <= 4; ++m)
         for (int key = 1; key <= 11; ++key)

@@ -2,6 +2,7 @@
 // embedded machine simulator or the machines behind a link, and a file base.
 #include "PanelLink.h"
 #include "PanelOptions.h"
+#include "PanelWindow.h"
 
 #include <dravon38/Dravon38Widget.h>
 
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
@@ -56,6 +58,7 @@ int main(int argc, char** argv)
     // A picture needs no display: without one it is drawn offscreen.
     if (!options->screenshot.empty() && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    panel::drawOnDevicePixels();
     QApplication app(argc, argv);
 
     // Over a link, what goes wrong on it is logged beside the screen's own reports.
@@ -101,14 +104,15 @@ int main(int argc, char** argv)
         screenOptions.messageSink = [](const std::string& text) { std::cerr << "message: " << text << '\n'; };
     }
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Dravon38"));
-    auto* screen = new Dravon38Widget(screenOptions, &window);
-    screen->move(0, 0);
     const QSize panelSize(options->resolution, options->resolution == 800    ? 600
                                                : options->resolution == 1024 ? 768
                                                                              : 1024);
-    window.setFixedSize(panelSize);
+    panel::PanelWindow window(panelSize);
+    auto* screen = new Dravon38Widget(screenOptions, &window);
+    window.setScreen(screen);
+    // A window of its own has the panel's size; full screen it may be larger.
+    if (!options->fullscreen)
+        window.setFixedSize(panelSize);
 
     if (picture) {
         window.show();
@@ -147,9 +151,12 @@ int main(int argc, char** argv)
                      [&] { simulator.advance(std::chrono::milliseconds(clock.restart())); });
     if (!linked)
         machine.start(100);
-    if (options->fullscreen)
+    if (options->fullscreen) {
+        // The whole monitor also where no window manager honours the request (a kiosk on a bare X server).
+        if (const QScreen* monitor = window.screen())
+            window.setGeometry(monitor->geometry());
         window.showFullScreen();
-    else
+    } else
         window.show();
     return app.exec();
 }

@@ -1,7 +1,9 @@
 #include "platform/files/ProfileFile.h"
 
+#include "platform/PlatformError.h"
+
+#include <array>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace dravon38::profile {
@@ -10,7 +12,7 @@ namespace {
 
 bool isBlank(char c) noexcept
 {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
 std::string_view withoutBlanks(std::string_view t) noexcept
@@ -27,14 +29,12 @@ char lower(char c) noexcept
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) noexcept
+std::string lowered(std::string_view t)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
+    std::string l(t);
+    for (char& c : l)
+        c = lower(c);
+    return l;
 }
 
 std::string_view withoutOuterQuotes(std::string_view v) noexcept
@@ -49,57 +49,118 @@ int digitValue(char c, unsigned base) noexcept
     unsigned d = 0;
     if (c >= '0' && c <= '9')
         d = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f')
+    else if (c >= 'a' && c <= 'f')
         d = static_cast<unsigned>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F')
+    else if (c >= 'A' && c <= 'F')
         d = static_cast<unsigned>(c - 'A' + 10);
     else
         return -1;
-    return static_cast<int>(d);
+    return d < base ? static_cast<int>(d) : -1;
+}
+
+// The base a prefix letter after a leading 0 stands for; 0 when it is none.
+unsigned prefixBase(char c) noexcept
+{
+    switch (lower(c)) {
+    case 'x':
+        return 16;
+    case 'o':
+        return 8;
+    case 'b':
+        return 2;
+    default:
+        return 0;
+    }
 }
 
 constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view utf16LeBom = "\xFF\xFE";
+// A NUL ends a value as it ends the caller's buffer; a Ctrl-Z is the end-of-file mark of old editors.
+constexpr std::string_view valueEnds{"\0\x1A", 2};
+constexpr std::int32_t pathFileAccessError = 75; // "Path/File access error"
+
+// A "Unicode" file as the single-byte functions see it: characters up to
+// U+00FF as that byte, everything else (surrogate pairs included) as '?'. An
+// odd last byte is no character.
+std::string fromUtf16Le(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const unsigned unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            const unsigned next = static_cast<unsigned char>(bytes[i + 2]) | static_cast<unsigned char>(bytes[i + 3])
+                                                                                 << 8;
+            if (next >= 0xDC00 && next <= 0xDFFF)
+                i += 2;
+        }
+        text.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
+    }
+    return text;
+}
+
+// Calls line(text) for every line: CR LF, LF and a lone CR each end one.
+template <class Line> void forEachLine(std::string_view text, Line&& line)
+{
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\r\n");
+        line(text.substr(0, end));
+        if (end == std::string_view::npos)
+            return;
+        const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        text.remove_prefix(end + (crLf ? 2 : 1));
+    }
+}
 
 } // namespace
 
-std::optional<std::string> ProfileParser::value(std::string_view section, std::string_view key) const
+ProfileParser::ProfileParser(std::string_view bytes)
 {
-    std::string_view rest = bytes_;
-    if (rest.starts_with(utf8Bom))
-        rest.remove_prefix(utf8Bom.size());
+    std::string decoded;
+    if (bytes.starts_with(utf16LeBom)) {
+        decoded = fromUtf16Le(bytes.substr(utf16LeBom.size()));
+        bytes = decoded;
+    } else if (bytes.starts_with(utf8Bom)) {
+        bytes.remove_prefix(utf8Bom.size());
+    }
 
-    bool inSection = false;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-
+    // Only the first section of a name is searched: a later one of the same name adds nothing.
+    Entries* section = nullptr;
+    forEachLine(bytes, [&](std::string_view line) {
         line = withoutBlanks(line);
         if (line.empty() || line.front() == ';')
-            continue;
+            return;
         if (line.front() == '[') {
-            const std::size_t close = line.find(']');
+            const std::size_t close = line.rfind(']');
             if (close == std::string_view::npos)
-                continue;
-            // Only the first section of that name is searched: the next header ends the search.
-            if (inSection)
-                return std::nullopt;
-            inSection = sameIgnoringCase(withoutBlanks(line.substr(1, close - 1)), section);
-            continue;
+                return;
+            const auto [it, first] = sections_.try_emplace(lowered(withoutBlanks(line.substr(1, close - 1))));
+            section = first ? &it->second : nullptr;
+            return;
         }
-        if (!inSection)
-            continue;
+        if (!section)
+            return;
         const std::size_t same = line.find('=');
         if (same == std::string_view::npos)
-            continue;
+            return;
         const std::string_view name = withoutBlanks(line.substr(0, same));
-        if (name.empty() || !sameIgnoringCase(name, key))
-            continue;
+        if (name.empty())
+            return;
         std::string_view value = line.substr(same + 1);
-        value = value.substr(0, value.find('\0'));
-        return std::string(withoutOuterQuotes(withoutBlanks(value)));
-    }
-    return std::nullopt;
+        value = value.substr(0, value.find_first_of(valueEnds));
+        section->try_emplace(lowered(name), withoutOuterQuotes(withoutBlanks(value)));
+    });
+}
+
+std::optional<std::string> ProfileParser::value(std::string_view section, std::string_view key) const
+{
+    const auto s = sections_.find(lowered(section));
+    if (s == sections_.end())
+        return std::nullopt;
+    const auto e = s->second.find(lowered(key));
+    if (e == s->second.end())
+        return std::nullopt;
+    return e->second;
 }
 
 std::string ProfileParser::string(std::string_view section, std::string_view key, std::string_view dflt,
@@ -138,8 +199,8 @@ std::int32_t readInteger(std::string_view v) noexcept
         ++i;
     }
     unsigned base = 10;
-    if (i + 1 < v.size() && v[i] == '0' && (v[i + 1] == 'x' || v[i + 1] == 'X')) {
-        base = 16;
+    if (i + 1 < v.size() && v[i] == '0' && prefixBase(v[i + 1]) != 0) {
+        base = prefixBase(v[i + 1]);
         i += 2;
     }
     // Unsigned arithmetic wraps modulo 2^32, which is what the 32-bit result shows.
@@ -163,10 +224,53 @@ std::string readProfileFile(const std::filesystem::path& path)
     std::ifstream f(path, std::ios::binary);
     if (!f)
         return {};
-    std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    // Reading stops once more than allowed has come, so a file that grows while it is read is refused too.
+    std::string bytes;
+    std::array<char, 64 * 1024> chunk{};
+    while (bytes.size() <= maxProfileFileBytes && f.read(chunk.data(), chunk.size()).gcount() > 0)
+        bytes.append(chunk.data(), static_cast<std::size_t>(f.gcount()));
     if (f.bad())
         return {};
+    if (bytes.size() > maxProfileFileBytes) {
+        const auto size = std::filesystem::file_size(path, ec);
+        throw PlatformError(pathFileAccessError,
+                            "Profile file '" + path.string() + "' has " +
+                                (ec ? "more than " + std::to_string(maxProfileFileBytes) : std::to_string(size)) +
+                                " bytes, more than the " + std::to_string(maxProfileFileBytes) +
+                                " a profile file may have; it is not read",
+                            "ProfileFile");
+    }
     return bytes;
+}
+
+ProfileFiles::Keep::Keep(ProfileFiles& files) noexcept : files_(files)
+{
+    ++files_.keeps_;
+}
+
+ProfileFiles::Keep::~Keep()
+{
+    if (--files_.keeps_ == 0)
+        files_.clear();
+}
+
+std::shared_ptr<const ProfileParser> ProfileFiles::file(const std::filesystem::path& path)
+{
+    if (keeps_ == 0)
+        return std::make_shared<const ProfileParser>(readProfileFile(path));
+    const std::string key = path.string();
+    if (const auto it = kept_.find(key); it != kept_.end())
+        return it->second;
+    // A refused file is kept as one without entries before the failure goes out.
+    auto& slot = kept_[key];
+    slot = std::make_shared<const ProfileParser>();
+    slot = std::make_shared<const ProfileParser>(readProfileFile(path));
+    return slot;
+}
+
+void ProfileFiles::clear() noexcept
+{
+    kept_.clear();
 }
 
 std::int32_t profileInt(const std::filesystem::path& path, std::string_view section, std::string_view key,

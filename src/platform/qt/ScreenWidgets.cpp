@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimerEvent>
+#include <QTransform>
 
 #include <cmath>
 
@@ -40,6 +41,44 @@ void styleAsDialog(QFrame& dialog)
     pal.setColor(QPalette::Window, QColor(0xE8, 0xE6, 0xE1));
     dialog.setPalette(pal);
 }
+
+namespace {
+
+// Logical dots per inch of the design: fonts are given in points of a screen
+// of 15 twips per pixel, where the layout's pixels come from.
+constexpr double designDpi = 96;
+
+// A frame one device pixel wide on the outermost device pixels of r, at any
+// scale: with a fractional one (1.25) a one-unit outline would straddle
+// device pixels and lose edges. At a scale of 1 these are r's own edge pixels.
+void drawPixelFrame(QPainter& p, const QRectF& r, const QColor& colour)
+{
+    const QTransform toDevice = p.deviceTransform();
+    bool invertible = false;
+    const QTransform fromDevice = toDevice.inverted(&invertible);
+    if (!invertible || toDevice.isRotating()) {
+        p.setPen(colour);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        return;
+    }
+    // The device pixels whose centres lie inside r.
+    const QRectF d = toDevice.mapRect(r);
+    const int left = static_cast<int>(std::ceil(d.left() - 0.5));
+    const int top = static_cast<int>(std::ceil(d.top() - 0.5));
+    const int right = static_cast<int>(std::ceil(d.right() - 0.5)) - 1;
+    const int bottom = static_cast<int>(std::ceil(d.bottom() - 0.5)) - 1;
+    if (right < left || bottom < top)
+        return;
+    p.save();
+    p.setWorldTransform(fromDevice, true);
+    p.fillRect(QRect(left, top, right - left + 1, 1), colour);
+    p.fillRect(QRect(left, bottom, right - left + 1, 1), colour);
+    p.fillRect(QRect(left, top, 1, bottom - top + 1), colour);
+    p.fillRect(QRect(right, top, 1, bottom - top + 1), colour);
+    p.restore();
+}
+
+} // namespace
 
 // ---- TextWidget
 
@@ -78,7 +117,11 @@ void TextWidget::setPoints(double points, bool rightToLeft)
         return;
     points_ = points;
     rightToLeft_ = rightToLeft;
-    setFont(designFont(points, rightToLeft));
+    // The text keeps the pixels of the design whatever the screen's density,
+    // as the layout does: on a screen of 120 dots per inch (12 twips per
+    // pixel) a design point is drawn as 0.8 of the screen's point.
+    const int dpi = logicalDpiY();
+    setFont(designFont(dpi > 0 ? points * designDpi / dpi : points, rightToLeft));
     update();
 }
 
@@ -96,8 +139,7 @@ void TextWidget::paintEvent(QPaintEvent*)
     QRectF area = rect();
     if (boxed_) {
         p.fillRect(rect(), Qt::white);
-        p.setPen(QColor(0x80, 0x80, 0x80));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        drawPixelFrame(p, rect(), QColor(0x80, 0x80, 0x80));
         area.adjust(3, 1, -3, -1);
     }
     if (text_.isEmpty())

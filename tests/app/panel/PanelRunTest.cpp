@@ -6,9 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdlib.h>
 
 namespace dravon38::test {
 namespace {
@@ -57,6 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    write(b / "Parameter/Program.ini", std::string("\x00\xff[Machine1\nBobbin1=", 20));
                                    write(b / "Dravon38/Dravon38.ini", "[Footer\nF1=\xff\xfe");
                                }},
+                      BaseCase{"ProgramIniAboveOneMebibyte",
+                               [](const fs::path& b) {
+                                   write(b / "Parameter/Program.ini",
+                                         "[Machine1]\r\nBobbin1=TRUE\r\n" + std::string(2 << 20, ';'));
+                               }},
+                      BaseCase{"ProgramIniSavedAsUnicodeWithOldLineEnds",
+                               [](const fs::path& b) {
+                                   std::string utf16 = "\xFF\xFE";
+                                   for (char c : std::string("[Machine1]\rBobbin1=TRUE\x1A\rBobbinSym1=0b1\r"))
+                                       utf16.append({c, '\0'});
+                                   write(b / "Parameter/Program.ini", utf16);
+                               }},
                       BaseCase{"WithoutPictures", [](const fs::path& b) { fs::remove_all(b / "Standard"); }},
                       BaseCase{"WithoutLanguageTexts", [](const fs::path& b) { fs::remove_all(b / "Languages"); }},
                       BaseCase{"EmptyFolder",
@@ -65,6 +80,53 @@ INSTANTIATE_TEST_SUITE_P(
                                    fs::create_directory(b);
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Qt's own scaling (a scale factor, a desktop of 120 dots per inch) leaves the
+// panel's pixels alone: the screenshot is the panel's size and the same picture.
+struct QtScale {
+    const char* name;
+    const char* variable;
+    const char* value;
+};
+
+void PrintTo(const QtScale& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PanelUnderQtScaling : public ::testing::TestWithParam<QtScale> {};
+
+TEST_P(PanelUnderQtScaling, DrawsTheSamePixelsAsWithout)
+{
+    TempFolder work;
+    const auto shoot = [&](const char* file) {
+        const fs::path shot = work.path() / file;
+        const ProcessRun r = runProgram(DRAVON38_PANEL,
+                                        {"--base", DRAVON38_DEMO_BASE, "--resolution", "1024", "--screenshot",
+                                         shot.string(), "--ticks", "2", "--press-field", "22"},
+                                        work.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        return QImage(QString::fromStdString(shot.string())).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage plain = shoot("plain.png");
+    ASSERT_EQ(::setenv(GetParam().variable, GetParam().value, 1), 0);
+    const QImage scaled = shoot("scaled.png");
+    ::unsetenv(GetParam().variable);
+
+    ASSERT_EQ(scaled.size(), QSize(1024, 768));
+    ASSERT_EQ(plain.size(), QSize(1024, 768));
+    // Below the header band, whose clock may turn to the next minute between the two runs.
+    int differing = 0;
+    for (int y = 80; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            differing += plain.pixel(x, y) != scaled.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, PanelUnderQtScaling,
+                         ::testing::Values(QtScale{"ScaleFactor", "QT_SCALE_FACTOR", "1.25"},
+                                           QtScale{"DesktopOf120Dpi", "QT_FONT_DPI", "120"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Panel, SaysItsVersion)
 {

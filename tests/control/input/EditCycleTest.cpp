@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -69,6 +70,18 @@ public:
             throw std::runtime_error(sqlite3_errmsg(db_));
     }
 
+    // Changes the file as another program would.
+    void sql(const std::string& text) { exec(text.c_str()); }
+    // SQLite's storage class of a column of a row: "null", "text", "real", "integer".
+    std::string typeOf(const std::string& var, const std::string& column) const
+    {
+        Statement s(db_, ("SELECT typeof(" + column + ") FROM PRESET_DEFS WHERE var_name = ?1").c_str());
+        sqlite3_bind_text(s.s, 1, var.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s.s) != SQLITE_ROW)
+            throw std::runtime_error("no row " + var);
+        return reinterpret_cast<const char*>(sqlite3_column_text(s.s, 0));
+    }
+
     PresetRow row(const std::string& var) const
     {
         Statement s(db_, "SELECT Min, Max, Pass FROM PRESET_DEFS WHERE var_name = ?1");
@@ -106,7 +119,8 @@ struct ShownScreen {
     MemoryContainer container;
     std::unique_ptr<Dravon38> c;
 
-    explicit ShownScreen(std::int16_t level)
+    // prepare may change the preset file before the screen is created and shown.
+    explicit ShownScreen(std::int16_t level, const std::function<void(PresetFile&)>& prepare = {})
     {
         std::string program = "[Machine1]\r\nNoBobbinChanger=FALSE\r\n";
         for (int n = 1; n <= 4; ++n)
@@ -144,6 +158,8 @@ struct ShownScreen {
              {"_bobine_wechlr>", "_bobine_wechou>", "_bobine_wechvz>", "_bobine_wechbit>", "_bobine_wechist>"})
             v.set(variables::stationVariable("M1", s), std::int16_t{0});
 
+        if (prepare)
+            prepare(presets);
         c = std::make_unique<Dravon38>(platform.context(), container);
         c->UserControl_Initialize();
         c->UserControl_Show();
@@ -219,6 +235,88 @@ TEST(EditCycle, OkWritesTheEnteredValuesInOrderOfTheFieldsThenTheChangeSignal)
     expectNormalKeys10And11(s);
     EXPECT_TRUE(s.field(32).Enabled());
     EXPECT_THAT(s.platform.records.reports, IsEmpty());
+}
+
+// Ways an entry ends without a change: the operator cancels the dialog, or
+// confirms the value the field already holds.
+struct EntryWithoutChange {
+    const char* name;
+    void (*end)(ShownScreen&);
+    friend void PrintTo(const EntryWithoutChange& e, std::ostream* os) { *os << e.name; }
+};
+
+class EntryLeftUnchanged : public ::testing::TestWithParam<EntryWithoutChange> {};
+
+TEST_P(EntryLeftUnchanged, FieldFollowsTheMachineAndOkWritesOnlyTheChangedField)
+{
+    ShownScreen s{3};
+    s.press(21);
+    GetParam().end(s);
+    EXPECT_THAT(s.marks(), IsEmpty());
+
+    // Another panel sets the setpoint meanwhile; the field shows it.
+    s.platform.variables.set(setpoint(2, 1), std::int16_t{777});
+    s.tick();
+    EXPECT_EQ(s.field(21).Value(), Variant(std::int16_t{777}));
+
+    s.press(32);
+    s.enter(45);
+    s.key(10);
+
+    EXPECT_THAT(s.platform.records.variableWrites,
+                ElementsAre(std::pair{setpoint(2, 12), std::string("45")}, std::pair{Aender, std::string("1")}));
+    EXPECT_THAT(s.platform.records.reports, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EditCycle, EntryLeftUnchanged,
+    ::testing::Values(EntryWithoutChange{"Cancelled", [](ShownScreen& s) { s.dialog().Eingabefertig(); }},
+                      EntryWithoutChange{"SameValueConfirmed", [](ShownScreen& s) { s.enter(201); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditCycle, FieldChangedEarlierKeepsItsMarkWhenAnEntryOnItIsCancelled)
+{
+    ShownScreen s{3};
+    s.press(22);
+    s.enter(5);
+    s.press(22);
+    s.dialog().Eingabefertig();
+    s.press(41);
+    s.dialog().Eingabefertig();
+    EXPECT_THAT(s.marks(), ElementsAre(22));
+    EXPECT_EQ(s.footer().key(10).picture, "Standard\\OK.wmf");
+
+    s.key(10);
+
+    EXPECT_THAT(s.platform.records.variableWrites,
+                ElementsAre(std::pair{setpoint(2, 2), std::string("5")}, std::pair{Aender, std::string("1")}));
+}
+
+TEST(EditCycle, RefusedWriteIsShownToTheOperatorOnceTheScreenIsBack)
+{
+    ShownScreen s{3};
+    s.container.texts["@Dravon38.NotWritten"] = "Not written to the machine:";
+    s.container.texts["@Dravon38.2"] = "Bobbin 2";
+    s.container.texts["@Dravon38.11"] = "Max. diameter [mm]";
+    s.platform.variables.failingWrites.insert(setpoint(2, 1));
+    s.press(21);
+    s.enter(150);
+    s.press(32);
+    s.enter(45);
+
+    s.key(10);
+
+    // The test file base has no pictures: their messages are left aside.
+    std::vector<std::string> messages;
+    for (const auto& m : s.platform.records.messages)
+        if (!m.starts_with("Picture "))
+            messages.push_back(m);
+    EXPECT_THAT(messages, ElementsAre("Not written to the machine:\nBobbin 2, Max. diameter [mm] 150: Write of '" +
+                                      setpoint(2, 1) + "' failed"));
+    EXPECT_THAT(s.writtenNames(), ElementsAre(setpoint(2, 1), setpoint(2, 12), Aender));
+    ASSERT_EQ(s.platform.records.reports.size(), 1u);
+    EXPECT_EQ(s.platform.records.reports[0].prozedur, "WerteSchreiben");
+    expectNormalKeys10And11(s);
 }
 
 TEST(EditCycle, EscReloadsTheMachineValuesAndClearsTheMarks)
@@ -377,5 +475,55 @@ TEST(EditCycle, SetpointAboveTheOperatorsLevelStaysLockedAndRefusesAPress)
     EXPECT_THAT(s.container.writes, IsEmpty());
     EXPECT_THAT(s.marks(), IsEmpty());
 }
+
+TEST(EditCycle, LimitEditLeavesTheNullOfALimitItDidNotChange)
+{
+    ShownScreen s{5};
+    // Another program empties the lower limit; the host loads the set again,
+    // and the record keeps the limit of the earlier read.
+    s.presets.sql("UPDATE PRESET_DEFS SET Min = NULL WHERE var_name = '" + setpoint(2, 1) + "'");
+    s.c->IniLesen();
+    ASSERT_EQ(s.platform.records.reports.size(), 1u);
+    s.key(4);
+    s.press(21);
+    s.editor().max_ = 1200;
+    s.editor().EingabeFertig();
+
+    EXPECT_EQ(s.presets.typeOf(setpoint(2, 1), "Min"), "null");
+    EXPECT_DOUBLE_EQ(s.presets.row(setpoint(2, 1)).max, 120);
+    EXPECT_DOUBLE_EQ(s.presets.row(setpoint(2, 2)).min, 2) << "the other rows are written as they were";
+
+    // Once the operator enters a lower limit, it is the row's own and is stored.
+    s.press(21);
+    s.editor().min_ = 50;
+    s.editor().EingabeFertig();
+    EXPECT_DOUBLE_EQ(s.presets.row(setpoint(2, 1)).min, 5);
+    EXPECT_EQ(s.platform.records.reports.size(), 1u);
+}
+
+class UnreadLevel : public ::testing::TestWithParam<std::int16_t> {};
+
+TEST_P(UnreadLevel, FieldIsLockedBelowTheLimitEditingLevel)
+{
+    const std::int16_t level = GetParam();
+    ShownScreen s{level, [](PresetFile& f) {
+                      f.sql("UPDATE PRESET_DEFS SET Pass = 0");
+                      f.sql("UPDATE PRESET_DEFS SET Pass = 'nine' WHERE var_name = '" + setpoint(2, 2) + "'");
+                  }};
+    const bool released = level >= 5;
+
+    ASSERT_EQ(s.platform.records.reports.size(), 1u);
+    EXPECT_EQ(s.platform.records.reports[0].prozedur, "INI_Datenbank_Einlesen");
+    EXPECT_EQ(s.field(22).Enabled(), released);
+    EXPECT_EQ(s.field(22).ForeColor(), released ? 0 : 0x808080);
+    EXPECT_TRUE(s.field(21).Enabled()) << "a readable level 0 is released";
+
+    s.press(22);
+    EXPECT_EQ(s.dialog().Visible(), released);
+    EXPECT_EQ(s.c->Geaendert(22), released);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditCycle, UnreadLevel, ::testing::Values(0, 1, 4, 5, 9),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 } // namespace

@@ -95,6 +95,7 @@ struct Placement {
     int index;
     float faktorX;
     Twips left;
+    float twipsPerPixel = 15;
     friend void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
 };
 
@@ -105,6 +106,7 @@ TEST_P(InputDialogPlacement, OpensOnThePressedFieldBesideItsBobbin)
     const Placement& pl = GetParam();
     InputScreen s;
     s.platform.context().resolution.FaktorX = pl.faktorX;
+    s.platform.context().resolution.TwipsProPixelX = pl.twipsPerPixel;
 
     s.press(pl.index);
 
@@ -124,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(SetpointEntry, InputDialogPlacement,
                          ::testing::Values(Placement{"Field32OnTheRight", 32, 0.8f, 11280},
                                            Placement{"Field41OnTheLeft", 41, 0.8f, 6600},
                                            Placement{"Field1AtDesignSize", 1, 1.0f, 14100},
-                                           Placement{"Field72At800", 72, 0.625f, 5156.25f}),
+                                           Placement{"Field72At800", 72, 0.625f, 5156.25f},
+                                           // The same 752 pixels on a screen of 12 twips per pixel.
+                                           Placement{"Field32OnTwelveTwips", 32, 0.8f, 9024, 12}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetpointEntry, ChangeTurnsKeys10And11IntoOkAndEsc)
@@ -157,7 +161,8 @@ TEST(SetpointEntry, FinishingAfterAChangeKeepsOkAndEscAndClosesTheDialog)
     EXPECT_EQ(s.footer().key(10).picture, "Standard\\OK.wmf");
     EXPECT_EQ(s.footer().key(11).picture, "Standard\\ESC.wmf");
     EXPECT_TRUE(s.footer().key(10).enabled);
-    EXPECT_TRUE(s.c.Geaendert(12));
+    // Field 12 itself was left unchanged: only the earlier change stays marked.
+    EXPECT_FALSE(s.c.Geaendert(12));
 }
 
 TEST(SetpointEntry, FinishingWithoutAChangeLeavesKeys10And11Alone)
@@ -171,8 +176,8 @@ TEST(SetpointEntry, FinishingWithoutAChangeLeavesKeys10And11Alone)
     EXPECT_FALSE(s.c.EingabeAktiv);
     EXPECT_THAT(s.container.writesOf("Fußzeile.TasteBild("), ::testing::IsEmpty());
     EXPECT_THAT(s.container.writesOf("Fußzeile.TasteNummer("), ::testing::IsEmpty());
-    // The mark stays: the field was opened for entry.
-    EXPECT_TRUE(s.c.Geaendert(12));
+    // Opened and left unchanged: the field is unmarked again, so it follows the machine.
+    EXPECT_FALSE(s.c.Geaendert(12));
 }
 
 // ---- the limit editor ------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 using namespace dravon38;
 using namespace dravon38::test;
@@ -63,6 +64,61 @@ TEST(WritingSetpoints, FailingSetpointIsReportedAndTheOthersStillWritten)
     // Not retried: the next refresh shows the machine's value again.
     EXPECT_FALSE(s.c.Geaendert(21));
 }
+
+// Which writes of a confirmation fail, and the one message the operator then gets.
+struct FailedConfirmation {
+    const char* name;
+    std::vector<std::string> failing;
+    std::vector<std::string> messages;
+    friend void PrintTo(const FailedConfirmation& f, std::ostream* os) { *os << f.name; }
+};
+
+class FailedWriteMessage : public ::testing::TestWithParam<FailedConfirmation> {};
+
+TEST_P(FailedWriteMessage, NamesEachSetpointNotWrittenWithItsCaptionValueAndReason)
+{
+    const FailedConfirmation& f = GetParam();
+    InputScreen s;
+    s.container.texts["@Dravon38.NotWritten"] = "Not written to the machine:";
+    s.container.texts["@Dravon38.NotSignalled"] = "The machine was not told of the change";
+    s.container.texts["@Dravon38.1"] = "Bobbin 1";
+    s.container.texts["@Dravon38.3"] = "Bobbin 3";
+    s.container.texts["@Dravon38.11"] = "Max. diameter";
+    s.container.texts["@Dravon38.22"] = "Arm lower pos.";
+    s.c.Geaendert(1) = true;
+    s.field(1).Value(std::int16_t{150});
+    s.c.Geaendert(52) = true;
+    s.field(52).Value(12.5);
+    for (const auto& name : f.failing)
+        s.platform.variables.failingWrites.insert(name);
+
+    s.c.WerteSchreiben();
+
+    EXPECT_EQ(s.platform.records.messages, f.messages);
+    EXPECT_THAT(s.writtenNames(), ElementsAre(setpoint(1, 1), setpoint(3, 12), Aender)) << "nothing else changes";
+    EXPECT_EQ(s.platform.records.reports.size(), f.failing.size());
+    EXPECT_TRUE(s.footer().key(11).enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WritingSetpoints, FailedWriteMessage,
+    ::testing::Values(
+        FailedConfirmation{"AllWritten", {}, {}},
+        FailedConfirmation{
+            "OneSetpoint",
+            {setpoint(3, 12)},
+            {"Not written to the machine:\nBobbin 3, Arm lower pos. 12.5: Write of '" + setpoint(3, 12) + "' failed"}},
+        FailedConfirmation{"TwoSetpointsInOneMessage",
+                           {setpoint(1, 1), setpoint(3, 12)},
+                           {"Not written to the machine:\nBobbin 1, Max. diameter 150: Write of '" + setpoint(1, 1) +
+                            "' failed\nBobbin 3, Arm lower pos. 12.5: Write of '" + setpoint(3, 12) + "' failed"}},
+        FailedConfirmation{
+            "ChangeSignal", {Aender}, {"The machine was not told of the change: Write of '" + Aender + "' failed"}},
+        FailedConfirmation{"SetpointAndChangeSignal",
+                           {setpoint(1, 1), Aender},
+                           {"Not written to the machine:\nBobbin 1, Max. diameter 150: Write of '" + setpoint(1, 1) +
+                            "' failed\nThe machine was not told of the change: Write of '" + Aender + "' failed"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WritingSetpoints, Keys10And11LoseOkAndEscBeforeAnythingIsWritten)
 {

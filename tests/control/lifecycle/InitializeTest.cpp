@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,11 +84,47 @@ INSTANTIATE_TEST_SUITE_P(
                 "[Machine1]\nBobbin1=1\nBobbin2=yes\nBobbin3=-1\nBobbin4=TRUE\nOnlyBlank4=no\n",
                 false,
                 {Absent, Absent, Absent, "1 0 0 -1 -1 0 0 0"}},
+        // Files of old tools: lone CR line ends, a Ctrl-Z as the end-of-file mark.
+        IniFall{"LoneCrLineEnds",
+                "[Machine1]\rBobbin3=TRUE\rBobbinSym3=0b10\r",
+                false,
+                {Absent, Absent, "1 0 0 2 -1 0 0 0", Absent}},
+        IniFall{"CtrlZAfterTheLastValue",
+                "[Machine1]\r\nBobbin1=TRUE\x1A",
+                false,
+                {"1 0 0 -1 -1 0 0 0", Absent, Absent, Absent}},
         IniFall{"AbsentBobbinKeepsItsKeysUnread",
                 "[Machine1]\nBobbin2=FALSE\nBobbinSym2=5\nWithoutBobbin2=TRUE\n",
                 false,
                 {Absent, Absent, Absent, Absent}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Initialize, ProgramIniAboveOneMebibyteIsReportedOnceAndReadsAsMissing)
+{
+    Screen s;
+    std::string ini = "[Machine1]\r\nNoBobbinChanger=TRUE\r\nBobbin1=TRUE\r\n";
+    ini.append(1024 * 1024, ';');
+    s.programIni(ini);
+
+    s.c().UserControl_Initialize();
+
+    EXPECT_FALSE(s.c().NoBobbinChanger);
+    EXPECT_EQ(konfiguration(s.c(), 1), Absent);
+    std::vector<test::Report> reports;
+    for (const auto& r : s.records().reports)
+        if (r.beschreibung.find("Program.ini") != std::string::npos)
+            reports.push_back(r);
+    ASSERT_EQ(reports.size(), 1u) << "one report per creation, not one per key";
+    EXPECT_EQ(reports[0].prozedur, "LoadIniBoolean");
+    EXPECT_EQ(reports[0].nummer, 75);
+    EXPECT_NE(reports[0].beschreibung.find(s.path("Parameter\\Program.ini")), std::string::npos);
+
+    // The next creation reads the file again and sees it mended.
+    s.programIni("[Machine1]\r\nBobbin1=TRUE\r\n");
+    s.component = std::make_unique<Dravon38>(s.platform.context(), *s.container);
+    s.c().UserControl_Initialize();
+    EXPECT_EQ(konfiguration(s.c(), 1), "1 0 0 -1 -1 0 0 0");
+}
 
 TEST(Initialize, TakesIdentityAndAccessLevelAndResetsTheEditState)
 {
@@ -194,6 +233,59 @@ TEST(Initialize, DesignResolutionKeepsEveryDesignRectangle)
     EXPECT_EQ(s.child<MemoryIndex>("Beschriftung", 1).FontClass(), "LSU18");
     EXPECT_EQ(s.child<MemoryVarIn>("Sollwert", 1).FontSize(), 16);
 }
+
+// Pixels of every child, the lines and the component itself after creation,
+// as a container shows them (to the nearest pixel).
+std::map<std::string, std::array<long, 4>> pixelRectangles(Screen& s, float twipsPerPixel)
+{
+    using Kind = ControlDesign::Kind;
+    std::map<std::string, std::array<long, 4>> r;
+    const auto px = [&](Twips t) { return std::lround(t / twipsPerPixel); };
+    for (const ControlDesign& d : childDesign()) {
+        const std::string id = d.name + "(" + std::to_string(d.index) + ")";
+        if (d.kind == Kind::Line) {
+            const auto& l = s.child<MemoryLine>(d.name, d.index);
+            r[id] = {px(l.X1()), px(l.Y1()), px(l.X2()), px(l.Y2())};
+        } else if (d.kind != Kind::Timer && d.kind != Kind::LangSelect) {
+            const Control& k = s.child(d.name, d.index);
+            r[id] = {px(k.Left()), px(k.Top()), px(k.Width()), px(k.Height())};
+        }
+    }
+    r["Dravon38"] = {0, 0, px(s.container->Width()), px(s.container->Height())};
+    return r;
+}
+
+struct Dichte {
+    std::int16_t resolution;
+    float twipsPerPixel;
+};
+
+class AnyDensity : public ::testing::TestWithParam<Dichte> {};
+
+TEST_P(AnyDensity, GivesEveryChildThePixelsOfFifteenTwipsPerPixel)
+{
+    const Dichte& d = GetParam();
+    Screen classic{d.resolution};
+    classic.c().UserControl_Initialize();
+    Screen other{d.resolution, std::make_unique<MemoryContainer>(d.twipsPerPixel, d.twipsPerPixel)};
+    other.c().UserControl_Initialize();
+
+    const auto expected = pixelRectangles(classic, 15);
+    const auto actual = pixelRectangles(other, d.twipsPerPixel);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (const auto& [id, rect] : expected)
+        EXPECT_EQ(actual.at(id), rect) << id;
+    EXPECT_EQ(expected.at("Dravon38")[2], d.resolution);
+    EXPECT_EQ(other.records().reports.size(), classic.records().reports.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, AnyDensity,
+                         ::testing::Values(Dichte{800, 12}, Dichte{1024, 12}, Dichte{1280, 12}, Dichte{800, 10},
+                                           Dichte{1024, 20}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.resolution) + "At" +
+                                    std::to_string(static_cast<int>(info.param.twipsPerPixel)) + "TwipsPerPixel";
+                         });
 
 struct LinienFall {
     const char* name;

@@ -1,11 +1,13 @@
 #include "platform/files/ProfileFile.h"
 
+#include "platform/PlatformError.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 
 using namespace dravon38;
@@ -36,6 +38,17 @@ ParserCase found(const char* name, std::string bytes, std::string text, std::int
 ParserCase missing(const char* name, std::string bytes, const char* section = "Machine1", const char* key = "Bobbin1")
 {
     return {name, std::move(bytes), section, key, textDefault, intDefault};
+}
+
+// The bytes of a file saved as UTF-16 little-endian.
+std::string utf16le(std::u16string_view text)
+{
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
 }
 
 class ProfileParserTable : public ::testing::TestWithParam<ParserCase> {};
@@ -82,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         missing("KeyBeforeAnySection", "Bobbin1=1\n[Machine1]\n"),
         missing("KeyInNextSection", "[Machine1]\n[Machine2]\nBobbin1=1\n"),
         missing("SectionMissing", "[Machine2]\nBobbin1=1\n"), missing("KeyMissing", "[Machine1]\nBobbin2=1\n"),
-        missing("SectionNameIsPrefix", "[Machine10]\nBobbin1=1\n"),
-        missing("OldMacLineEndsAreOneLine", "[Machine1]\rBobbin1=1\r"), missing("EmptyFile", ""),
+        missing("SectionNameIsPrefix", "[Machine10]\nBobbin1=1\n"), missing("EmptyFile", ""),
         missing("BinaryBytes", "\xFF\xFE[\0\x01\x02]\n\x80=\x81\n[\n]]]\n=\n"s),
         found("DigitsThenText", "[Machine1]\nBobbin1=12abc\n", "12abc", 12),
         found("NoDigits", "[Machine1]\nBobbin1=abc\n", "abc", 0),
@@ -97,7 +109,41 @@ INSTANTIATE_TEST_SUITE_P(
         found("JustAboveLongRange", "[Machine1]\nBobbin1=2147483648\n", "2147483648",
               std::numeric_limits<std::int32_t>::min()),
         found("LowestLong", "[Machine1]\nBobbin1=-2147483648\n", "-2147483648",
-              std::numeric_limits<std::int32_t>::min())),
+              std::numeric_limits<std::int32_t>::min()),
+        // Files saved as "Unicode" read as any other; what the single-byte functions cannot hand over is '?'.
+        found("Utf16LittleEndianWithByteOrderMark", utf16le(u"\uFEFF[Machine1]\r\nBobbin1=TRUE\r\n"), "TRUE", 0),
+        found("Utf16LatinOneKeptOthersQuestionMarks",
+              utf16le(u"\uFEFF[Machine1]\nBobbin1=Gr\u00FC\u00DF \u20AC\U0001F600\n"), "Gr\xFC\xDF ??", 0),
+        found("Utf16NamesWithoutLetterCase", utf16le(u"\uFEFF[MACHINE1]\nbobbin1=0x1f\n"), "0x1f", 31),
+        found("Utf16OddLastByteIgnored", utf16le(u"\uFEFF[Machine1]\nBobbin1=5") + "\x01", "5", 5),
+        missing("Utf16WithoutByteOrderMarkIsBytes", utf16le(u"[Machine1]\nBobbin1=1\n")),
+        // Line ends of old tools.
+        found("LoneCrEndsALine", "[Machine1]\rBobbinSym1=4\rBobbin1=1\r", "1", 1),
+        found("MixedLineEnds", "[Machine1]\r\nBobbinSym1=4\rBobbin2=5\nBobbin1=6", "6", 6),
+        found("CrCrLfIsAnEmptyLineBetween", "[Machine1]\r\r\nBobbin1=7\r\r\n", "7", 7),
+        found("CrInsideAValueEndsIt", "[Machine1]\nBobbin1=TR\rUE\n", "TR", 0),
+        // The end-of-file mark of old editors.
+        found("CtrlZAfterTheValue", "[Machine1]\nBobbin1=TRUE\x1A", "TRUE", 0),
+        found("CtrlZThenLineEnd", "[Machine1]\r\nBobbin1=12\x1A\r\n", "12", 12),
+        found("CtrlZAfterBlanks", "[Machine1]\nBobbin1=\"7\" \x1A\x1A", "7", 7),
+        found("CtrlZInsideAValueEndsIt", "[Machine1]\nBobbin1=TR\x1AUE\n", "TR", 0),
+        found("LinesAfterACtrlZStillRead", "[Machine1]\nBobbinSym1=1\x1A\nBobbin1=2\n", "2", 2),
+        found("CtrlZOnlyIsAnEmptyValue", "[Machine1]\nBobbin1=\x1A\n", "", intDefault),
+        // Number prefixes of the platform's string-to-integer conversion.
+        found("Octal", "[Machine1]\nBobbin1=0o17\n", "0o17", 15),
+        found("OctalUpperPrefixStopsAtEight", "[Machine1]\nBobbin1=0O178\n", "0O178", 15),
+        found("Binary", "[Machine1]\nBobbin1=0b101\n", "0b101", 5),
+        found("BinaryUpperPrefixStopsAtTwo", "[Machine1]\nBobbin1=0B1012\n", "0B1012", 5),
+        found("NegativeBinary", "[Machine1]\nBobbin1=-0b11\n", "-0b11", -3),
+        found("BinaryPrefixWithoutDigits", "[Machine1]\nBobbin1=0b\n", "0b", 0),
+        found("HexDigitBIsNoPrefix", "[Machine1]\nBobbin1=0x0b\n", "0x0b", 11),
+        found("LeadingZeroIsDecimal", "[Machine1]\nBobbin1=017\n", "017", 17),
+        // A section name runs up to the last ']' of its line.
+        found("BracketInsideTheSectionName", "[Machine]1]\nBobbin1=3\n", "3", 3, "Machine]1"),
+        missing("DoubleClosingBracket", "[Machine1]]\nBobbin1=4\n"),
+        found("DoubleClosingBracketIsPartOfTheName", "[Machine1]]\nBobbin1=4\n", "4", 4, "Machine1]"),
+        missing("BracketInACommentBehindTheHeader", "[Machine1] ; was [Machine2]\nBobbin1=5\n"),
+        found("BlanksBeforeTheLastBracket", "[ Machine]1 ] x\nBobbin1=8\n", "8", 8, "Machine]1")),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BufferCase {
@@ -151,12 +197,65 @@ TEST(ProfileFile, ReadsTheFileAgainOnEveryCall)
 TEST(ProfileFile, LongLineAndBinaryContentDoNotHideLaterEntries)
 {
     test::TempFolder base;
-    std::string bytes = "[Machine1]\n" + std::string(1 << 20, '\0') + "\n";
+    std::string bytes = "[Machine1]\n" + std::string(profile::maxProfileFileBytes / 2, '\0') + "\n";
     for (int b = 0; b < 256; ++b)
         bytes += static_cast<char>(b);
     bytes += "\nBobbin1=TRUE\n";
     const auto p = base.write("Program.ini", bytes);
     EXPECT_EQ(profile::profileString(p, "Machine1", "Bobbin1", "", 255), "TRUE");
+}
+
+TEST(ProfileFile, FileAboveOneMebibyteIsRefusedNamingItself)
+{
+    test::TempFolder base;
+    const std::string lines = "[Machine1]\r\nBobbin1=TRUE\r\n";
+    const auto atCap = base.write("AtCap.ini", lines + std::string(profile::maxProfileFileBytes - lines.size(), ';'));
+    const auto aboveCap =
+        base.write("AboveCap.ini", lines + std::string(profile::maxProfileFileBytes - lines.size() + 1, ';'));
+
+    EXPECT_EQ(profile::profileString(atCap, "Machine1", "Bobbin1", "", 255), "TRUE");
+    try {
+        profile::profileString(aboveCap, "Machine1", "Bobbin1", "", 255);
+        ADD_FAILURE() << "a file above the cap was read";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.number(), 75);
+        EXPECT_NE(e.description().find(aboveCap.string()), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find("1048577 bytes"), std::string::npos) << e.description();
+    }
+}
+
+TEST(ProfileFiles, ReadEachFileOnceWhileKeptAndAnewAfterwards)
+{
+    test::TempFolder base;
+    const auto p = base.write("Program.ini", "[Machine1]\r\nBobbinSym1=2\r\n");
+    profile::ProfileFiles files;
+    {
+        const profile::ProfileFiles::Keep creation(files);
+        EXPECT_EQ(files.file(p)->integer("Machine1", "BobbinSym1", -1), 2);
+        base.write("Program.ini", "[Machine1]\r\nBobbinSym1=3\r\n");
+        EXPECT_EQ(files.file(p)->integer("Machine1", "BobbinSym1", -1), 2) << "one reading per creation";
+        {
+            const profile::ProfileFiles::Keep nested(files);
+        }
+        EXPECT_EQ(files.file(p)->integer("Machine1", "BobbinSym1", -1), 2) << "kept until the outer creation ends";
+    }
+    EXPECT_EQ(files.file(p)->integer("Machine1", "BobbinSym1", -1), 3);
+    base.write("Program.ini", "[Machine1]\r\nBobbinSym1=4\r\n");
+    EXPECT_EQ(files.file(p)->integer("Machine1", "BobbinSym1", -1), 4) << "outside a creation every call reads";
+}
+
+TEST(ProfileFiles, RefusedFileFailsOncePerCreation)
+{
+    test::TempFolder base;
+    const auto p = base.write("Program.ini", std::string(profile::maxProfileFileBytes + 1, ' '));
+    profile::ProfileFiles files;
+    const profile::ProfileFiles::Keep creation(files);
+
+    EXPECT_THROW(files.file(p), PlatformError);
+    std::shared_ptr<const profile::ProfileParser> again;
+    EXPECT_NO_THROW(again = files.file(p));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->integer("Machine1", "BobbinSym1", -1), -1);
 }
 
 } // namespace

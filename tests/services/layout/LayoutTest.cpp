@@ -273,23 +273,49 @@ TEST_P(EdgeTable, ScalesEdgesAndCutsThemToWholePixels)
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, EdgeTable,
-    ::testing::Values(
-        EdgeCase{"FieldAt800", 800, 15, {8130, 4290, 1500, 525}, {5070, 2505, 930, 300}},
-        EdgeCase{"BobbinPictureAt800", 800, 15, {7515, 2340, 2700, 1650}, {4695, 1365, 1680, 960}},
-        // 1500 x 0.8 / 9.6 is just below 125 in single precision: 124 pixels.
-        EdgeCase{"SinglePrecisionOnTwelveTwips", 1024, 12, {8130, 4290, 1500, 525}, {8124, 4020, 1488, 492}},
-        EdgeCase{"DesignUntouchedOnTwelveTwips", 1280, 12, {8130, 4290, 1500, 525}, {8130, 4290, 1500, 525}},
-        EdgeCase{"DesignUntouched", 1280, 15, {7515, 2340, 2700, 1650}, {7515, 2340, 2700, 1650}}),
+    ::testing::Values(EdgeCase{"FieldAt800", 800, 15, {8130, 4290, 1500, 525}, {5070, 2505, 930, 300}},
+                      EdgeCase{"BobbinPictureAt800", 800, 15, {7515, 2340, 2700, 1650}, {4695, 1365, 1680, 960}},
+                      // Other densities get the same pixels as 15 twips per pixel: 433, 214, 80 and 26 pixels at 1024.
+                      EdgeCase{"FieldAt1024", 1024, 15, {8130, 4290, 1500, 525}, {6495, 3210, 1200, 390}},
+                      EdgeCase{"FieldAt1024OnTwelveTwips", 1024, 12, {8130, 4290, 1500, 525}, {5196, 2568, 960, 312}},
+                      EdgeCase{"FieldAt800OnTenTwips", 800, 10, {8130, 4290, 1500, 525}, {3380, 1670, 620, 200}},
+                      // At the design resolution the design pixels are carried over: 542, 286, 100 and 35.
+                      EdgeCase{"DesignOnTwelveTwips", 1280, 12, {8130, 4290, 1500, 525}, {6504, 3432, 1200, 420}},
+                      EdgeCase{"DesignOnTwentyTwips", 1280, 20, {8130, 4290, 1500, 525}, {10840, 5720, 2000, 700}},
+                      EdgeCase{"DesignUntouched", 1280, 15, {7515, 2340, 2700, 1650}, {7515, 2340, 2700, 1650}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Layout, DesignResolutionWritesNoEdge)
 {
-    resolution(1280, 12);
+    resolution(1280, 15);
     auto t = field();
     screen->clearRecords();
     PosObjekt(ctx, *t, 0, 0, 0, 0, false, 8);
     EXPECT_THAT(screen->writes, IsEmpty());
 }
+
+struct DesignLength {
+    const char* name;
+    float twipsPerPixel;
+    Twips design, screen;
+};
+
+class ScreenTwipsTable : public Layout, public ::testing::WithParamInterface<DesignLength> {};
+
+TEST_P(ScreenTwipsTable, CoverTheSamePixelsAsOnTheDesignDensity)
+{
+    const auto& c = GetParam();
+    resolution(800, c.twipsPerPixel);
+    EXPECT_EQ(screenTwipsX(ctx.resolution, c.design), c.screen);
+    EXPECT_EQ(screenTwipsY(ctx.resolution, c.design), c.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, ScreenTwipsTable,
+                         ::testing::Values(DesignLength{"DesignDensityUnchanged", 15, 949.21875f, 949.21875f},
+                                           DesignLength{"TwelveTwips", 12, 949.21875f, 759.375f},
+                                           DesignLength{"TwentyTwips", 20, 150, 200},
+                                           DesignLength{"UnknownDensityUnchanged", 0, 150, 150}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Layout, GivenEdgesAreSetAsTheyAre)
 {

@@ -173,6 +173,82 @@ TEST_F(PresetDatabaseTest, UnconvertibleValueIsReportedAndTheFieldKeepsItsValue)
     EXPECT_EQ(at(1).offset_or_bitno, 4);
 }
 
+// A row whose column holds what no number reads from, read into a position
+// an earlier read filled from another row.
+struct Unlesbar {
+    const char* name;
+    const char* column;
+    const char* stored; // SQL literal in that column
+};
+void PrintTo(const Unlesbar& u, std::ostream* os)
+{
+    *os << u.name;
+}
+
+class UnreadColumnTest : public PresetDatabaseTest, public ::testing::WithParamInterface<Unlesbar> {};
+
+TEST_P(UnreadColumnTest, WriteBackLeavesTheRowsOwnContentAndWritesTheOtherColumns)
+{
+    const Unlesbar& u = GetParam();
+    add({"M1", "a", std::int32_t{0}, 1.0, 2.0, 3.0, 4.0, std::int32_t{5}});
+    ASSERT_EQ(lies(), 1);
+    sql("DELETE FROM PRESET_DEFS");
+    add({"M1", "b"});
+    sql(std::string("UPDATE PRESET_DEFS SET ") + u.column + " = " + u.stored);
+    const std::vector<Variant> gespeichert = spalte(u.column);
+
+    ASSERT_EQ(lies(), 1);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(INI_Daten_Lesen(ctx, "b", 0), 1);
+    PresetDef& d = at(1);
+    d.offset_or_bitno = 0;
+    d.abs_min = -7;
+    d.abs_max = 7;
+    d.Min = -7;
+    d.Max = 7;
+    d.Pass = 7;
+    INI_Datenbank_Schreiben(ctx, Datei, "alle");
+
+    EXPECT_EQ(reports().size(), 1u) << "the write-back reports nothing";
+    EXPECT_EQ(spalte(u.column), gespeichert);
+    const std::pair<const char*, Variant> geschrieben[] = {{"offset_or_bitno", std::int32_t{0}},
+                                                           {"abs_min", -7.0},
+                                                           {"abs_max", 7.0},
+                                                           {"Min", -7.0},
+                                                           {"Max", 7.0},
+                                                           {"Pass", std::int32_t{7}}};
+    for (const auto& [spaltenName, wert] : geschrieben) {
+        if (std::string_view(spaltenName) != u.column) {
+            EXPECT_EQ(spalte(spaltenName), std::vector<Variant>{wert}) << spaltenName;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, UnreadColumnTest,
+                         ::testing::Values(Unlesbar{"MinNull", "Min", "NULL"}, Unlesbar{"MaxText", "Max", "'high'"},
+                                           Unlesbar{"AbsMinNull", "abs_min", "NULL"},
+                                           Unlesbar{"AbsMaxText", "abs_max", "'twelve'"},
+                                           Unlesbar{"PassText", "Pass", "'nine'"}, Unlesbar{"PassNull", "Pass", "NULL"},
+                                           Unlesbar{"PassOutOfRange", "Pass", "40000"},
+                                           Unlesbar{"OffsetNull", "offset_or_bitno", "NULL"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(PresetDatabaseTest, RecordWhoseNameWasNotReadIsFoundUnderNoName)
+{
+    add({"M1", "a"});
+    add({"M1", "b"});
+    ASSERT_EQ(lies(), 2);
+    sql("UPDATE PRESET_DEFS SET var_name = NULL WHERE var_name = 'a'");
+
+    ASSERT_EQ(lies(), 2);
+    EXPECT_EQ(at(1).var_name, "a") << "the field keeps what it held";
+    EXPECT_EQ(INI_Daten_Lesen(ctx, "a", 0), -1);
+    EXPECT_EQ(INI_Daten_Lesen(ctx, "b", 0), 2);
+    at(1).Max = 1.0;
+    INI_Datenbank_Schreiben(ctx, Datei, "A");
+    EXPECT_EQ(spalte("Max"), (std::vector<Variant>{800.0, 800.0}));
+}
+
 TEST_F(PresetDatabaseTest, RowsBeyondTheThousandthAreReportedAndNotStored)
 {
     std::string insert = "BEGIN;";
