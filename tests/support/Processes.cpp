@@ -217,7 +217,7 @@ std::string Child::output() const
     return s.str();
 }
 
-Broker::Broker() : folder_(freshFolder("dravon38-broker-"))
+Broker::Broker(std::string extraConfig) : folder_(freshFolder("dravon38-broker-")), extraConfig_(std::move(extraConfig))
 {
     // Another test may take the port between our look and the broker's bind: try again then.
     for (int attempt = 0; attempt < 5 && !child_; ++attempt) {
@@ -245,7 +245,7 @@ void Broker::launch()
 {
     const fs::path config = folder_ / "mosquitto.conf";
     std::ofstream(config) << "listener " << port_ << " 127.0.0.1\n"
-                          << "allow_anonymous true\n"
+                          << extraConfig_ << "allow_anonymous true\n"
                           << "persistence false\n"
                           << "log_dest stderr\n";
     auto child = std::make_unique<Child>(std::vector<std::string>{"/usr/sbin/mosquitto", "-c", config.string()}, false);

@@ -62,7 +62,8 @@ private:
 // loopback port, no persistence, anonymous clients.
 class Broker {
 public:
-    Broker();
+    // extraConfig: lines for the listener (TLS files), after its "listener" line.
+    explicit Broker(std::string extraConfig = {});
     ~Broker();
     Broker(const Broker&) = delete;
     Broker& operator=(const Broker&) = delete;
@@ -82,6 +83,7 @@ public:
 private:
     void launch();
     std::filesystem::path folder_;
+    std::string extraConfig_;
     int port_ = 0;
     std::unique_ptr<Child> child_;
 };
