@@ -53,13 +53,13 @@ bool makeCertificates(const std::filesystem::path& dir, const std::string& ca)
 {
     const std::string d = test::quoted(dir.string());
     const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    std::string script = "cd " + d + " && openssl req -x509" + key + " -days 2 -subj /CN=" + ca +
+    std::string script = "(cd " + d + " && openssl req -x509" + key + " -days 2 -subj /CN=" + ca +
                          " -keyout ca.key -out ca.pem && openssl req" + key +
                          " -subj /CN=127.0.0.1 -keyout server.key -out server.csr && "
                          "printf 'subjectAltName=IP:127.0.0.1\\n' > ext && "
                          "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
                          "-extfile ext -out server.pem && chmod 644 server.key";
-    script += " >/dev/null 2>&1";
+    script += ") >/dev/null 2>&1";
     return std::system(script.c_str()) == 0;
 }
 
