@@ -151,7 +151,7 @@ void MqttLink::up()
 
 void MqttLink::down(const std::string& why)
 {
-    linkLost("broker " + why);
+    linkLost(why);
     reports_.reportOnce("link", linkError::LinkLost, "Link " + describe() + " down: " + why);
 }
 

@@ -224,7 +224,8 @@ void MqttSession::run()
         if (failure_)
             end(*failure_);
         else if (rc != MOSQ_ERR_SUCCESS)
-            end((connecting_ ? "the broker can not be reached: " : "connection lost: ") + libraryText(rc, saved));
+            end((connecting_ ? "the broker can not be reached: " : "the connection to the broker was lost: ") +
+                libraryText(rc, saved));
     };
 
     while (!stopping_.load()) {
@@ -286,7 +287,8 @@ void MqttSession::onDisconnect(mosquitto*, void* self, int rc)
 {
     auto* s = static_cast<MqttSession*>(self);
     if (!s->failure_)
-        s->failure_ = rc == 0 ? std::string("disconnected") : "connection lost: " + libraryText(rc, errno);
+        s->failure_ = rc == 0 ? std::string("the broker ended the connection")
+                              : "the connection to the broker was lost: " + libraryText(rc, errno);
 }
 
 void MqttSession::onMessage(mosquitto*, void* self, const mosquitto_message* m)
