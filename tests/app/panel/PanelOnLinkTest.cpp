@@ -58,8 +58,8 @@ TEST_F(APanelOnALink, TakesTheLinkFromTheLinkFileAndRunsWhileTheBrokerIsAway)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
     EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
-    EXPECT_THAT(log(), HasSubstr("has not been received from the machine")) << "the link, not the simulator";
-    EXPECT_THAT(log(), HasSubstr("30011")) << "the link down, reported";
+    EXPECT_THAT(log(), HasSubstr("30011")) << "the link down, reported: the link, not the simulator";
+    EXPECT_THAT(log(), HasSubstr("'Ch1.WR1_T_dravon38<.mWR1_bobine1_durchmax>'")) << "a value that never came";
 }
 
 TEST_F(APanelOnALink, ShowsALinkItCannotMakeAsDownAndSaysWhy)
