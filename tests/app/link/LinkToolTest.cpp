@@ -114,13 +114,13 @@ TEST(TheLinkToolCalledWrongly, SaysHowAndExitsWithTwo)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("dravon38-link ", 0), 0u);
     for (const std::vector<std::string>& wrong : {std::vector<std::string>{"read"},
-                                                 {"--link", "mqtt://127.0.0.1:1"},
-                                                 {"--link", "mqtt://127.0.0.1:1", "sing"},
-                                                 {"--link", "mqtt://127.0.0.1:1", "write", "x"},
-                                                 {"--link", "mqtt://u:p@127.0.0.1:1", "read"},
-                                                 {"--link", "mqtt://127.0.0.1:1", "read", "--machine", "1", "x"},
-                                                 {"--link", "mqtt://127.0.0.1:1", "read", "--for", "1"},
-                                                 {"--link"}}) {
+                                                  {"--link", "mqtt://127.0.0.1:1"},
+                                                  {"--link", "mqtt://127.0.0.1:1", "sing"},
+                                                  {"--link", "mqtt://127.0.0.1:1", "write", "x"},
+                                                  {"--link", "mqtt://u:p@127.0.0.1:1", "read"},
+                                                  {"--link", "mqtt://127.0.0.1:1", "read", "--machine", "1", "x"},
+                                                  {"--link", "mqtt://127.0.0.1:1", "read", "--for", "1"},
+                                                  {"--link"}}) {
         const auto r = test::runProgram(DRAVON38_LINK_TOOL, wrong, work.path());
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_THAT(r.err, HasSubstr("usage:"));
