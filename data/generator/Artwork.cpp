@@ -61,10 +61,7 @@ QFont schrift(double pixels)
 }
 
 // Design geometry of the screen, in twips.
-constexpr float ErsteTrennung = 7350; // left edge of the first bobbin column's separator
-constexpr float TrennBreite = 135;
 constexpr float BandOben = 2340;
-constexpr float BandUnten = 9750; // top of the separator below the tension-arm band
 constexpr float KopfUnten = 1560;
 
 void panel(QPainter& p, QRectF rect, QRgb fill, QRgb border, double radius)
@@ -301,58 +298,20 @@ QImage background(const Resolution& r)
                         r.y(quer3.top + quer3.height) - r.y(BandOben) + 2 * r.y(60));
     panel(p, station, farbe::Tafel, 0xFF98A4B0, rund);
 
-    // The bobbin columns below the picture band, one tint under all four: a
-    // separator hidden with its bobbin leaves no seam behind. The picture band
-    // stays panel-coloured like the picture boxes placed on it, so a bobbin
-    // without pictures looks the same as one whose box is shown.
-    {
-        const float links = ErsteTrennung + TrennBreite;
-        const float rechts = quer1.left + quer1.width;
-        const QRect spalten(r.x(links), r.y(quer1.top), r.x(rechts) - r.x(links), r.y(BandUnten) - r.y(quer1.top));
-        p.setPen(Qt::NoPen);
-        p.setBrush(c(farbe::Spalte));
-        p.drawRect(spalten);
-    }
+    // The tint of each bobbin column comes with the column's separator, so
+    // the background has none: an absent bobbin leaves no empty column.
 
-    // Row stripes from the captions across all columns: setpoint rows light,
-    // actual-value rows tinted, so the eye follows a row to its fields.
-    const float zeilenEnde = quer1.left + quer1.width - 60;
-    const auto streifen = [&](const ControlDesign& caption, float bis, QRgb fill, QRgb border) {
-        const QRectF z(r.x(caption.left) - 2, r.y(caption.top) - 1, r.x(zeilenEnde) - r.x(caption.left) + 2,
-                       r.y(bis) - r.y(caption.top) + 2);
-        panel(p, z, fill, border, rund / 2);
-    };
-    for (int j : {1, 2, 3, 11, 12}) {
-        const ControlDesign& b = design("Beschriftung", j);
-        streifen(b, b.top + b.height, 0xC8FFFFFF, 0x40708090);
-    }
-    for (int j : {1, 11}) {
-        const ControlDesign& ist = design("Istwert", j);
-        const ControlDesign& b = design("BeschriftungIst", j);
-        streifen(b, ist.top + ist.height, 0xFFD0E1EF, 0x60507090);
-    }
-
+    // The bands of the rows and the lamp panel are no part of the background:
+    // the screen draws them with the captions and lamps they belong to, so a
+    // row or a changer the machine does not have leaves nothing behind.
     rolle(p, r);
     pendel(p, r);
 
-    // Changer display on the left, lamps and splice counter on the right.
-    // Both panels reach below the counter's value box, above the footer. The
-    // changer panel's edge runs one pixel outside the cover that hides the
-    // display without a changer, so the covered display reads as a blank panel.
+    // The changer display lies wholly under the cover that hides it on a
+    // machine without a changer; the cover is the screen's base colour.
     const ControlDesign& deckel = design("BobinenwechslerUeberdecken", -1);
-    const ControlDesign& wert91 = design("Istwert", 91);
-    const int oben = r.y(deckel.top) - 1;
-    const int unten = r.y(wert91.top + wert91.height + 60);
-    const QRect abdeckung = placed(r, deckel);
-    panel(p, QRect(abdeckung.left() - 1, oben, abdeckung.width() + 2, unten - oben), farbe::Tafel, 0xFF98A4B0, rund);
+    panel(p, placed(r, deckel), farbe::Tafel, 0xFF98A4B0, rund);
     wechsler(p, r);
-    const ControlDesign& lampe1 = design("Bitfeld", 1);
-    const ControlDesign& text91 = design("BeschriftungIst", 91);
-    const QRect lampen(r.x(lampe1.left) - r.x(150), oben, r.x(text91.left + text91.width + 15) - r.x(lampe1.left - 150),
-                       unten - oben);
-    // Nothing on the lamp panel belongs to the background alone: without a
-    // changer its lamps, captions and counter are hidden and it stays blank.
-    panel(p, lampen, farbe::Tafel, 0xFF98A4B0, rund);
 
     return img;
 }
@@ -748,54 +707,40 @@ namespace {
 // Logical units of the key metafiles: 1000 x 1000 at 1440 per inch, about 67 pixels.
 constexpr int Einheit = 1000;
 
+// The confirm and cancel keys are symbols alone, a tick and a cross: the key's
+// caption below the picture says OK or ESC in the screen's language, once.
 QByteArray schluesselMetafile(bool ok)
 {
     WmfWriter w(QRect(0, 0, Einheit, Einheit), 1440);
     w.window(QRect(0, 0, Einheit, Einheit));
     const QRgb farbe = ok ? 0xFF2E9D4F : 0xFFC62828;
-    const int rahmen = w.pen(0xFF2B3A47, 24);
+    const int rahmen = w.pen(0xFF2B3A47, 28);
     const int grund = w.brush(farbe);
     w.select(rahmen);
     w.select(grund);
-    w.roundRect(QRect(80, 60, 840, 640), 160, 160);
+    w.roundRect(QRect(70, 70, 860, 860), 180, 180);
 
     const int weiss = w.brush(0xFFFFFFFF);
     const int ohneRand = w.pen(0xFFFFFFFF, 0, 5);
     w.select(weiss);
     w.select(ohneRand);
     if (ok) {
-        w.polygon({{250, 370}, {330, 290}, {440, 400}, {680, 160}, {760, 240}, {440, 560}});
+        w.polygon({{210, 520}, {320, 410}, {440, 530}, {690, 250}, {800, 360}, {440, 760}});
     } else {
-        w.polygon({{300, 180},
-                   {500, 320},
-                   {700, 180},
-                   {760, 240},
-                   {580, 380},
-                   {760, 520},
-                   {700, 580},
-                   {500, 440},
-                   {300, 580},
-                   {240, 520},
-                   {420, 380},
-                   {240, 240}});
+        w.polygon({{270, 200},
+                   {500, 400},
+                   {730, 200},
+                   {800, 270},
+                   {600, 500},
+                   {800, 730},
+                   {730, 800},
+                   {500, 600},
+                   {270, 800},
+                   {200, 730},
+                   {400, 500},
+                   {200, 270}});
     }
-    w.select(rahmen);
-    const int hohl = w.brush(0, true);
-    w.select(hohl);
-    w.polyline({{120, 690}, {880, 690}});
 
-    const int schrift = w.font(210, 700, QStringLiteral("Go"));
-    w.select(schrift);
-    w.transparentText();
-    w.textColour(0xFF1B2631);
-    w.textAlign(6 | 24); // centred on the base line
-    if (ok)
-        w.textOut({500, 940}, "OK");
-    else
-        w.extTextOut({500, 940}, "ESC");
-
-    w.remove(schrift);
-    w.remove(hohl);
     w.remove(ohneRand);
     w.remove(weiss);
     w.remove(grund);

@@ -5,8 +5,10 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace dravon38 {
 
@@ -17,6 +19,11 @@ namespace dravon38 {
 // host's variable service included), so it may be destroyed before or after
 // any object of the host. The widget takes the size the screen gives itself
 // (800 x 600, 1024 x 768 or 1280 x 1024 pixels). Nothing it does throws.
+//
+// It takes the keyboard of a panel PC while it has the focus: F1 to F11 press
+// footer keys 1 to 11, the arrow keys and Tab move a focus frame over the
+// setpoint fields that take a press, Enter opens the framed field, and Escape
+// is ESC while a change waits.
 class DRAVON38_EXPORT Dravon38Widget : public QWidget {
 public:
     explicit Dravon38Widget(const ScreenOptions& options = {}, QWidget* parent = nullptr);
@@ -48,6 +55,18 @@ public:
     void releaseFooter(bool release);
     // Redraws the actual values and the changer where the machine's words changed.
     void showActualValues();
+
+    // The footer keys the screen leaves to its host: every key but 4 (limit
+    // editing), and keys 10 and 11 unless they are OK and ESC of a waiting
+    // change (then 11 is the exit key). handler gets the key's number after
+    // the screen has seen the press; without one such keys do nothing.
+    void setHostKeyHandler(std::function<void(int key)> handler);
+    // What footer key `key` (1 to 11) says now, in the screen's language; empty for another number.
+    std::string keyCaption(int key) const;
+    // A text of the screen's language tables by text key ("Panel.ExitQuestion");
+    // the key itself when the tables have no such text, so a host's own words
+    // follow the screen's language.
+    std::string text(std::string_view textKey) const;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -2,7 +2,9 @@
 
 #include "component/ComponentAccess.h"
 #include "component/DefaultPlatform.h"
+#include "component/ScreenKeys.h"
 #include "control/Dravon38.h"
+#include "platform/qt/FooterBar.h"
 #include "platform/qt/QtContainer.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtPictureLoader.h"
@@ -68,6 +70,7 @@ qt::ScreenServices services(ProcessContext& ctx, const std::string& language)
         Prozedur p{procedure, ctx.errors()};
         p([&] { std::rethrow_exception(failure); });
     };
+    s.designFactors = [&ctx] { return QPointF(ctx.resolution.FaktorX, ctx.resolution.FaktorY); };
     return s;
 }
 
@@ -117,6 +120,28 @@ struct Dravon38Widget::Private {
             if (qt::HeaderBand* h = container->header())
                 h->setDesignation(QString::fromStdString(core->MaschinenBez));
         });
+        // Whether operation is permitted is fixed at creation; a locked screen says so before any press.
+        p([&] {
+            container->showOperationLocked(core->BedienFreigabe == 0,
+                                           QString::fromStdString(container->texts().text("Standard.15000")));
+        });
+        // The host hears of the keys the screen leaves to it, after the screen
+        // has seen them, in the state the screen was in at the press.
+        p([&] {
+            Fusszeile* footer = core->Fußzeile.get();
+            if (!footer)
+                return;
+            footer->TasteClick = [this, own = footer->TasteClick](std::int16_t key) {
+                const bool host = core->leavesKeyToHost(key);
+                if (own)
+                    own(key);
+                if (host && hostKey)
+                    hostKey(key);
+            };
+        });
+        keys = std::make_unique<ScreenKeys>(*container, *core);
+        q->installEventFilter(keys.get());
+        q->setFocusPolicy(Qt::StrongFocus);
     }
 
     // Runs a step of the host's call; no failure leaves the widget.
@@ -130,6 +155,8 @@ struct Dravon38Widget::Private {
     std::string language;
     std::unique_ptr<qt::QtContainer> container;
     std::unique_ptr<Dravon38> core;
+    std::unique_ptr<ScreenKeys> keys;
+    std::function<void(int)> hostKey;
     bool inResize = false;
 };
 
@@ -150,6 +177,8 @@ Dravon38Widget::Dravon38Widget(std::unique_ptr<Private> p, QWidget* parent) : QW
 
 Dravon38Widget::~Dravon38Widget()
 {
+    d->keys.reset();
+    d->hostKey = nullptr;
     d->guarded("Dravon38Widget.Destroy", [&] { d->core->UserControl_Terminate(); });
     // The component goes before its container and its context.
     d->core.reset();
@@ -204,6 +233,26 @@ void Dravon38Widget::releaseFooter(bool release)
 void Dravon38Widget::showActualValues()
 {
     d->guarded("Dravon38Widget.showActualValues", [&] { d->core->Werteanzeigen(); });
+}
+
+void Dravon38Widget::setHostKeyHandler(std::function<void(int key)> handler)
+{
+    d->hostKey = std::move(handler);
+}
+
+std::string Dravon38Widget::keyCaption(int key) const
+{
+    const qt::FooterKey* k = d->container->footer() ? d->container->footer()->key(key) : nullptr;
+    return k ? k->caption().toStdString() : std::string();
+}
+
+std::string Dravon38Widget::text(std::string_view textKey) const
+{
+    try {
+        return d->container->texts().text(textKey);
+    } catch (...) {
+        return std::string(textKey);
+    }
 }
 
 void Dravon38Widget::showEvent(QShowEvent* e)

@@ -17,6 +17,26 @@ constexpr double BeschriftungSchrift = 18;
 constexpr double WertSchrift = 15.75;
 constexpr Twips Spalte = 2910; // distance between two bobbin columns
 
+// The bands of the rows reach from the captions to just inside the station's right edge.
+constexpr Twips ZeilenAnfang = 2445;
+constexpr Twips ZeilenEnde = 18975;
+// The screen's base colour below the station and the changer display (&HBBGGRR).
+constexpr std::int32_t Bildschirmgrund = 0xE2DCD6;
+
+ControlDesign::Backdrop band(ControlDesign::Backdrop::Look look, Twips top, Twips bottom)
+{
+    return {look, ZeilenAnfang, top, ZeilenEnde - ZeilenAnfang, bottom - top};
+}
+
+// The tint of bobbin column n from top to bottom: from its separator to the
+// next one, or to the station's edge for the last.
+ControlDesign::Backdrop spaltenTon(int n, Twips top, Twips bottom)
+{
+    const Twips links = 7350 + (n - 1) * Spalte + 135;
+    const Twips rechts = n < 4 ? 7350 + n * Spalte : 165 + 18870;
+    return {ControlDesign::Backdrop::Look::Column, links, top, rechts - links, bottom - top};
+}
+
 ControlDesign box(Kind kind, std::string name, int index, Twips l, Twips t, Twips w, Twips h, bool visible = false)
 {
     ControlDesign d;
@@ -92,8 +112,13 @@ std::vector<ControlDesign> entwerfen()
         {{7395, 12390}, {7710, 12240}, {8115, 12030}, {8520, 11835}, {8835, 11670}}};
     for (int i = 0; i < 5; ++i)
         v.push_back(image("WechslerIst", i + 21, kette3[i].first, kette3[i].second, 255, 270));
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= 5; ++k) {
         v.push_back(image("Bitfeld", k, 12000, 10020 + (k - 1) * 600, 525, 525));
+        // The lamps, their captions and the splice counter stand on one panel,
+        // shown with the first lamp: there only with a changer.
+        if (k == 1)
+            v.back().backdrop = {ControlDesign::Backdrop::Look::Panel, 11850, 9945, 7185, 3645};
+    }
 
     v.push_back(line("Line1", 1230, 4560, 2385, 4560));
     v.push_back(line("Line2", 1230, 5220, 2370, 5220));
@@ -102,6 +127,9 @@ std::vector<ControlDesign> entwerfen()
         const Twips l = 8355 + (n - 1) * Spalte;
         v.push_back(label(variables::fieldIndex(n, 1), l, 5685, 1200, 525, "0"));
         v.push_back(label(variables::fieldIndex(n, 11), l, 7215, 1200, 525, "0"));
+        // A column's tint in the tension-arm band comes with the arm's actual
+        // value: a bobbin without a tension arm leaves its part of the band blank.
+        v.back().backdrop = spaltenTon(n, 6900, 9750);
     }
     v.push_back(label(91, 12030, 13095, 525, 525, "00"));
 
@@ -111,9 +139,15 @@ std::vector<ControlDesign> entwerfen()
         v.push_back(feld(i + 1, 165, querTop[i], 18870, 135, i < 2));
     constexpr std::array<Twips, 3> laengsTop = {2340, 4155, 7005};
     constexpr std::array<Twips, 3> laengsHoehe = {1740, 2775, 2775};
-    for (int n = 1; n <= 4; ++n)
-        for (int i = 0; i < 3; ++i)
+    for (int n = 1; n <= 4; ++n) {
+        for (int i = 0; i < 3; ++i) {
             v.push_back(feld(n * 10 + i + 1, 7350 + (n - 1) * Spalte, laengsTop[i], 135, laengsHoehe[i], n == 1));
+            // A bobbin's column is tinted in the diameter band with its
+            // separator there: an absent bobbin leaves no empty column.
+            if (i == 1)
+                v.back().backdrop = spaltenTon(n, querTop[0], querTop[1] + 135);
+        }
+    }
 
     // Bobbin pictures with their two symbols.
     for (int n = 1; n <= 4; ++n) {
@@ -125,10 +159,17 @@ std::vector<ControlDesign> entwerfen()
     // Captions and setpoint fields.
     constexpr std::array<std::pair<int, const char*>, 5> zeilen = {
         {{1, "@Dravon38.11"}, {2, "@Dravon38.12"}, {3, "@Dravon38.14"}, {11, "@Dravon38.21"}, {12, "@Dravon38.22"}}};
-    for (const auto& [j, key] : zeilen)
-        v.push_back(text("Beschriftung", j, 2445, sollwertZeile(j), 4830, 525, key));
-    v.push_back(text("BeschriftungIst", 1, 2445, 5610, 4830, 450, "@Dravon38.13"));
-    v.push_back(text("BeschriftungIst", 11, 2445, 7140, 4830, 450, "@Dravon38.23"));
+    // Each row's band comes and goes with its caption: a row the machine does not have leaves no band.
+    using Look = ControlDesign::Backdrop::Look;
+    for (const auto& [j, key] : zeilen) {
+        v.push_back(text("Beschriftung", j, ZeilenAnfang, sollwertZeile(j), 4830, 525, key));
+        v.back().backdrop = band(Look::SetpointRow, sollwertZeile(j), sollwertZeile(j) + 525);
+    }
+    // Actual-value rows: the band reaches down over the values below the caption.
+    v.push_back(text("BeschriftungIst", 1, ZeilenAnfang, 5610, 4830, 450, "@Dravon38.13"));
+    v.back().backdrop = band(Look::ActualRow, 5610, 5685 + 525);
+    v.push_back(text("BeschriftungIst", 11, ZeilenAnfang, 7140, 4830, 450, "@Dravon38.23"));
+    v.back().backdrop = band(Look::ActualRow, 7140, 7215 + 525);
     for (int k = 1; k <= 5; ++k)
         v.push_back(text("BeschriftungIst", 80 + k, 12840, 10020 + (k - 1) * 600, 6180, 525, ""));
     v.push_back(text("BeschriftungIst", 91, 12840, 13020, 6180, 525, "@Dravon38.41"));
@@ -146,7 +187,9 @@ std::vector<ControlDesign> entwerfen()
     // Covers over the left part of the bands and over the changer display.
     v.push_back(box(Kind::PictureBox, "BobinenUeberDecken", -1, 165, 4215, 2310, 2640));
     v.push_back(box(Kind::PictureBox, "PendelUeberDecken", -1, 165, 7080, 2310, 2640));
+    // Without a changer its display goes entirely: the cover is the screen's base colour.
     v.push_back(box(Kind::PictureBox, "BobinenwechslerUeberdecken", -1, 120, 9945, 9540, 3645, true));
+    v.back().backColor = Bildschirmgrund;
 
     // Header band, title, footer and the two dialogs on top.
     v.push_back(box(Kind::Header, "Header", -1, 0, 0, 19200, 1560, true));

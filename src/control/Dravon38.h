@@ -76,6 +76,11 @@ public:
     void IniEingabe_LostFocus();
     void Fußzeile_TasteClick(std::int16_t Taste);
 
+    // Whether a click on footer key Taste, in the state the screen is in now,
+    // is one the screen leaves to its host: every key but 4, and keys 10 and
+    // 11 unless they are OK and ESC of a waiting change.
+    bool leavesKeyToHost(std::int16_t Taste) const;
+
     // Members, in declaration order, with their creation values.
     VbArray<PresetDef, 1, 90> Presets;
     VbArray<FooterTaste, 1, 10> FooterTasten;

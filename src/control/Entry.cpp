@@ -16,6 +16,12 @@ constexpr int slotOf(int k)
     return (k - 1) % 20 + 1;
 }
 
+// Bobbin n of field index k.
+constexpr int bobbinOf(int k)
+{
+    return (k - 1) / 20 + 1;
+}
+
 // Diameter and cut-length limits are edited in tenths.
 constexpr double Zehntel = 10;
 
@@ -61,6 +67,11 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
         // Bobbins 1 and 2 get the dialog on the right, bobbins 3 and 4 on the left.
         p([&] { Eingabemaske->Left(screenTwipsX(a, Index <= 32 ? 14100 * faktorX : 8250 * faktorX)); });
         p([&] { Eingabemaske->EingabeFeld(&Sollwert(Index)); });
+        // The dialog names what is edited: the bobbin, and the row's caption with its unit.
+        p([&] {
+            Eingabemaske->Caption("@" + OcxName + "." + std::to_string(bobbinOf(Index)),
+                                  Beschriftung(slotOf(Index)).TextKey());
+        });
         p([&] { Eingabemaske->Aktiv(true); });
         p([&] { Eingabemaske->Visible(true); });
         p([&] { FußzeileFreigabe(false); });

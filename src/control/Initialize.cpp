@@ -9,6 +9,7 @@
 #include "services/Prozedur.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -205,6 +206,20 @@ void Dravon38::UserControl_Initialize()
         p([&] { Line1->Y2(2655); });
         p([&] { Line2->Y1(3045); });
         p([&] { Line2->Y2(3045); });
+    } else if (p.test([&] { return a.Aufloesung != 1280; })) {
+        // Elsewhere the marks are scaled like every other child, cut to whole
+        // pixels of the design density (the screen's own density follows
+        // below): left at their design twips they would run across the bobbin
+        // picture and the diameter caption, far below the rows they mark.
+        const auto skaliere = [](Twips t, float faktor) {
+            return std::floor(t * faktor / DesignTwipsPerPixel) * DesignTwipsPerPixel;
+        };
+        for (SingleControl<Line>* l : {&Line1, &Line2}) {
+            p([&] { (*l)->X1(skaliere((*l)->X1(), a.FaktorX)); });
+            p([&] { (*l)->X2(skaliere((*l)->X2(), a.FaktorX)); });
+            p([&] { (*l)->Y1(skaliere((*l)->Y1(), a.FaktorY)); });
+            p([&] { (*l)->Y2(skaliere((*l)->Y2(), a.FaktorY)); });
+        }
     }
 
     // Lines are not placed by PosObjekt: their design twips become twips of

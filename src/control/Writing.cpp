@@ -142,4 +142,20 @@ void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
     }
 }
 
+bool Dravon38::leavesKeyToHost(std::int16_t Taste) const
+{
+    switch (Taste) {
+    case 4:
+        // Limit editing is the screen's own.
+        return false;
+    case 10:
+    case 11:
+        // OK and ESC while a change waits; otherwise key 10 does nothing here
+        // and key 11 is the exit key.
+        return !AenderungOffen && !EingabeAktiv;
+    default:
+        return Taste >= 1 && Taste <= 11;
+    }
+}
+
 } // namespace dravon38

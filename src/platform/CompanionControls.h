@@ -43,7 +43,13 @@ public:
     virtual bool Aktiv() const = 0;
     virtual void Aktiv(bool a) = 0;
     // The field whose value the dialog edits; nullptr clears it. Not owned.
+    // A changed value the dialog puts into the field gets the mark colour
+    // (MarkedTextColour).
     virtual void EingabeFeld(VWSVarIn* feld) = 0;
+    // Text keys of the field's bobbin ("@Dravon38.2") and of its row caption,
+    // which names the setpoint and its unit ("@Dravon38.11"); the dialog shows
+    // them as its title. Empty keys: no title.
+    virtual void Caption(std::string_view bobbinKey, std::string_view captionKey) = 0;
 
     std::function<void()> EingabeAenderung;
     std::function<void()> Eingabefertig;

@@ -44,6 +44,25 @@ struct ControlDesign {
     // Line coordinates.
     Twips x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     std::int32_t interval = 0; // timer interval in ms
+    // Picture box BackColor (&HBBGGRR): what a cover shows; -1: the panel colour.
+    std::int32_t backColor = -1;
+
+    // A panel drawn behind the control and shown and hidden with it, in twips
+    // of the design grid: the band of a row behind its caption, the lamp panel
+    // behind the first lamp. What the configuration hides thus leaves no
+    // empty band or frame on the background.
+    struct Backdrop {
+        enum class Look {
+            None,
+            SetpointRow, // a light band from the caption across the bobbin columns
+            ActualRow,   // a tinted band, for a row of actual values
+            Column,      // the tint of a bobbin column below the picture band
+            Panel        // a framed panel
+        };
+        Look look = Look::None;
+        Twips left = 0, top = 0, width = 0, height = 0;
+    };
+    Backdrop backdrop;
 };
 
 } // namespace dravon38

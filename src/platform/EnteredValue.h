@@ -2,7 +2,14 @@
 
 #include <dravon38/Variant.h>
 
+#include <cstdint>
+
 namespace dravon38 {
+
+// The text colour a dialog gives a field it has put a changed value into:
+// dark green (&H8000), which the component keeps until the change is written
+// or discarded and then turns back to black.
+inline constexpr std::int32_t MarkedTextColour = 0x8000;
 
 // What an operator's entry does to a setpoint field: the value the field gets
 // and whether it counts as a change (which turns footer keys 10 and 11 into

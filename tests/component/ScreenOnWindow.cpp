@@ -31,6 +31,7 @@ Screen::Screen(const ScreenSettings& s)
     settings.fileBase = base.path();
     settings.messages = nullptr;
     settings.variables = variables;
+    settings.operationPermitted = s.operationPermitted ? -1 : 0;
     Platform platform = defaultPlatform(settings);
     platform.pictureLoader = [] { return std::make_unique<qt::QtPictureLoader>(); };
     platform.messageBox = [this] {

@@ -37,6 +37,7 @@ struct ScreenSettings {
     std::string language = "en";
     bool rightToLeft = false;
     int accessLevel = 5;
+    bool operationPermitted = true;
 };
 
 // The screen as the panel runs it: a copy of the demo file base, the

@@ -187,12 +187,12 @@ private:
 // A process on the demo file base with the machine simulator, recording what the
 // screen asked for and what it complained about.
 struct DemoProcess {
-    explicit DemoProcess(int machine = 1, int resolution = 1280)
+    explicit DemoProcess(int machine = 1, int resolution = 1280, int accessLevel = 5)
     {
         SimulatorSettings s;
         s.machineNr = machine;
         s.resolution = resolution;
-        s.accessLevel = 5;
+        s.accessLevel = accessLevel;
         simulator = std::make_unique<MachineSimulator>(store, s);
         DefaultSettings d;
         d.fileBase = Base;
@@ -400,6 +400,79 @@ TEST_P(DemoLanguage, CoversEveryTextKeyAndFitsTheFieldsAtEveryResolution)
 
 INSTANTIATE_TEST_SUITE_P(Languages, DemoLanguage, ::testing::Values("en", "de", "ar"),
                          [](const auto& info) { return std::string(info.param); });
+
+// What the machine configuration can hide is no part of the background: the
+// bands of the rows, the tint of the columns and the lamp panel are drawn with
+// their controls, and the changer display lies wholly under its cover, which is
+// the screen's base colour.
+class DemoResolution : public ::testing::TestWithParam<int> {};
+
+TEST_P(DemoResolution, BackgroundHoldsNothingTheConfigurationHides)
+{
+    const int res = GetParam();
+    const Aufloesung& a = resolution(res);
+    const QImage bmp(QString::fromStdString(below("Dravon38\\Dravon38_" + std::to_string(res) + ".bmp").string()));
+    ASSERT_FALSE(bmp.isNull());
+    const auto at = [&](float x, float y) { return bmp.pixelColor(a.x(x), a.y(y)); };
+    const ControlDesign& deckel = design("BobinenwechslerUeberdecken", -1);
+    const QColor grund =
+        QColor(deckel.backColor & 0xFF, (deckel.backColor >> 8) & 0xFF, (deckel.backColor >> 16) & 0xFF);
+    const QColor tafel = at(17000, 2800); // the picture band of bobbin 4, panel colour
+
+    EXPECT_EQ(at(15000, 11500), grund) << "the lamp panel is no part of the background";
+    EXPECT_EQ(at(deckel.left - 30, 11500), grund) << "nothing of the changer display outside its cover";
+    EXPECT_EQ(at(9700, 11500), grund);
+    for (int j : {1, 3, 11, 12})
+        EXPECT_EQ(at(17000, design("Beschriftung", j).top + 260), tafel) << "band of row " << j;
+    EXPECT_EQ(at(17000, 5900), tafel) << "band of the actual diameters";
+    EXPECT_EQ(at(9000, 9500), tafel) << "tint of bobbin column 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, DemoResolution, ::testing::Values(800, 1024, 1280),
+                         [](const auto& info) { return "At" + std::to_string(info.param); });
+
+// The demo preset file gives the setpoints different access levels, so that
+// operators of different levels see different screens.
+struct LevelCase {
+    const char* name;
+    int level;
+    bool diameters, cutLength, tensionArm;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DemoLevels : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(DemoLevels, ReleaseTheSetpointsOfTheOperatorsLevel)
+{
+    const LevelCase& c = GetParam();
+    DemoProcess process{1, 1280, c.level};
+    MemoryContainer host;
+    Dravon38 screen{*process.ctx, host};
+    screen.UserControl_Initialize();
+    screen.UserControl_Show();
+    for (int n = 1; n <= 4; ++n) {
+        const int base = (n - 1) * 20;
+        for (int j : {1, 2})
+            EXPECT_EQ(screen.Sollwert(base + j).Enabled(), c.diameters) << base + j;
+        EXPECT_EQ(screen.Sollwert(base + 3).Enabled(), c.cutLength) << base + 3;
+        for (int j : {11, 12})
+            EXPECT_EQ(screen.Sollwert(base + j).Enabled(), c.tensionArm) << base + j;
+    }
+    screen.UserControl_Terminate();
+    EXPECT_TRUE(process.reports.empty()) << join(process.reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DemoLevels,
+                         ::testing::Values(LevelCase{"Level0NothingIsReleased", 0, false, false, false},
+                                           LevelCase{"Level2Diameters", 2, true, false, false},
+                                           LevelCase{"Level3AlsoTheCutLength", 3, true, true, false},
+                                           LevelCase{"Level4AlsoTheTensionArm", 4, true, true, true},
+                                           LevelCase{"Level5Everything", 5, true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace dravon38

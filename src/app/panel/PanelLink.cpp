@@ -44,6 +44,19 @@ bool PanelLink::hasValues(int machine) const
     }
 }
 
+std::unique_ptr<MemoryVariableStore> PanelLink::snapshot() const
+{
+    auto all = std::make_unique<MemoryVariableStore>();
+    for (const std::string& name : variables->panel().names())
+        all->set(name, variables->panel().value(name));
+    for (const std::string& name : link->cache().names()) {
+        Variant v;
+        if (link->cache().read(name, v))
+            all->set(name, std::move(v));
+    }
+    return all;
+}
+
 std::optional<PanelLink> connectPanel(const PanelOptions& options, Fehlermelder& reporter, std::string& error)
 {
     LinkSettings settings;

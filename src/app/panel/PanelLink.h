@@ -22,6 +22,8 @@ struct PanelLink {
 
     // The link is up and the station of the machine numbered so has sent its first setpoint.
     bool hasValues(int machine) const;
+    // The panel's own variables and every value the link holds, as they stand.
+    std::unique_ptr<MemoryVariableStore> snapshot() const;
 };
 
 // Nullopt when the panel runs on the embedded simulator: no --link and no

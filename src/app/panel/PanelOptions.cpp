@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 namespace dravon38::panel {
 
 namespace {
@@ -27,6 +29,20 @@ std::string defaultFileBase(const std::filesystem::path& program, const std::str
     return buildTree;
 }
 
+std::vector<std::string> availableLanguages(const std::string& base)
+{
+    std::vector<std::string> codes;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(base) / "Languages";
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& file = it->path();
+        if (file.extension() == ".ini" && it->is_regular_file(ec))
+            codes.push_back(file.stem().string());
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
 bool isRightToLeft(const std::string& language)
 {
     return language == "ar" || language == "he" || language == "fa" || language == "ur";
@@ -46,14 +62,17 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
                                         QStringLiteral("PX"), QStringLiteral("1024"));
     const QCommandLineOption level(QStringLiteral("access-level"), QStringLiteral("Operator access level 0 to 9."),
                                    QStringLiteral("N"), QStringLiteral("5"));
-    const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("Language code (en, de, ar)."),
-                                      QStringLiteral("CODE"), QStringLiteral("en"));
+    const QCommandLineOption language(
+        QStringLiteral("language"),
+        QStringLiteral("Language code, one of the tables in the file base's Languages folder (en, de, ar)."),
+        QStringLiteral("CODE"), QStringLiteral("en"));
     const QCommandLineOption locked(QStringLiteral("operation-locked"), QStringLiteral("Operation not permitted."));
     const QCommandLineOption fullscreen(QStringLiteral("fullscreen"), QStringLiteral("Fill the screen."));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Write the screen as PNG to FILE and exit."),
                                         QStringLiteral("FILE"));
-    const QCommandLineOption ticks(QStringLiteral("ticks"), QStringLiteral("Refresh ticks before the screenshot."),
+    const QCommandLineOption ticks(QStringLiteral("ticks"),
+                                   QStringLiteral("Refresh ticks before the screenshot, 0 to 10000 (default 4)."),
                                    QStringLiteral("N"), QStringLiteral("4"));
     const QCommandLineOption key(QStringLiteral("press-key"),
                                  QStringLiteral("Before the screenshot: click footer key N (repeatable)."),
@@ -61,19 +80,29 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     const QCommandLineOption field(QStringLiteral("press-field"),
                                    QStringLiteral("Before the screenshot: press setpoint field K."),
                                    QStringLiteral("K"));
+    const QCommandLineOption type(QStringLiteral("type"),
+                                  QStringLiteral("Before the screenshot: type these keys, by name and space-separated "
+                                                 "(\"Tab Right Return 5 8 0 Return F10\")."),
+                                  QStringLiteral("KEYS"));
+    const QCommandLineOption dump(QStringLiteral("dump-variables"),
+                                  QStringLiteral("At exit write every process variable of the machine to FILE."),
+                                  QStringLiteral("FILE"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
     const QCommandLineOption link(QStringLiteral("link"),
                                   QStringLiteral("Run against the machines on a broker instead of the embedded "
                                                  "simulator (also Url in Parameter\\Link.ini)."),
                                   QStringLiteral("mqtt://HOST:PORT"));
-    parser.addOptions(
-        {base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field, version, link});
+    parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field,
+                       type, dump, version, link});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();
         return std::nullopt;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        error = parser.helpText().toStdString();
+        // Parsed before the application exists, the help cannot know the program's name by itself.
+        error = parser.helpText()
+                    .replace(QStringLiteral("<executable_name>"), QStringLiteral("dravon38-panel"))
+                    .toStdString();
         return std::nullopt;
     }
     PanelOptions o;
@@ -87,7 +116,7 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     const auto a = wholeNumber(parser.value(level), 0, 9);
     const auto t = wholeNumber(parser.value(ticks), 0, 10000);
     if (!m || !a || !t || !r || (*r != 800 && *r != 1024 && *r != 1280)) {
-        error = "--machine takes 1 to 4, --resolution 800, 1024 or 1280, --access-level 0 to 9, --ticks 0 or more";
+        error = "--machine takes 1 to 4, --resolution 800, 1024 or 1280, --access-level 0 to 9, --ticks 0 to 10000";
         return std::nullopt;
     }
     o.machine = *m;
@@ -95,6 +124,15 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     o.accessLevel = *a;
     o.ticks = *t;
     o.language = parser.value(language).toStdString();
+    // A language without tables would show raw text keys. A file base without
+    // any tables is still run (its log reports the missing file).
+    if (const auto codes = availableLanguages(o.base);
+        !codes.empty() && std::find(codes.begin(), codes.end(), o.language) == codes.end()) {
+        error = "--language '" + o.language + "' has no tables in " + o.base + "/Languages; available:";
+        for (const std::string& c : codes)
+            error += " " + c;
+        return std::nullopt;
+    }
     o.operationLocked = parser.isSet(locked);
     o.fullscreen = parser.isSet(fullscreen);
     o.screenshot = parser.value(screenshot).toStdString();
@@ -107,6 +145,10 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
         }
         o.pressKeys.push_back(*n);
     }
+    for (const QString& keys : parser.values(type))
+        for (const QString& k : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            o.typeKeys.push_back(k.toStdString());
+    o.dumpVariables = parser.value(dump).toStdString();
     if (parser.isSet(field)) {
         const auto k = wholeNumber(parser.value(field), 1, 72);
         if (!k) {

@@ -21,9 +21,14 @@ struct PanelOptions {
     bool fullscreen = false;
     std::string screenshot; // empty: run interactively
     int ticks = 4;          // refresh ticks before the picture
-    // Before the picture: footer keys clicked, in order, then a setpoint field pressed (0: none).
+    // Before the picture: footer keys clicked, in order, then a setpoint field pressed (0: none),
+    // then keys typed on the keyboard by name ("F10", "Tab", "Return", "5").
     std::vector<int> pressKeys;
     int pressField = 0;
+    std::vector<std::string> typeKeys;
+    // At exit every process variable of the machine goes to this file, one
+    // "name=value" line each (empty: none).
+    std::string dumpVariables;
     bool version = false; // print the version and exit
     // The machine link ("mqtt://HOST:PORT"); empty: the link file's Url, and
     // without one the embedded simulator.
@@ -31,9 +36,14 @@ struct PanelOptions {
 };
 
 // Parses the command line (arguments[0] is the program); nullopt with
-// error set when an option is unknown or its value is out of range.
+// error set when an option is unknown or its value is out of range, and
+// with the help text for --help.
 std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, const std::string& defaultBase,
                                               std::string& error);
+
+// The language codes the file base has tables for: the names of the files
+// "Languages/<code>.ini" below it, sorted; none when it has no such folder.
+std::vector<std::string> availableLanguages(const std::string& base);
 
 // Right-to-left languages of the language files.
 bool isRightToLeft(const std::string& language);

@@ -1,8 +1,10 @@
 // dravon38-panel: the bobbin-station screen on its own window, against the
 // embedded machine simulator or the machines behind a link, and a file base.
+#include "PanelHost.h"
 #include "PanelLink.h"
 #include "PanelOptions.h"
 #include "PanelWindow.h"
+#include "VariableDump.h"
 
 #include <dravon38/Dravon38Widget.h>
 
@@ -13,6 +15,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -33,6 +37,36 @@ bool hasDisplay()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// Types one key by its name ("F10", "Tab", "Return", "5") on the widget that
+// has the keyboard; false when the name is no key.
+bool typeKey(QWidget& window, const std::string& name)
+{
+    const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name), QKeySequence::PortableText);
+    if (sequence.count() != 1)
+        return false;
+    const QKeyCombination combination = sequence[0];
+    const QString text = name.size() == 1 ? QString::fromStdString(name) : QString();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.focusWidget();
+    if (!target)
+        target = &window;
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(), text);
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers(), text);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// The machine's variables go to the file asked for; a failure is said, and the exit status shows it.
+int dumped(const MemoryVariableStore& store, const std::string& file, int status)
+{
+    std::string error;
+    if (file.empty() || panel::dumpVariables(store, file, error))
+        return status;
+    std::cerr << error << '\n';
+    return status == 0 ? 1 : status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,8 +82,12 @@ int main(int argc, char** argv)
     const auto options = panel::parsePanelOptions(
         arguments, panel::defaultFileBase(program, DRAVON38_INSTALLED_FILEBASE, DRAVON38_DEMO_FILEBASE), error);
     if (!options) {
-        std::cerr << error << '\n';
-        return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h")) ? 0 : 2;
+        if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+            std::cout << error;
+            return 0;
+        }
+        std::cerr << "dravon38-panel: " << error << '\n';
+        return 2;
     }
     if (options->version) {
         std::cout << "dravon38-panel " DRAVON38_VERSION "\n";
@@ -113,9 +151,11 @@ int main(int argc, char** argv)
     // A window of its own has the panel's size; full screen it may be larger.
     if (!options->fullscreen)
         window.setFixedSize(panelSize);
+    panel::PanelHost host(window, *screen, [&app] { app.quit(); });
 
     if (picture) {
         window.show();
+        screen->setFocus();
         for (int i = 0; i < options->ticks; ++i) {
             if (!linked)
                 simulator.advance(std::chrono::milliseconds(500));
@@ -134,13 +174,19 @@ int main(int argc, char** argv)
                 QCoreApplication::sendEvent(field, &press);
             }
         }
+        for (const std::string& key : options->typeKeys) {
+            if (!typeKey(window, key)) {
+                std::cerr << "dravon38-panel: --type: no such key '" << key << "'\n";
+                return 2;
+            }
+        }
         QCoreApplication::processEvents();
         if (!window.grab().save(QString::fromStdString(options->screenshot), "PNG")) {
             std::cerr << "cannot write " << options->screenshot << '\n';
             return 1;
         }
         std::cout << options->screenshot << '\n';
-        return 0;
+        return dumped(linked ? *linked->snapshot() : *store, options->dumpVariables, 0);
     }
 
     // The machine runs on the wall clock, in small steps.
@@ -158,5 +204,7 @@ int main(int argc, char** argv)
         window.showFullScreen();
     } else
         window.show();
-    return app.exec();
+    screen->setFocus();
+    const int status = app.exec();
+    return dumped(linked ? *linked->snapshot() : *store, options->dumpVariables, status);
 }

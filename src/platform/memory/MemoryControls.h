@@ -181,21 +181,32 @@ public:
               [&] { return std::string(f ? std::string(dynamic_cast<MemoryChild*>(f)->id()) : "Nothing"); });
         feld_ = f;
     }
+    void Caption(std::string_view bobbinKey, std::string_view captionKey) override
+    {
+        wrote("Caption", [&] { return std::string(bobbinKey) + " " + std::string(captionKey); });
+        bobbinKey_ = std::string(bobbinKey);
+        captionKey_ = std::string(captionKey);
+    }
     // Plays the operator entering v and confirming, as the dialog on screen
-    // does: the field gets the entered value, a change is announced, then the
-    // entry is finished. What a field or handler throws reaches the caller.
+    // does: the field gets the entered value, and a changed one its mark
+    // colour, a change is announced, then the entry is finished. What a field
+    // or handler throws reaches the caller.
     void enter(double v)
     {
         if (feld_) {
             const EnteredValue e = enteredValue(feld_->Value(), v);
             feld_->Value(e.value);
-            if (e.changed && EingabeAenderung)
-                EingabeAenderung();
+            if (e.changed) {
+                feld_->ForeColor(MarkedTextColour);
+                if (EingabeAenderung)
+                    EingabeAenderung();
+            }
         }
         if (Eingabefertig)
             Eingabefertig();
     }
     VWSVarIn* feld_ = nullptr;
+    std::string bobbinKey_, captionKey_;
 
 private:
     bool aktiv_ = false;

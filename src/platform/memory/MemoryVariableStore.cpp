@@ -2,6 +2,8 @@
 
 #include "platform/PlatformError.h"
 
+#include <algorithm>
+
 namespace dravon38 {
 
 namespace {
@@ -26,6 +28,16 @@ void MemoryVariableStore::set(std::string_view name, Variant value)
 bool MemoryVariableStore::has(std::string_view name) const noexcept
 {
     return values_.find(name) != values_.end();
+}
+
+std::vector<std::string> MemoryVariableStore::names() const
+{
+    std::vector<std::string> n;
+    n.reserve(values_.size());
+    for (const auto& [name, v] : values_)
+        n.push_back(name);
+    std::sort(n.begin(), n.end());
+    return n;
 }
 
 const Variant& MemoryVariableStore::value(std::string_view name) const

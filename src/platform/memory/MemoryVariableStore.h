@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace dravon38 {
 
@@ -26,6 +27,8 @@ public:
     // Seeds or replaces a value without telling onWrite (the machine's own side).
     void set(std::string_view name, Variant value);
     bool has(std::string_view name) const noexcept;
+    // The names of every variable held, sorted.
+    std::vector<std::string> names() const;
     // The held value; throws PlatformError naming the variable when there is none.
     const Variant& value(std::string_view name) const;
 

@@ -4,6 +4,7 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/ScreenWidgets.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,6 +14,8 @@
 namespace dravon38::qt {
 
 namespace {
+
+constexpr int Margin = 6;
 
 std::optional<double> limit(const QString& text)
 {
@@ -50,8 +53,14 @@ InputDialog::InputDialog(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     styleAsDialog(*this);
 
     auto* box = new QVBoxLayout(this);
-    box->setContentsMargins(6, 6, 6, 6);
+    box->setContentsMargins(Margin, Margin, Margin, Margin);
     box->setSpacing(4);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("Eingabemaske_Titel"));
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setWordWrap(true);
+    // Room for glyphs that reach past their advance, such as a final Arabic letter.
+    title_->setContentsMargins(2, 0, 2, 0);
     value_ = new QLabel(this);
     value_->setObjectName(QStringLiteral("Eingabemaske_Wert"));
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -69,12 +78,17 @@ InputDialog::InputDialog(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     keypad_->key = [this](char k) { press(k); };
     keypad_->accepted = [this] { accept(); };
     keypad_->cancelled = [this] { cancel(); };
-    // The keypad gets most of the height: its keys are what a finger hits.
+    // The keypad keeps the finger size of its keys; the texts share the rest.
+    auto* limits = new QHBoxLayout;
+    limits->setSpacing(6);
+    limits->addWidget(lowerLabel_);
+    limits->addStretch(1);
+    limits->addWidget(upperLabel_);
+    box->addWidget(title_, 2);
     box->addWidget(value_, 3);
-    box->addWidget(upperLabel_, 1);
-    box->addWidget(lowerLabel_, 1);
+    box->addLayout(limits, 1);
     box->addWidget(reason_, 2);
-    box->addWidget(keypad_, 16);
+    box->addWidget(keypad_, 0, Qt::AlignHCenter | Qt::AlignBottom);
 }
 
 void InputDialog::begin(const QString& value, const QString& lower, const QString& upper)
@@ -82,10 +96,25 @@ void InputDialog::begin(const QString& value, const QString& lower, const QStrin
     entry_.start(value.trimmed().toStdString());
     lower_ = limit(lower);
     upper_ = limit(upper);
+    title_->clear();
     lowerLabel_->setText(texts_.lower + QStringLiteral(" ") + lower.trimmed());
     upperLabel_->setText(texts_.upper + QStringLiteral(" ") + upper.trimmed());
     reason_->clear();
     refresh();
+}
+
+void InputDialog::setTitle(const QString& bobbin, const QString& caption)
+{
+    QStringList lines;
+    for (const QString& part : {bobbin, caption})
+        if (!part.trimmed().isEmpty())
+            lines << part.trimmed();
+    title_->setText(lines.join(QLatin1Char('\n')));
+}
+
+QString InputDialog::title() const
+{
+    return title_->text();
 }
 
 QString InputDialog::reason() const
@@ -140,8 +169,19 @@ void InputDialog::keyPressEvent(QKeyEvent* e)
         press(k);
 }
 
+void InputDialog::fitKeys()
+{
+    // Keys of the screen's finger size, never wider than the dialog leaves room for.
+    QSize key = fingerKeySize(parentWidget() ? parentWidget()->size() : size());
+    const int room = contentsRect().width() - 2 * Margin;
+    key.setWidth(
+        std::min(key.width(), (room - (KeypadWidget::columns - 1) * KeypadWidget::spacing) / KeypadWidget::columns));
+    keypad_->setKeySize(key);
+}
+
 void InputDialog::resizeEvent(QResizeEvent*)
 {
+    fitKeys();
     const int h = std::max(40, height());
     QFont big = designFont(1);
     big.setPixelSize(std::clamp(h / 18, 10, 36));
@@ -151,6 +191,10 @@ void InputDialog::resizeEvent(QResizeEvent*)
     lowerLabel_->setFont(small);
     upperLabel_->setFont(small);
     reason_->setFont(small);
+    // What is edited reads from an arm's length.
+    QFont title = designFont(1);
+    title.setPixelSize(std::clamp(h / 26, 10, 22));
+    title_->setFont(title);
 }
 
 } // namespace dravon38::qt

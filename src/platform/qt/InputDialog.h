@@ -12,17 +12,23 @@ class QLabel;
 
 namespace dravon38::qt {
 
-// The setpoint input dialog on screen: the value being typed, the field's
-// lower and upper input limit, the reason a value was refused, and a keypad.
-// Enter or OK accepts a value inside the limits, Esc or cancel keeps the old
-// one; the keys act on the dialog only and never reach the screen behind it.
+// The setpoint input dialog on screen: what is edited (bobbin, setpoint and
+// unit), the value being typed, the field's lower and upper input limit, the
+// reason a value was refused, and a keypad with keys of the screen's finger
+// size. Enter or OK accepts a value inside the limits, Esc or cancel keeps the
+// old one; the keys act on the dialog only and never reach the screen behind it.
 class InputDialog : public QFrame {
 public:
     InputDialog(QWidget* parent, DialogTexts texts);
 
     // Starts an entry on a field showing value with the given limits (texts as
     // the field holds them; an empty or unreadable limit does not restrict).
+    // The title is cleared.
     void begin(const QString& value, const QString& lower, const QString& upper);
+    // What is edited, shown above the value: the bobbin and the setpoint's
+    // caption with its unit, each on its own line; empty parts are left out.
+    void setTitle(const QString& bobbin, const QString& caption);
+    QString title() const;
 
     // The accepted number, inside the limits.
     std::function<void(double)> accepted;
@@ -41,10 +47,12 @@ protected:
 
 private:
     void refresh();
+    void fitKeys();
 
     DialogTexts texts_;
     KeypadEntry entry_;
     std::optional<double> lower_, upper_;
+    QLabel* title_;
     QLabel* value_;
     QLabel* lowerLabel_;
     QLabel* upperLabel_;

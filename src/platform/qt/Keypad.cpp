@@ -66,7 +66,7 @@ KeypadWidget::KeypadWidget(QWidget* parent, const QString& prefix) : QWidget(par
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(4);
+    grid->setSpacing(spacing);
     const char* rows[4][3] = {{"7", "8", "9"}, {"4", "5", "6"}, {"1", "2", "3"}, {"-", "0", "."}};
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 3; ++c) {
@@ -101,10 +101,7 @@ KeypadWidget::KeypadWidget(QWidget* parent, const QString& prefix) : QWidget(par
             accepted();
     });
     grid->addWidget(ok, 4, 2);
-    for (int r = 0; r < 5; ++r)
-        grid->setRowStretch(r, 1);
-    for (int c = 0; c < 3; ++c)
-        grid->setColumnStretch(c, 1);
+    setKeySize(QSize(40, 32));
 }
 
 QPushButton* KeypadWidget::button(const QString& name, const QString& text)
@@ -113,8 +110,6 @@ QPushButton* KeypadWidget::button(const QString& name, const QString& text)
     b->setObjectName(name);
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRepeat(false);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    b->setMinimumSize(8, 8);
     return b;
 }
 
@@ -128,14 +123,30 @@ void KeypadWidget::setCaptions(const QString& ok, const QString& cancel)
     }
 }
 
-void KeypadWidget::resizeEvent(QResizeEvent*)
+QSize KeypadWidget::sizeFor(QSize key)
 {
+    return QSize(columns * key.width() + (columns - 1) * spacing, rows * key.height() + (rows - 1) * spacing);
+}
+
+void KeypadWidget::setKeySize(QSize k)
+{
+    k = k.expandedTo(QSize(8, 8));
+    if (k == keySize_)
+        return;
+    keySize_ = k;
     // Key labels grow with the keys so that they read well at every panel size.
-    const int keyHeight = std::max(8, (height() - 16) / 5);
     QFont f = designFont(1);
-    f.setPixelSize(std::clamp(keyHeight * 2 / 5, 8, 40));
-    for (QPushButton* b : findChildren<QPushButton*>())
+    f.setPixelSize(std::clamp(k.height() * 2 / 5, 8, 40));
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setFixedSize(k);
         b->setFont(f);
+    }
+    setFixedSize(sizeFor(k));
+}
+
+QSize fingerKeySize(QSize screen)
+{
+    return QSize(screen.width() * 1200 / 19200, screen.height() * 1080 / 15360).expandedTo(QSize(8, 8));
 }
 
 } // namespace dravon38::qt

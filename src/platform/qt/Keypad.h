@@ -36,6 +36,10 @@ private:
 // that holds them keeps it.
 class KeypadWidget : public QWidget {
 public:
+    static constexpr int rows = 5;
+    static constexpr int columns = 3;
+    static constexpr int spacing = 4;
+
     KeypadWidget(QWidget* parent, const QString& prefix);
 
     std::function<void(char)> key;
@@ -43,12 +47,21 @@ public:
     std::function<void()> cancelled;
 
     void setCaptions(const QString& ok, const QString& cancel);
-
-protected:
-    void resizeEvent(QResizeEvent*) override;
+    // Every key gets this size; the keypad is then exactly as large as its keys.
+    void setKeySize(QSize key);
+    QSize keySize() const noexcept { return keySize_; }
+    // The keypad's size for keys of the given size.
+    static QSize sizeFor(QSize key);
 
 private:
     QPushButton* button(const QString& name, const QString& text);
+    QSize keySize_;
 };
+
+// The size of a keypad key on a screen of the given size in pixels: 1200 x
+// 1080 twips of the 19200 x 15360 design grid, scaled like the screen (50 x 42
+// at 800 x 600, 80 x 72 at 1280 x 1024). Both entry dialogs use it, so their
+// keys are the same size.
+QSize fingerKeySize(QSize screen);
 
 } // namespace dravon38::qt

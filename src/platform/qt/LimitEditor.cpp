@@ -22,6 +22,8 @@ namespace dravon38::qt {
 
 namespace {
 
+constexpr int Margin = 6;
+
 QString number(double v)
 {
     return QString::fromStdString(convert::formatNumber(v));
@@ -35,7 +37,7 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     styleAsDialog(*this);
 
     auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(6, 6, 6, 6);
+    outer->setContentsMargins(Margin, Margin, Margin, Margin);
     outer->setSpacing(6);
     auto* left = new QGridLayout;
     left->setSpacing(4);
@@ -43,6 +45,8 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     heading_ = new QLabel(this);
     heading_->setObjectName(QStringLiteral("IniEingabe_Titel"));
     heading_->setContentsMargins(3, 0, 3, 0);
+    // A long caption wraps rather than pushing the keypad out of the editor.
+    heading_->setWordWrap(true);
     left->addWidget(heading_, 0, 0, 1, 2);
     left->setRowStretch(0, 1);
     const std::array<QString, 3> names = {QStringLiteral("IniEingabe_Min"), QStringLiteral("IniEingabe_Max"),
@@ -68,6 +72,7 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     }
     absolute_ = new QLabel(this);
     absolute_->setObjectName(QStringLiteral("IniEingabe_Absolut"));
+    absolute_->setWordWrap(true);
     reason_ = new QLabel(this);
     reason_->setObjectName(QStringLiteral("IniEingabe_Grund"));
     reason_->setWordWrap(true);
@@ -84,7 +89,19 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     keypad_->key = [this](char k) { press(k); };
     keypad_->accepted = [this] { accept(); };
     keypad_->cancelled = [this] { cancel(); };
-    outer->addWidget(keypad_, 4);
+    // The keys are those of the input dialog's keypad, in the same places.
+    outer->addWidget(keypad_, 0, Qt::AlignTop);
+    keypad_->setKeySize(keySize());
+}
+
+QSize LimitEditor::keySize() const
+{
+    return fingerKeySize(parentWidget() ? parentWidget()->size() : size());
+}
+
+int LimitEditor::neededHeight() const
+{
+    return KeypadWidget::sizeFor(keySize()).height() + 2 * Margin + 2 * frameWidth();
 }
 
 void LimitEditor::begin(double lower, double upper, double level, double absMin, double absMax, double unitFactor,
@@ -221,6 +238,7 @@ void LimitEditor::focusOutEvent(QFocusEvent* e)
 
 void LimitEditor::resizeEvent(QResizeEvent*)
 {
+    keypad_->setKeySize(keySize());
     const int h = std::max(40, height());
     QFont f = designFont(1);
     f.setPixelSize(std::clamp(h / 14, 8, 26));

@@ -38,6 +38,9 @@ public:
     // Focus left the editor (raised after the focus change has completed).
     std::function<void()> focusLost;
 
+    // The height the editor needs for keys of the screen's finger size.
+    int neededHeight() const;
+
     void select(Row row);
     Row selected() const noexcept { return selected_; }
     QString rowText(Row row) const;
@@ -55,6 +58,7 @@ protected:
 private:
     void commitRow();
     void refresh();
+    QSize keySize() const;
     // The value of a row in the field's unit: as typed, else as given.
     std::optional<double> unitValue(Row row) const;
 

@@ -1,7 +1,9 @@
 #include "platform/qt/QtContainer.h"
 
+#include <QMouseEvent>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dravon38::qt {
@@ -25,9 +27,39 @@ int px(Twips t, float per)
 
 } // namespace
 
+// A press on the surface, outside every child that takes it, goes to the field
+// whose cell holds it.
+class QtContainer::SurfacePresses : public QObject {
+public:
+    explicit SurfacePresses(QtContainer& c) : c_(c) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseButtonPress || o != c_.host_.data())
+            return false;
+        auto* m = static_cast<QMouseEvent*>(e);
+        const QPoint at = m->position().toPoint();
+        const int k = c_.fieldAt(at);
+        FieldWidget* f = k ? c_.field(k) : nullptr;
+        if (!f)
+            return false;
+        // The field hears of the press at its nearest point.
+        const QRect r = f->geometry();
+        const QPoint inside(std::clamp(at.x(), r.left(), r.right()), std::clamp(at.y(), r.top(), r.bottom()));
+        f->press(inside - r.topLeft(), m);
+        return true;
+    }
+
+private:
+    QtContainer& c_;
+};
+
 QtContainer::QtContainer(QWidget* host, ScreenServices services)
-    : host_(host), services_(std::move(services)), scale_(screenScale(*host))
+    : host_(host), services_(std::move(services)), scale_(screenScale(*host)),
+      presses_(std::make_unique<SurfacePresses>(*this))
 {
+    host->installEventFilter(presses_.get());
     if (!services_.texts)
         services_.texts = std::make_shared<LanguageTexts>();
     dialogTexts_ = DialogTexts::from(*services_.texts);
@@ -53,12 +85,14 @@ std::unique_ptr<dravon38::Header> QtContainer::createHeader(const ControlDesign&
 
 std::unique_ptr<Fusszeile> QtContainer::createFusszeile(const ControlDesign& d)
 {
-    return std::make_unique<QtFusszeile>(host_, d, scale_, services_.texts, services_.pictures, services_.report);
+    auto f = std::make_unique<QtFusszeile>(host_, d, scale_, services_.texts, services_.pictures, services_.report);
+    footer_ = f->widget();
+    return f;
 }
 
 std::unique_ptr<dravon38::Eingabemaske> QtContainer::createEingabemaske(const ControlDesign& d)
 {
-    return std::make_unique<QtEingabemaske>(host_, d, scale_, dialogTexts_, services_.report);
+    return std::make_unique<QtEingabemaske>(host_, d, scale_, dialogTexts_, services_.report, services_.texts);
 }
 
 std::unique_ptr<dravon38::IniEingabe> QtContainer::createIniEingabe(const ControlDesign& d)
@@ -68,17 +102,45 @@ std::unique_ptr<dravon38::IniEingabe> QtContainer::createIniEingabe(const Contro
 
 std::unique_ptr<dravon38::Feld> QtContainer::createFeld(const ControlDesign& d)
 {
-    return std::make_unique<QtFeld>(host_, d, scale_);
+    auto f = withBackdrop(std::make_unique<QtFeld>(host_, d, scale_), d);
+    neighbours_.emplace_back(f->widget());
+    return f;
 }
 
 std::unique_ptr<VWSVarIn> QtContainer::createVarIn(const ControlDesign& d)
 {
-    return std::make_unique<QtVarIn>(host_, d, scale_, services_.report);
+    auto f = std::make_unique<QtVarIn>(host_, d, scale_, services_.report);
+    fields_[d.index] = f->widget();
+    return f;
+}
+
+template <class C> std::unique_ptr<C> QtContainer::withBackdrop(std::unique_ptr<C> c, const ControlDesign& d)
+{
+    using Look = ControlDesign::Backdrop::Look;
+    const ControlDesign::Backdrop& b = d.backdrop;
+    if (b.look == Look::None || !host_)
+        return c;
+    const BackdropWidget::Look look = b.look == Look::SetpointRow ? BackdropWidget::Look::SetpointRow
+                                      : b.look == Look::ActualRow ? BackdropWidget::Look::ActualRow
+                                      : b.look == Look::Column    ? BackdropWidget::Look::Column
+                                                                  : BackdropWidget::Look::Panel;
+    auto* w = new BackdropWidget(host_, look, QRectF(b.left, b.top, b.width, b.height), services_.designFactors);
+    w->setObjectName(widgetName(d) + QStringLiteral("_Backdrop"));
+    // Above the background and below every control, each above those made
+    // before it (a row's band above its column's tint).
+    backdrops_.emplace_back(w);
+    for (auto it = backdrops_.rbegin(); it != backdrops_.rend(); ++it)
+        if (*it)
+            (*it)->lower();
+    if (background_)
+        background_->lower();
+    c->setBackdrop(w);
+    return c;
 }
 
 std::unique_ptr<VWSIndex> QtContainer::createIndex(const ControlDesign& d)
 {
-    return std::make_unique<QtIndex>(host_, d, scale_, services_.texts);
+    return withBackdrop(std::make_unique<QtIndex>(host_, d, scale_, services_.texts), d);
 }
 
 std::unique_ptr<VWSLangSelect> QtContainer::createLangSelect(const ControlDesign&)
@@ -88,7 +150,9 @@ std::unique_ptr<VWSLangSelect> QtContainer::createLangSelect(const ControlDesign
 
 std::unique_ptr<Label> QtContainer::createLabel(const ControlDesign& d)
 {
-    return std::make_unique<QtLabel>(host_, d, scale_);
+    auto l = withBackdrop(std::make_unique<QtLabel>(host_, d, scale_), d);
+    neighbours_.emplace_back(l->widget());
+    return l;
 }
 
 std::unique_ptr<Image> QtContainer::createImage(const ControlDesign& d, PictureBox* parent)
@@ -100,7 +164,7 @@ std::unique_ptr<Image> QtContainer::createImage(const ControlDesign& d, PictureB
             throw PlatformError(errorNumber::ObjectNotSet, "Object variable not set");
         on = box->widget();
     }
-    return std::make_unique<QtImage>(on, d, scale_);
+    return withBackdrop(std::make_unique<QtImage>(on, d, scale_), d);
 }
 
 std::unique_ptr<PictureBox> QtContainer::createPictureBox(const ControlDesign& d)
@@ -154,6 +218,70 @@ void QtContainer::Picture(const dravon38::Picture& p)
 {
     if (background_)
         background_->setPicture(drawable(p), QSize(p.widthPx, p.heightPx));
+}
+
+void QtContainer::showOperationLocked(bool locked, const QString& why)
+{
+    if (header_)
+        header_->setLockNotice(locked ? why : QString());
+    for (const auto& [k, f] : fields_)
+        if (f)
+            f->setOperationLocked(locked);
+}
+
+void QtContainer::pressFooterKey(int n)
+{
+    if (FooterKey* key = footer_ ? footer_->key(n) : nullptr; key && key->isEnabled())
+        key->click();
+}
+
+FieldWidget* QtContainer::field(int index) const
+{
+    const auto it = fields_.find(index);
+    return it == fields_.end() ? nullptr : it->second.data();
+}
+
+bool QtContainer::takesPress(const FieldWidget* w) const
+{
+    return w && host_ && w->isVisibleTo(host_) && w->isEnabled();
+}
+
+int QtContainer::fieldAt(QPoint point) const
+{
+    std::vector<QRect> around;
+    for (const auto& [k, f] : fields_)
+        if (f)
+            around.push_back(f->geometry());
+    for (const QPointer<QWidget>& n : neighbours_)
+        if (n)
+            around.push_back(n->geometry());
+    for (const auto& [k, f] : fields_)
+        if (takesPress(f) && fieldCell(f->geometry(), around).contains(point))
+            return k;
+    return 0;
+}
+
+void QtContainer::moveFieldFocus(FocusMove move)
+{
+    std::vector<FocusTarget> targets;
+    for (const auto& [k, f] : fields_)
+        if (takesPress(f))
+            targets.push_back({k, f->geometry()});
+    const int next = nextFocus(targets, focused_, move);
+    if (FieldWidget* old = field(focused_); old && next != focused_)
+        old->setFocusFrame(false);
+    focused_ = next;
+    if (FieldWidget* now = field(focused_))
+        now->setFocusFrame(true);
+}
+
+bool QtContainer::pressFocusedField()
+{
+    FieldWidget* f = field(focused_);
+    if (!takesPress(f))
+        return false;
+    f->press(f->rect().center());
+    return true;
 }
 
 } // namespace dravon38::qt

@@ -4,6 +4,7 @@
 #include "platform/EnteredValue.h"
 #include "platform/qt/QtFonts.h"
 
+#include <QApplication>
 #include <QtGlobal>
 
 #include <cmath>
@@ -101,7 +102,7 @@ void QtVarIn::ForeColor(Farbe c)
 void QtVarIn::Enabled(bool e)
 {
     enabled_ = e;
-    // The look of a locked field is its text colour, which the component sets.
+    // A locked field is drawn as locked; its text colour is the component's.
     if (w().isEnabled() != e)
         w().setEnabled(e);
 }
@@ -229,6 +230,8 @@ void QtImage::Picture(const dravon38::Picture& p)
 QtPictureBox::QtPictureBox(QWidget* parent, const ControlDesign& d, ScreenScale s)
     : QtChild(new PictureWidget(parent, true), d, s)
 {
+    if (d.backColor >= 0)
+        w().setFill(toColor(d.backColor));
 }
 
 void QtPictureBox::Picture(const dravon38::Picture& p)
@@ -377,11 +380,41 @@ void QtFusszeile::TasteBild(std::uint8_t taste, std::string_view relativerName)
     k.setPicture(drawable(p), QSize(p.widthPx, p.heightPx));
 }
 
+// ---- Dialogs
+
+void EditedField::mark(VWSVarIn* field)
+{
+    auto* ours = dynamic_cast<QtVarIn*>(field);
+    FieldWidget* widget = ours ? ours->widget() : nullptr;
+    if (widget == widget_.data())
+        return;
+    if (widget_)
+        widget_->setEditing(false);
+    widget_ = widget;
+    if (widget)
+        widget->setEditing(true);
+}
+
+void showDialog(QWidget& dialog, bool visible)
+{
+    if (visible) {
+        dialog.setVisible(true);
+        dialog.raise();
+        return;
+    }
+    // Qt moves the focus on as the dialog goes; whether it had it is asked before.
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == &dialog || dialog.isAncestorOf(focus));
+    dialog.setVisible(false);
+    if (QWidget* screen = dialog.parentWidget(); screen && hadFocus)
+        screen->setFocus(Qt::OtherFocusReason);
+}
+
 // ---- Input dialog
 
 QtEingabemaske::QtEingabemaske(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts,
-                               FailureReport report)
-    : QtChild(new InputDialog(parent, texts), d, s), report_(std::move(report))
+                               FailureReport report, std::shared_ptr<const LanguageTexts> captions)
+    : QtChild(new InputDialog(parent, texts), d, s), report_(std::move(report)), captions_(std::move(captions))
 {
     w().accepted = [this](double v) { accepted(v); };
     w().cancelled = [this] { raiseEvent(report_, "QtEingabemaske.Eingabefertig", Eingabefertig); };
@@ -390,19 +423,28 @@ QtEingabemaske::QtEingabemaske(QWidget* parent, const ControlDesign& d, ScreenSc
 void QtEingabemaske::EingabeFeld(VWSVarIn* feld)
 {
     feld_ = feld;
+    edited_.mark(visible_ ? feld : nullptr);
     if (!feld)
         return;
     w().begin(displayText(feld->Value()), QString::fromStdString(feld->LowerLimit()),
               QString::fromStdString(feld->UpperLimit()));
 }
 
+void QtEingabemaske::Caption(std::string_view bobbinKey, std::string_view captionKey)
+{
+    const auto text = [&](std::string_view key) {
+        return captions_ && !key.empty() ? QString::fromStdString(captions_->text(key)) : QString();
+    };
+    w().setTitle(text(bobbinKey), text(captionKey));
+}
+
 void QtEingabemaske::Visible(bool v)
 {
-    QtChild::Visible(v);
-    if (v) {
-        w().raise();
+    visible_ = v;
+    showDialog(w(), v);
+    edited_.mark(v ? feld_ : nullptr);
+    if (v)
         w().setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void QtEingabemaske::accepted(double v)
@@ -423,8 +465,15 @@ void QtEingabemaske::accepted(double v)
             reportFailure(report_, "QtEingabemaske.EingabeFeld", std::current_exception());
             e.changed = false;
         }
-        if (e.changed)
+        if (e.changed) {
+            // The changed value waits for OK or ESC: dark green until then.
+            try {
+                feld_->ForeColor(MarkedTextColour);
+            } catch (...) {
+                reportFailure(report_, "QtEingabemaske.EingabeFeld", std::current_exception());
+            }
             raiseEvent(report_, "QtEingabemaske.EingabeAenderung", EingabeAenderung);
+        }
     }
     raiseEvent(report_, "QtEingabemaske.Eingabefertig", Eingabefertig);
 }
@@ -435,6 +484,8 @@ QtIniEingabe::QtIniEingabe(QWidget* parent, const ControlDesign& d, ScreenScale 
                            std::shared_ptr<const LanguageTexts> captions, FailureReport report)
     : QtChild(new LimitEditor(parent, texts), d, s), report_(std::move(report)), captions_(std::move(captions))
 {
+    // The base placed the widget before this class could say how large it is drawn.
+    place();
     w().accepted = [this](double lower, double upper, double level) {
         min_ = lower;
         max_ = upper;
@@ -478,11 +529,30 @@ void QtIniEingabe::SetFocus()
     w().setFocus(Qt::OtherFocusReason);
 }
 
+QRect QtIniEingabe::drawnRect(const QRect& placed) const
+{
+    QRect r = placed;
+    const LimitEditor* editor = widget();
+    if (!editor)
+        return r;
+    r.setHeight(std::max(r.height(), editor->neededHeight()));
+    // Never below the screen's bottom edge.
+    if (const QWidget* screen = editor->parentWidget(); screen && r.bottom() >= screen->height())
+        r.moveBottom(screen->height() - 1);
+    return r;
+}
+
+void QtIniEingabe::EingabeFeld(VWSVarIn* feld)
+{
+    feld_ = feld;
+    edited_.mark(visible_ ? feld : nullptr);
+}
+
 void QtIniEingabe::Visible(bool v)
 {
-    QtChild::Visible(v);
-    if (v)
-        w().raise();
+    visible_ = v;
+    showDialog(w(), v);
+    edited_.mark(v ? feld_ : nullptr);
 }
 
 } // namespace dravon38::qt

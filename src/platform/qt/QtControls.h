@@ -69,7 +69,11 @@ public:
         place();
         widget->setVisible(d.visible);
     }
-    ~QtChild() override { delete widget_.data(); }
+    ~QtChild() override
+    {
+        delete widget_.data();
+        delete backdrop_.data();
+    }
 
     Twips Left() const override { return left_; }
     void Left(Twips v) override { setEdge(left_, v); }
@@ -84,9 +88,19 @@ public:
     {
         visible_ = v;
         w().setVisible(v);
+        if (backdrop_)
+            backdrop_->setVisible(v);
     }
 
     W* widget() const noexcept { return widget_.data(); }
+    // The panel drawn behind this control, shown and hidden with it; owned by the host.
+    void setBackdrop(BackdropWidget* b)
+    {
+        backdrop_ = b;
+        if (b)
+            b->setVisible(visible_);
+    }
+    BackdropWidget* backdrop() const noexcept { return backdrop_.data(); }
 
 protected:
     W& w() const
@@ -105,11 +119,14 @@ protected:
     int px(Twips t, float perPixel) const { return static_cast<int>(std::lround(t / perPixel)); }
     void place()
     {
-        const QRect r(px(left_, scale_.x), px(top_, scale_.y), std::max(0, px(width_, scale_.x)),
-                      std::max(0, px(height_, scale_.y)));
+        const QRect r = drawnRect(QRect(px(left_, scale_.x), px(top_, scale_.y), std::max(0, px(width_, scale_.x)),
+                                        std::max(0, px(height_, scale_.y))));
         if (widget_ && widget_->geometry() != r)
             widget_->setGeometry(r);
     }
+    // Where the widget of a control placed at `placed` is drawn: there, unless
+    // a control needs more room than its design gives it.
+    virtual QRect drawnRect(const QRect& placed) const { return placed; }
 
     ScreenScale scale_;
     Twips left_, top_, width_, height_;
@@ -117,6 +134,7 @@ protected:
 
 private:
     QPointer<W> widget_;
+    QPointer<BackdropWidget> backdrop_;
 };
 
 class QtVarIn final : public QtChild<VWSVarIn, FieldWidget> {
@@ -278,28 +296,53 @@ private:
     std::array<std::string, 12> pictureNames_;
 };
 
+// The field a dialog is open on, drawn as the one being edited for as long as
+// the dialog shows it.
+class EditedField {
+public:
+    // Marks field (a field of this screen; anything else is not drawn) and unmarks the one before.
+    void mark(VWSVarIn* field);
+    void clear() { mark(nullptr); }
+
+private:
+    QPointer<FieldWidget> widget_;
+};
+
+// Shows or hides a dialog; hiding gives the keyboard back to the screen the
+// dialog stood on, if the dialog had it.
+void showDialog(QWidget& dialog, bool visible);
+
+// The input dialog. While it is shown, the field it is open on is drawn as
+// the one being edited; a changed value it puts into the field gets the mark
+// colour. Focus goes back to the screen when it is hidden.
 class QtEingabemaske final : public QtChild<Eingabemaske, InputDialog> {
 public:
+    // captions resolve the text keys given with Caption(); none shows no title.
     QtEingabemaske(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts,
-                   FailureReport report = {});
+                   FailureReport report = {}, std::shared_ptr<const LanguageTexts> captions = nullptr);
     bool Aktiv() const override { return aktiv_; }
     void Aktiv(bool a) override { aktiv_ = a; }
     void EingabeFeld(VWSVarIn* feld) override;
+    void Caption(std::string_view bobbinKey, std::string_view captionKey) override;
     void Visible(bool v) override;
 
 private:
     void accepted(double v);
     FailureReport report_;
+    std::shared_ptr<const LanguageTexts> captions_;
     VWSVarIn* feld_ = nullptr;
+    EditedField edited_;
     bool aktiv_ = false;
 };
 
+// The limit editor; like the input dialog it draws its field as the one
+// edited while it is shown and gives the keyboard back when it is hidden.
 class QtIniEingabe final : public QtChild<IniEingabe, LimitEditor> {
 public:
     // captions resolve the text key given with Caption(); none shows no heading.
     QtIniEingabe(QWidget* parent, const ControlDesign& d, ScreenScale s, const DialogTexts& texts,
                  std::shared_ptr<const LanguageTexts> captions = nullptr, FailureReport report = {});
-    void EingabeFeld(VWSVarIn* feld) override { feld_ = feld; }
+    void EingabeFeld(VWSVarIn* feld) override;
     void AbsolutMin(double v) override { absMin_ = v; }
     void AbsolutMax(double v) override { absMax_ = v; }
     double GrenzeMin() const override { return min_; }
@@ -317,10 +360,17 @@ public:
     void SetFocus() override;
     void Visible(bool v) override;
 
+protected:
+    // The editor's keys are as large as the input dialog's; where its design
+    // height is too low for them it reaches further down, over the footer,
+    // which is locked while it is open.
+    QRect drawnRect(const QRect& placed) const override;
+
 private:
     FailureReport report_;
     std::shared_ptr<const LanguageTexts> captions_;
     VWSVarIn* feld_ = nullptr;
+    EditedField edited_;
     double absMin_ = 0, absMax_ = 0, min_ = 0, max_ = 0;
     double unitFactor_ = 1;
     std::string caption_;

@@ -10,6 +10,7 @@
 #include <QTimerEvent>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dravon38::qt {
@@ -48,17 +49,21 @@ namespace {
 // of 15 twips per pixel, where the layout's pixels come from.
 constexpr double designDpi = 96;
 
-// A frame one device pixel wide on the outermost device pixels of r, at any
-// scale: with a fractional one (1.25) a one-unit outline would straddle
-// device pixels and lose edges. At a scale of 1 these are r's own edge pixels.
-void drawPixelFrame(QPainter& p, const QRectF& r, const QColor& colour)
+// A frame on the outermost device pixels of r, at any scale: with a
+// fractional one (1.25) a one-unit outline would straddle device pixels and
+// lose edges. A width of 1 is one device pixel at every scale; a wider frame
+// is its width in units, rounded to whole device pixels. At a scale of 1
+// these are r's own edge pixels.
+void drawPixelFrame(QPainter& p, const QRectF& r, const QColor& colour, int width = 1)
 {
     const QTransform toDevice = p.deviceTransform();
     bool invertible = false;
     const QTransform fromDevice = toDevice.inverted(&invertible);
     if (!invertible || toDevice.isRotating()) {
-        p.setPen(colour);
-        p.drawRect(r.adjusted(0, 0, -1, -1));
+        for (int i = 0; i < width; ++i) {
+            p.setPen(colour);
+            p.drawRect(r.adjusted(i, i, -1 - i, -1 - i));
+        }
         return;
     }
     // The device pixels whose centres lie inside r.
@@ -69,12 +74,13 @@ void drawPixelFrame(QPainter& p, const QRectF& r, const QColor& colour)
     const int bottom = static_cast<int>(std::ceil(d.bottom() - 0.5)) - 1;
     if (right < left || bottom < top)
         return;
+    const int w = width <= 1 ? 1 : std::max(1, static_cast<int>(std::lround(width * toDevice.m11())));
     p.save();
     p.setWorldTransform(fromDevice, true);
-    p.fillRect(QRect(left, top, right - left + 1, 1), colour);
-    p.fillRect(QRect(left, bottom, right - left + 1, 1), colour);
-    p.fillRect(QRect(left, top, 1, bottom - top + 1), colour);
-    p.fillRect(QRect(right, top, 1, bottom - top + 1), colour);
+    p.fillRect(QRect(left, top, right - left + 1, w), colour);
+    p.fillRect(QRect(left, bottom - w + 1, right - left + 1, w), colour);
+    p.fillRect(QRect(left, top, w, bottom - top + 1), colour);
+    p.fillRect(QRect(right - w + 1, top, w, bottom - top + 1), colour);
     p.restore();
 }
 
@@ -125,23 +131,14 @@ void TextWidget::setPoints(double points, bool rightToLeft)
     update();
 }
 
-void TextWidget::setBoxed(bool boxed)
-{
-    if (boxed == boxed_)
-        return;
-    boxed_ = boxed;
-    update();
-}
-
 void TextWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QRectF area = rect();
-    if (boxed_) {
-        p.fillRect(rect(), Qt::white);
-        drawPixelFrame(p, rect(), QColor(0x80, 0x80, 0x80));
-        area.adjust(3, 1, -3, -1);
-    }
+    paintText(p, rect(), color_);
+}
+
+void TextWidget::paintText(QPainter& p, const QRectF& area, const QColor& colour) const
+{
     if (text_.isEmpty())
         return;
     // A text longer than its field is drawn smaller rather than cut off. The
@@ -157,7 +154,7 @@ void TextWidget::paintEvent(QPaintEvent*)
         fm = QFontMetricsF(f);
     }
     p.setFont(f);
-    p.setPen(color_);
+    p.setPen(colour);
     p.drawText(area, static_cast<int>(align_) | Qt::TextSingleLine, text_);
 }
 
@@ -165,37 +162,117 @@ void TextWidget::paintEvent(QPaintEvent*)
 
 FieldWidget::FieldWidget(QWidget* parent) : TextWidget(parent)
 {
-    setBoxed(true);
     setTextAlignment(Qt::AlignCenter);
     setAttribute(Qt::WA_TranslucentBackground, false);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void FieldWidget::setState(State s)
+{
+    if (s.editing == state_.editing && s.focused == state_.focused && s.operationLocked == state_.operationLocked)
+        return;
+    state_ = s;
+    update();
+}
+
+void FieldWidget::setEditing(bool editing)
+{
+    State s = state_;
+    s.editing = editing;
+    setState(s);
+}
+
+void FieldWidget::setFocusFrame(bool focused)
+{
+    State s = state_;
+    s.focused = focused;
+    setState(s);
+}
+
+void FieldWidget::setOperationLocked(bool locked)
+{
+    State s = state_;
+    s.operationLocked = locked;
+    setState(s);
+}
+
+FieldWidget::Look FieldWidget::look() const
+{
+    Look l;
+    // The text keeps the colour the component gave it in every state, so a
+    // change that waits stays dark green while a dialog locks the screen.
+    l.text = textColor();
+    if (state_.editing) {
+        // The field a dialog is open on stands out from the locked rest.
+        l.fill = QColor(0xFF, 0xF4, 0xC2);
+        l.border = QColor(0x2B, 0x4C, 0x7E);
+        l.borderWidth = 3;
+    } else if (!isEnabled() || state_.operationLocked) {
+        l.fill = QColor(0xE3, 0xE5, 0xE8);
+        l.border = QColor(0xA4, 0xA8, 0xAE);
+    } else {
+        l.fill = Qt::white;
+        l.border = QColor(0x80, 0x80, 0x80);
+    }
+    // The focus frame stands only where Enter would open the field.
+    if (state_.focused && isEnabled() && !state_.editing) {
+        l.fill = QColor(0xE2, 0xEE, 0xFC);
+        l.border = QColor(0x1E, 0x6F, 0xD9);
+        l.borderWidth = 3;
+    }
+    return l;
+}
+
+void FieldWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const Look l = look();
+    p.fillRect(rect(), l.fill);
+    // The border lies inside the field's rectangle, whatever its width.
+    const int w = std::max(1, std::min({l.borderWidth, width() / 4, height() / 4}));
+    drawPixelFrame(p, rect(), l.border, w);
+    paintText(p, QRectF(rect()).adjusted(w + 2, 1, -(w + 2), -1), l.text);
+}
+
+void FieldWidget::changeEvent(QEvent* e)
+{
+    TextWidget::changeEvent(e);
+    // Locking and releasing change the look.
+    if (e->type() == QEvent::EnabledChange)
+        update();
+}
+
+void FieldWidget::press(QPoint at, const QMouseEvent* e)
+{
+    if (!isEnabled() || !pressed)
+        return;
+    // Buttons and keys as the runtime numbers them.
+    int button = 1;
+    int shift = 0;
+    if (e) {
+        button = e->button() == Qt::LeftButton     ? 1
+                 : e->button() == Qt::RightButton  ? 2
+                 : e->button() == Qt::MiddleButton ? 4
+                                                   : 0;
+        if (e->modifiers() & Qt::ShiftModifier)
+            shift |= 1;
+        if (e->modifiers() & Qt::ControlModifier)
+            shift |= 2;
+        if (e->modifiers() & Qt::AltModifier)
+            shift |= 4;
+    }
+    pressed(button, shift, at);
+}
+
 void FieldWidget::mousePressEvent(QMouseEvent* e)
 {
     e->accept();
-    if (!isEnabled() || !pressed)
-        return;
-    int button = 0;
-    if (e->button() == Qt::LeftButton)
-        button = 1;
-    else if (e->button() == Qt::RightButton)
-        button = 2;
-    else if (e->button() == Qt::MiddleButton)
-        button = 4;
-    int shift = 0;
-    if (e->modifiers() & Qt::ShiftModifier)
-        shift |= 1;
-    if (e->modifiers() & Qt::ControlModifier)
-        shift |= 2;
-    if (e->modifiers() & Qt::AltModifier)
-        shift |= 4;
-    pressed(button, shift, e->position().toPoint());
+    press(e->position().toPoint(), e);
 }
 
 // ---- PictureWidget
 
-PictureWidget::PictureWidget(QWidget* parent, bool filled) : QWidget(parent), filled_(filled)
+PictureWidget::PictureWidget(QWidget* parent, bool filled) : QWidget(parent), filled_(filled), fill_(panelGrey())
 {
     if (!filled)
         setAttribute(Qt::WA_TranslucentBackground);
@@ -211,11 +288,19 @@ void PictureWidget::setPicture(std::shared_ptr<const QtPictureData> picture, QSi
     update();
 }
 
+void PictureWidget::setFill(const QColor& c)
+{
+    if (c == fill_)
+        return;
+    fill_ = c;
+    update();
+}
+
 void PictureWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (filled_)
-        p.fillRect(rect(), panelGrey());
+        p.fillRect(rect(), fill_);
     if (picture_)
         picture_->paint(p, QRectF(QPointF(0, 0), QSizeF(natural_)));
 }
@@ -268,6 +353,14 @@ void HeaderBand::setDesignation(const QString& text)
     update();
 }
 
+void HeaderBand::setLockNotice(const QString& text)
+{
+    if (text == lockNotice_)
+        return;
+    lockNotice_ = text;
+    update();
+}
+
 void HeaderBand::setClock(std::function<QDateTime()> clock)
 {
     clock_ = std::move(clock);
@@ -299,6 +392,104 @@ void HeaderBand::paintEvent(QPaintEvent*)
     const QRect area = rect().adjusted(margin, 0, -margin, 0);
     p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, designation_);
     p.drawText(area, Qt::AlignRight | Qt::AlignVCenter, shownTime_);
+    if (!lockNotice_.isEmpty())
+        paintLock(p, f);
+}
+
+void HeaderBand::paintLock(QPainter& p, QFont f) const
+{
+    // A padlock and the text, centred, on an amber plate that reads from afar.
+    f.setPixelSize(std::max(8, height() * 3 / 10));
+    const QFontMetricsF fm(f);
+    const double lock = height() * 0.42;
+    const double gap = lock * 0.35;
+    const double textWidth = std::min(fm.horizontalAdvance(lockNotice_), width() * 0.4);
+    const QRectF plate(width() / 2.0 - (lock + gap + textWidth) / 2 - gap, height() * 0.18,
+                       lock + gap + textWidth + 2 * gap, height() * 0.64);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xF2, 0xB1, 0x34));
+    p.drawRoundedRect(plate, plate.height() / 5, plate.height() / 5);
+
+    const QColor dark(0x2A, 0x1E, 0x05);
+    const QRectF body(plate.left() + gap, plate.center().y() - lock * 0.15, lock, lock * 0.62);
+    p.setBrush(dark);
+    p.drawRoundedRect(body, lock * 0.08, lock * 0.08);
+    QPen shackle(dark, std::max(1.5, lock * 0.13));
+    p.setPen(shackle);
+    p.setBrush(Qt::NoBrush);
+    const QRectF bow(body.left() + lock * 0.2, body.top() - lock * 0.42, lock * 0.6, lock * 0.84);
+    p.drawArc(bow, 0, 180 * 16);
+    p.drawLine(QPointF(bow.left(), bow.center().y()), QPointF(bow.left(), body.top()));
+    p.drawLine(QPointF(bow.right(), bow.center().y()), QPointF(bow.right(), body.top()));
+
+    p.setFont(f);
+    p.setPen(dark);
+    const QRectF text(body.right() + gap, plate.top(), textWidth, plate.height());
+    p.drawText(text, Qt::AlignCenter, fm.elidedText(lockNotice_, Qt::ElideRight, textWidth));
+}
+
+// ---- BackdropWidget
+
+BackdropWidget::BackdropWidget(QWidget* host, Look look, QRectF designTwips, std::function<QPointF()> factors)
+    : QWidget(host), look_(look), design_(designTwips), factors_(std::move(factors))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QRect BackdropWidget::placedFor(QPointF f) const
+{
+    const auto x = [&](double t) { return static_cast<int>(std::floor(static_cast<float>(t * f.x()) / 15.0f)); };
+    const auto y = [&](double t) { return static_cast<int>(std::floor(static_cast<float>(t * f.y()) / 15.0f)); };
+    const int left = x(design_.left()), top = y(design_.top());
+    QRect r(left, top, x(design_.left() + design_.width()) - left, y(design_.top() + design_.height()) - top);
+    // Bands reach a pixel round their rows, so that a field's edge never lies on the band's.
+    if (look_ == Look::SetpointRow || look_ == Look::ActualRow)
+        r.adjust(-2, -1, 0, 1);
+    return r;
+}
+
+void BackdropWidget::showEvent(QShowEvent*)
+{
+    const QPointF f = factors_ ? factors_() : QPointF(1, 1);
+    shown_ = f.x() > 0 && f.y() > 0 ? f : QPointF(1, 1);
+    const QRect r = placedFor(shown_);
+    if (geometry() != r)
+        setGeometry(r);
+}
+
+void BackdropWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The looks the background pictures gave these panels when they were part
+    // of them: corners of 90 design twips, half that on the bands.
+    const double radius = std::max(3.0, static_cast<double>(std::floor(static_cast<float>(90 * shown_.y()) / 15.0f)));
+    QColor fill, border;
+    double r = radius;
+    switch (look_) {
+    case Look::SetpointRow:
+        fill = QColor(0xFF, 0xFF, 0xFF, 0xC8);
+        border = QColor(0x70, 0x80, 0x90, 0x40);
+        r = radius / 2;
+        break;
+    case Look::ActualRow:
+        fill = QColor(0xD0, 0xE1, 0xEF);
+        border = QColor(0x50, 0x70, 0x90, 0x60);
+        r = radius / 2;
+        break;
+    case Look::Column:
+        p.fillRect(rect(), QColor(0xE2, 0xE8, 0xEE));
+        return;
+    case Look::Panel:
+        fill = panelGrey();
+        border = QColor(0x98, 0xA4, 0xB0);
+        break;
+    }
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
 }
 
 // ---- FrameWidget

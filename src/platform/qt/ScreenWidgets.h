@@ -5,8 +5,12 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QFont>
 #include <QFrame>
 #include <QWidget>
+
+class QMouseEvent;
+class QPainter;
 
 #include <functional>
 #include <memory>
@@ -35,13 +39,14 @@ public:
     void setTextAlignment(Qt::Alignment a);
     Qt::Alignment textAlignment() const noexcept { return align_; }
     void setTextColor(const QColor& c);
+    const QColor& textColor() const noexcept { return color_; }
     void setPoints(double points, bool rightToLeft);
     double points() const noexcept { return points_; }
-    // A filled, framed box behind the text (entry fields).
-    void setBoxed(bool boxed);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Draws the text into area in colour, shrunk to fit.
+    void paintText(QPainter& p, const QRectF& area, const QColor& colour) const;
 
 private:
     QString text_;
@@ -49,18 +54,51 @@ private:
     QColor color_{Qt::black};
     double points_ = 0;
     bool rightToLeft_ = false;
-    bool boxed_ = false;
 };
 
-// An entry field: a boxed text that reports presses while enabled.
+// An entry field: a boxed text that reports presses while enabled. Its look
+// follows from its state in one place, look(), so that whatever else the
+// screen comes to show about a field joins there.
 class FieldWidget : public TextWidget {
 public:
+    // What the screen shows about the field besides its value and the text
+    // colour the component gives it (black released, grey locked, dark green
+    // while a change waits).
+    struct State {
+        bool editing = false;         // an entry dialog is open on the field
+        bool focused = false;         // the keyboard's focus frame stands on it
+        bool operationLocked = false; // operation is not permitted on this screen
+    };
+    // How the field is drawn.
+    struct Look {
+        QColor fill;
+        QColor border;
+        int borderWidth = 1;
+        QColor text;
+    };
+
     explicit FieldWidget(QWidget* parent);
     // Button and shift as the runtime numbers them, position in pixels.
     std::function<void(int button, int shift, QPoint at)> pressed;
 
+    void setEditing(bool editing);
+    void setFocusFrame(bool focused);
+    void setOperationLocked(bool locked);
+    const State& state() const noexcept { return state_; }
+    Look look() const;
+
+    // A press on the field with the buttons and keys of e (a press beside
+    // the field, in its cell, or none: the left button), at `at` in the field.
+    void press(QPoint at, const QMouseEvent* e = nullptr);
+
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void setState(State s);
+    State state_;
 };
 
 // A picture at its natural size from the top-left corner; with a fill it is
@@ -70,6 +108,9 @@ public:
     explicit PictureWidget(QWidget* parent, bool filled);
     void setPicture(std::shared_ptr<const QtPictureData> picture, QSize natural);
     bool hasPicture() const noexcept { return picture_ != nullptr; }
+    // The colour a filled one shows where its picture does not reach (the panel colour unless set).
+    void setFill(const QColor& c);
+    const QColor& fill() const noexcept { return fill_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -78,6 +119,7 @@ private:
     std::shared_ptr<const QtPictureData> picture_;
     QSize natural_;
     bool filled_;
+    QColor fill_;
 };
 
 // A straight line between two points of its parent, in pixels.
@@ -94,11 +136,15 @@ private:
     int width_ = 1;
 };
 
-// The band at the top: machine designation on the left, date and time on the right.
+// The band at the top: machine designation on the left, date and time on the
+// right, and in the middle a lock with its text while operation is locked.
 class HeaderBand : public QWidget {
 public:
     explicit HeaderBand(QWidget* parent);
     void setDesignation(const QString& text);
+    // Empty: no lock.
+    void setLockNotice(const QString& text);
+    const QString& lockNotice() const noexcept { return lockNotice_; }
     // Where the band takes the time from (tests fix it).
     void setClock(std::function<QDateTime()> clock);
 
@@ -107,10 +153,36 @@ protected:
     void timerEvent(QTimerEvent*) override;
 
 private:
+    void paintLock(QPainter& p, QFont f) const;
     QString designation_;
+    QString lockNotice_;
     QString shownTime_;
     std::function<QDateTime()> clock_;
     int timerId_ = 0;
+};
+
+// A panel drawn behind a control and shown with it: the band of a row, the
+// lamp panel. It lies just above the background and takes no presses; it is
+// placed from its design rectangle when shown, as the background pictures
+// are drawn: Int(twips x factor / 15) pixels.
+class BackdropWidget : public QWidget {
+public:
+    enum class Look { SetpointRow, ActualRow, Column, Panel };
+    // factors gives FaktorX and FaktorY of the screen when the backdrop is shown.
+    BackdropWidget(QWidget* host, Look look, QRectF designTwips, std::function<QPointF()> factors);
+    Look look() const noexcept { return look_; }
+    // Where it stands for factors f, in pixels of its host.
+    QRect placedFor(QPointF f) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    Look look_;
+    QRectF design_;
+    std::function<QPointF()> factors_;
+    QPointF shown_{1, 1};
 };
 
 // A frame piece: a bar with a dark edge on each side its design asks for,

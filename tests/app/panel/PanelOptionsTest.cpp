@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace dravon38::panel {
@@ -84,10 +85,52 @@ TEST(PanelCommandLine, DefaultBaseIsTheInstalledOneBesideTheProgramElseTheBuildT
 TEST(PanelCommandLine, PressesBeforeTheScreenshotKeepTheirOrder)
 {
     std::string error;
-    const auto o = parsePanelOptions({"p", "--press-key", "4", "--press-key", "10", "--press-field", "21"}, "", error);
+    const auto o = parsePanelOptions({"p", "--press-key", "4", "--press-key", "10", "--press-field", "21", "--type",
+                                      "Tab Return  5", "--type", "F10", "--dump-variables", "/tmp/v"},
+                                     "", error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->pressKeys, (std::vector<int>{4, 10}));
     EXPECT_EQ(o->pressField, 21);
+    EXPECT_EQ(o->typeKeys, (std::vector<std::string>{"Tab", "Return", "5", "F10"}));
+    EXPECT_EQ(o->dumpVariables, "/tmp/v");
+}
+
+// A file base with tables for English and German only.
+struct TwoLanguages {
+    TwoLanguages()
+    {
+        std::filesystem::create_directories(base / "Languages");
+        for (const char* file : {"en.ini", "de.ini", "notes.txt"})
+            std::ofstream(base / "Languages" / file) << "[Dravon38]\n0=x\n";
+    }
+    ~TwoLanguages() { std::filesystem::remove_all(base); }
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("dravon38-languages-" + std::to_string(::getpid()));
+};
+
+TEST(PanelCommandLine, AnUnknownLanguageIsRefusedNamingTheOnesThereAre)
+{
+    TwoLanguages two;
+    std::string error;
+    EXPECT_EQ(availableLanguages(two.base.string()), (std::vector<std::string>{"de", "en"}));
+    EXPECT_TRUE(parsePanelOptions({"p", "--language", "de"}, two.base.string(), error)) << error;
+    EXPECT_FALSE(parsePanelOptions({"p", "--language", "fr"}, two.base.string(), error));
+    EXPECT_NE(error.find("'fr'"), std::string::npos) << error;
+    EXPECT_NE(error.find("available: de en"), std::string::npos) << error;
+    // A file base without any tables runs on with the text keys; its log says why.
+    EXPECT_TRUE(parsePanelOptions({"p", "--language", "fr"}, (two.base / "nothing").string(), error)) << error;
+}
+
+TEST(PanelCommandLine, HelpNamesTheProgramAndTheRealRanges)
+{
+    std::string help;
+    EXPECT_FALSE(parsePanelOptions({"p", "--help"}, "", help));
+    EXPECT_NE(help.find("Usage: dravon38-panel"), std::string::npos) << help;
+    EXPECT_NE(help.find("0 to 10000"), std::string::npos) << help;
+    std::string error;
+    EXPECT_TRUE(parsePanelOptions({"p", "--ticks", "10000"}, "", error));
+    EXPECT_FALSE(parsePanelOptions({"p", "--ticks", "10001"}, "", error));
+    EXPECT_NE(error.find("--ticks 0 to 10000"), std::string::npos) << error;
 }
 
 TEST(PanelCommandLine, RightToLeftLanguages)

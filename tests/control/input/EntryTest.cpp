@@ -95,6 +95,7 @@ struct Placement {
     int index;
     float faktorX;
     Twips left;
+    const char* caption; // the dialog's title: the bobbin's text key and the row caption's
     float twipsPerPixel = 15;
     friend void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
 };
@@ -116,19 +117,21 @@ TEST_P(InputDialogPlacement, OpensOnThePressedFieldBesideItsBobbin)
     EXPECT_EQ(s.dialog().feld_, &s.c.Sollwert(pl.index));
     const std::string feld = "Eingabemaske.EingabeFeld=Sollwert(" + std::to_string(pl.index) + ")";
     EXPECT_THAT(s.container.writesOf("Eingabemaske."),
-                ElementsAre(::testing::StartsWith("Eingabemaske.Left="), feld, "Eingabemaske.Aktiv=True",
+                ElementsAre(::testing::StartsWith("Eingabemaske.Left="), feld,
+                            std::string("Eingabemaske.Caption=") + pl.caption, "Eingabemaske.Aktiv=True",
                             "Eingabemaske.Visible=True"));
     EXPECT_FALSE(s.editor().Aktiv());
     EXPECT_EQ(s.c.AktIndex, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SetpointEntry, InputDialogPlacement,
-                         ::testing::Values(Placement{"Field32OnTheRight", 32, 0.8f, 11280},
-                                           Placement{"Field41OnTheLeft", 41, 0.8f, 6600},
-                                           Placement{"Field1AtDesignSize", 1, 1.0f, 14100},
-                                           Placement{"Field72At800", 72, 0.625f, 5156.25f},
+                         ::testing::Values(Placement{"Field32OnTheRight", 32, 0.8f, 11280, "@Dravon38.2 @Dravon38.22"},
+                                           Placement{"Field41OnTheLeft", 41, 0.8f, 6600, "@Dravon38.3 @Dravon38.11"},
+                                           Placement{"Field1AtDesignSize", 1, 1.0f, 14100, "@Dravon38.1 @Dravon38.11"},
+                                           Placement{"Field72At800", 72, 0.625f, 5156.25f, "@Dravon38.4 @Dravon38.22"},
                                            // The same 752 pixels on a screen of 12 twips per pixel.
-                                           Placement{"Field32OnTwelveTwips", 32, 0.8f, 9024, 12}),
+                                           Placement{"Field32OnTwelveTwips", 32, 0.8f, 9024, "@Dravon38.2 @Dravon38.22",
+                                                     12}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetpointEntry, ChangeTurnsKeys10And11IntoOkAndEsc)

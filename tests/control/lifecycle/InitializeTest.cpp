@@ -300,7 +300,9 @@ void PrintTo(const LinienFall& f, std::ostream* os)
 
 class Lines : public ::testing::TestWithParam<LinienFall> {};
 
-TEST_P(Lines, GetFixedCoordinatesOnlyAt800)
+// At 800 the marks get fixed coordinates; at 1024 they are scaled like the rows
+// they mark (Int(twips x factor / 15) pixels), not left at their design twips.
+TEST_P(Lines, MarkTheirRowsAtEveryResolution)
 {
     const LinienFall& f = GetParam();
     Screen s{f.resolution};
@@ -313,12 +315,12 @@ TEST_P(Lines, GetFixedCoordinatesOnlyAt800)
     EXPECT_EQ(l1.BorderWidth(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Resolutions, Lines,
-    ::testing::Values(LinienFall{"At800", 800, {630, 2655, 1485, 2655}, {630, 3045, 1485, 3045}},
-                      LinienFall{"At1024", 1024, {1230, 4560, 2385, 4560}, {1230, 5220, 2370, 5220}},
-                      LinienFall{"At1280", 1280, {1230, 4560, 2385, 4560}, {1230, 5220, 2370, 5220}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Resolutions, Lines,
+                         ::testing::Values(LinienFall{"At800", 800, {630, 2655, 1485, 2655}, {630, 3045, 1485, 3045}},
+                                           LinienFall{"At1024", 1024, {975, 3420, 1905, 3420}, {975, 3915, 1890, 3915}},
+                                           LinienFall{
+                                               "At1280", 1280, {1230, 4560, 2385, 4560}, {1230, 5220, 2370, 5220}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class Separators : public ::testing::TestWithParam<std::int16_t> {};
 

@@ -1,0 +1,122 @@
+#include "ExitConfirmation.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace dravon38::panel {
+
+ExitConfirmation::ExitConfirmation(QWidget* window, const Texts& texts, std::function<void()> confirmed)
+    : QFrame(window), confirmed_(std::move(confirmed))
+{
+    setObjectName(QStringLiteral("ExitConfirmation"));
+    setFocusPolicy(Qt::StrongFocus);
+    box_ = new QFrame(this);
+    box_->setObjectName(QStringLiteral("ExitConfirmation_Box"));
+    box_->setStyleSheet(QStringLiteral("#ExitConfirmation_Box { background: #E8E6E1; border: 2px solid #2B4C7E; "
+                                       "border-radius: 8px; }"));
+    question_ = new QLabel(texts.question, box_);
+    question_->setObjectName(QStringLiteral("ExitConfirmation_Question"));
+    question_->setAlignment(Qt::AlignCenter);
+    question_->setWordWrap(true);
+    end_ = new QPushButton(texts.end, box_);
+    end_->setObjectName(QStringLiteral("ExitConfirmation_End"));
+    end_->setStyleSheet(QStringLiteral("QPushButton { background: #B03A2E; color: white; border-radius: 6px; }"));
+    back_ = new QPushButton(texts.back, box_);
+    back_->setObjectName(QStringLiteral("ExitConfirmation_Back"));
+    back_->setStyleSheet(QStringLiteral("QPushButton { background: #F4F4F4; border: 1px solid #606060; "
+                                        "border-radius: 6px; }"));
+    for (QPushButton* b : {end_, back_})
+        b->setFocusPolicy(Qt::NoFocus);
+    connect(end_, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(back_, &QPushButton::clicked, this, [this] { cancel(); });
+    hide();
+}
+
+void ExitConfirmation::ask()
+{
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+    arrange();
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ExitConfirmation::confirm()
+{
+    close();
+    if (confirmed_)
+        confirmed_();
+}
+
+void ExitConfirmation::cancel()
+{
+    close();
+}
+
+void ExitConfirmation::close()
+{
+    hide();
+    if (returnFocus_)
+        returnFocus_->setFocus(Qt::OtherFocusReason);
+}
+
+void ExitConfirmation::keyPressEvent(QKeyEvent* e)
+{
+    // Every key is the question's while it is open.
+    e->accept();
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        confirm();
+    else if (e->key() == Qt::Key_Escape)
+        cancel();
+}
+
+void ExitConfirmation::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (!box_->geometry().contains(e->position().toPoint()))
+        cancel();
+}
+
+void ExitConfirmation::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0x10, 0x18, 0x24, 0x90));
+}
+
+void ExitConfirmation::resizeEvent(QResizeEvent*)
+{
+    arrange();
+}
+
+void ExitConfirmation::arrange()
+{
+    // Keys a finger hits on every panel size: about a tenth of the screen's height.
+    const int w = width(), h = height();
+    const int keyH = std::max(40, h / 10);
+    const int keyW = std::max(90, w / 5);
+    const int gap = std::max(8, keyH / 3);
+    const int boxW = std::min(w - 2 * gap, std::max(2 * keyW + 3 * gap, w * 2 / 5));
+    const int textH = keyH * 3 / 2;
+    const int boxH = gap + textH + gap + keyH + gap;
+    box_->setGeometry((w - boxW) / 2, (h - boxH) / 2, boxW, boxH);
+    question_->setGeometry(gap, gap, boxW - 2 * gap, textH);
+    const int keysLeft = (boxW - 2 * keyW - gap) / 2;
+    // The end key stands where a reader begins, the back key beside it.
+    const bool rtl = question_->text().isRightToLeft();
+    end_->setGeometry(rtl ? keysLeft + keyW + gap : keysLeft, gap + textH + gap, keyW, keyH);
+    back_->setGeometry(rtl ? keysLeft : keysLeft + keyW + gap, gap + textH + gap, keyW, keyH);
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(std::max(12, keyH * 2 / 5));
+    end_->setFont(f);
+    back_->setFont(f);
+    f.setPixelSize(std::max(12, keyH * 9 / 20));
+    question_->setFont(f);
+}
+
+} // namespace dravon38::panel

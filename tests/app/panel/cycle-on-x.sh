@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# An operator's whole cycle on a real X server, by clicks and keys:
+#   panel-cycle-on-x PANEL DEMO_BASE
+# Starts its own Xvfb on a free display, the panel at 1024 x 768 on a copy of
+# the demo file base, and drives it with xdotool:
+#   1. a press in the margin of field 1's cell, digits on the keyboard, a click
+#      on the keypad's OK, a click on footer key 10 (OK);
+#   2. Tab and Right to field 21, Enter, digits, Enter, F10 (OK);
+#   3. the exit key, Enter on the question.
+# The panel must end by itself with status 0 and its dump of the machine's
+# variables must hold both values. Both processes are stopped by their pid.
+set -euo pipefail
+
+panel="$1"
+demo="$2"
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is not installed (scripts/install-deps installs it)"
+    # CI must run the cycle; elsewhere a missing tool skips it.
+    [ "${CI:-}" = true ] && exit 1
+    exit 77
+  fi
+done
+
+work="$(mktemp -d)"
+xvfb_pid=""
+panel_pid=""
+stop() {
+  [ -n "$panel_pid" ] && kill "$panel_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$panel_pid" ] && wait "$panel_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap stop EXIT
+
+fail() {
+  echo "FAILED: $*"
+  if [ -f "$work/panel.err" ]; then
+    echo "--- panel's error output"
+    cat "$work/panel.err"
+  fi
+  exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+within() {
+  local seconds="$1"
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+
+# Ended means gone or a zombie waiting for us.
+ended() {
+  local state=""
+  [ -r "/proc/$panel_pid/stat" ] || return 0
+  read -r _ _ state _ <"/proc/$panel_pid/stat" || return 0
+  [ "$state" = Z ]
+}
+
+# A free display: Xvfb picks the number and writes it once it takes clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb_pid=$!
+within 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
+
+cp -r "$demo" "$work/base"
+# In a build with the sanitizers: leaks of the system's libraries behind Qt's X plugin are not ours.
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+export LSAN_OPTIONS="suppressions=$here/x-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+QT_QPA_PLATFORM=xcb "$panel" --base "$work/base" --resolution 1024 --machine 1 --access-level 5 \
+  --dump-variables "$work/variables.txt" >"$work/panel.out" 2>"$work/panel.err" &
+panel_pid=$!
+
+find_window() {
+  ended && fail "the panel ended before it showed its window"
+  window="$(xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
+  [ -n "$window" ]
+}
+within 30 find_window || fail "no panel window"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+
+# Pixels in the window at 1024 x 768, from the layout: field 1 is (433, 214)
+# 80 x 26, its cell reaches 17 pixels to the left; the input dialog of bobbins
+# 1 and 2 stands at (752, 112) 224 x 465 with OK the bottom-right key of its
+# keypad; footer keys are 93 pixels wide from y 687.
+at() { xdotool mousemove --window "$window" "$1" "$2"; }
+click() {
+  at "$1" "$2"
+  xdotool click 1
+  sleep 0.3
+}
+keys() {
+  xdotool key --delay 60 "$@"
+  sleep 0.3
+}
+
+sleep 1 # the first refresh ticks fill the fields
+
+# 1. Touch: a press beside the field, inside its cell; digits; OK; footer OK.
+click 420 227
+keys 5 8 0
+click 936 542
+click 884 727
+
+# 2. Keys beside the display: focus frame to field 21, Enter opens it.
+keys Tab Right Return
+keys 4 9 0 Return
+keys F10
+
+# 3. Exit: the question, confirmed.
+click 977 727
+keys Return
+
+within 20 ended || fail "the panel did not end after the confirmed exit"
+status=0
+wait "$panel_pid" || status=$?
+panel_pid=""
+[ "$status" -eq 0 ] || fail "the panel ended with status $status"
+
+variables="$work/variables.txt"
+[ -s "$variables" ] || fail "the panel wrote no variables"
+grep -qx 'Ch1.WR1_T_dravon38<.mWR1_bobine1_durchmax>=580' "$variables" ||
+  fail "field 1 did not reach the machine: $(grep 'bobine1_durchmax>' "$variables")"
+grep -qx 'Ch1.WR1_T_dravon38<.mWR1_bobine2_durchmax>=490' "$variables" ||
+  fail "field 21 did not reach the machine: $(grep 'bobine2_durchmax>' "$variables")"
+echo "the whole cycle by clicks and keys reached the machine"
