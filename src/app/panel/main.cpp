@@ -9,6 +9,7 @@
 #include <dravon38/Dravon38Widget.h>
 
 #include "platform/files/LogFileErrorReporter.h"
+#include "platform/link/LinkReports.h"
 #include "platform/memory/MemoryVariableStore.h"
 #include "simulator/MachineSimulator.h"
 
@@ -100,7 +101,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     // Over a link, what goes wrong on it is logged beside the screen's own reports.
-    LogFileErrorReporter linkLog(std::filesystem::path(options->base) / "Dravon38.log", &std::cerr);
+    LogFileErrorReporter linkLogFile(std::filesystem::path(options->base) / "Dravon38.log", &std::cerr);
+    SharedReporter linkLog(linkLogFile);
     const auto linked = panel::connectPanel(*options, linkLog, error);
     if (!linked && !error.empty()) {
         std::cerr << "--link: " << error << '\n';

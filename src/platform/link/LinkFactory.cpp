@@ -14,7 +14,8 @@ MqttSessionSettings mqttSessionSettings(const LinkSettings& s, std::string_view 
     MqttSessionSettings m;
     m.endpoint.host = s.url->host;
     m.endpoint.port = s.url->port;
-    m.endpoint.tls = s.url->scheme == "mqtts" || !s.caFile.empty();
+    // Any TLS file asks for TLS: a certificate must never go unused over plain TCP.
+    m.endpoint.tls = s.url->scheme == "mqtts" || !s.caFile.empty() || !s.certFile.empty();
     m.endpoint.caFile = s.caFile;
     m.endpoint.certFile = s.certFile;
     m.endpoint.keyFile = s.keyFile;

@@ -2,6 +2,20 @@
 
 namespace dravon38 {
 
+void SharedReporter::ErrMessage(double nummer, const std::string& beschreibung, const std::string& quelle,
+                                const std::string& prozedur, bool)
+{
+    const std::lock_guard<std::mutex> l(mutex_);
+    target_.ErrMessage(nummer, beschreibung, quelle, prozedur, first_);
+    first_ = false;
+}
+
+void SharedReporter::CloseMe()
+{
+    const std::lock_guard<std::mutex> l(mutex_);
+    target_.CloseMe();
+}
+
 void LinkReports::report(std::int32_t number, const std::string& text)
 {
     const std::lock_guard<std::mutex> l(mutex_);

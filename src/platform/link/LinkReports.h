@@ -9,6 +9,21 @@
 
 namespace dravon38 {
 
+// Hands the reports of several threads (the screen's, the link's) to one
+// reporter, one at a time, and tells it which is the first it receives.
+class SharedReporter : public Fehlermelder {
+public:
+    explicit SharedReporter(Fehlermelder& target) noexcept : target_(target) {}
+    void ErrMessage(double nummer, const std::string& beschreibung, const std::string& quelle,
+                    const std::string& prozedur, bool) override;
+    void CloseMe() override;
+
+private:
+    Fehlermelder& target_;
+    std::mutex mutex_;
+    bool first_ = true;
+};
+
 // How a link reports what goes wrong, from its own thread, into an error
 // reporter of the host (the panel's error log, a tool's standard error).
 // A fault that persists is reported once: keyed reports are swallowed until

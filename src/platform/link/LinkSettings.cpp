@@ -206,6 +206,8 @@ std::optional<std::string> settingsProblem(const LinkSettings& s)
         return "no link URL: give --link mqtt://HOST:PORT or Url in the link file";
     if (auto p = mqtt::prefixProblem(s.prefix))
         return *p;
+    if (!s.passwordFile.empty() && s.user.empty())
+        return "a password file needs the User it belongs to";
     if (s.certFile.empty() != s.keyFile.empty())
         return "a certificate needs its key and a key its certificate (CertFile, KeyFile)";
     return std::nullopt;

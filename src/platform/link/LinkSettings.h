@@ -69,8 +69,8 @@ inline constexpr std::string_view LinkFileName = "Parameter\\Link.ini";
 // its default.
 bool readLinkFile(PfadDienst& paths, LinkSettings& settings, std::vector<std::string>& problems);
 
-// Why settings cannot make a link (no URL, a bad prefix, a certificate
-// without its key), or nullopt.
+// Why settings cannot make a link (no URL, a bad prefix, a password file
+// without a user, a certificate without its key), or nullopt.
 std::optional<std::string> settingsProblem(const LinkSettings& settings);
 
 } // namespace dravon38

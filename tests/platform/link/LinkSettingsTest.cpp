@@ -199,6 +199,9 @@ TEST_F(APasswordFile, ReachesTheSessionAndNothingElse)
     EXPECT_EQ(link->describe(), "mqtt://broker:1883, prefix dravon38");
     s.passwordFile = write("s3cret\n", 0604);
     EXPECT_THROW(makeMachineLink(s, nullptr), PlatformError);
+    s.passwordFile = write("s3cret\n", 0600);
+    s.user.clear();
+    EXPECT_EQ(settingsProblem(s), "a password file needs the User it belongs to") << "never dropped unnoticed";
 }
 
 } // namespace
