@@ -23,6 +23,11 @@ void initialiseLibrary()
     std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
+// The library sets up its TLS state when the first TLS client connects,
+// without a lock of its own: two sessions doing that at once would both set
+// it up. TLS connects are therefore made one at a time.
+std::mutex tlsConnecting;
+
 // strerror is not safe on a thread of its own; GNU's strerror_r returns the text.
 std::string errnoText(int e)
 {
@@ -146,8 +151,13 @@ void MqttSession::beginConnect()
     }
     connecting_ = true;
     connectStarted_ = Clock::now();
+    std::unique_lock<std::mutex> oneAtATime(tlsConnecting, std::defer_lock);
+    if (e.tls)
+        oneAtATime.lock();
     rc = mosquitto_connect_async(client_, e.host.c_str(), e.port, static_cast<int>(settings_.keepAlive.count()));
     const int saved = errno;
+    if (oneAtATime.owns_lock())
+        oneAtATime.unlock();
     if (rc != MOSQ_ERR_SUCCESS)
         end("the broker can not be reached: " + libraryText(rc, saved));
 }
