@@ -42,8 +42,9 @@ void LinkVariables::VariableSchreiben(std::string_view name, const Variant& valu
 
 Variant LinkVariables::VariableLesen(std::string_view name)
 {
-    Variant v;
-    if (!cache_.read(name, v))
+    bool found = false;
+    Variant v = cache_.value(name, found);
+    if (!found)
         throw PlatformError(linkError::NotReceived,
                             "Process variable '" + std::string(name) + "' has not been received from the machine",
                             "MachineLink");

@@ -339,27 +339,36 @@ ValueState ValueCache::state(std::string_view name) const noexcept
     return s ? stateOf(*s) : ValueState::NeverReceived;
 }
 
-bool ValueCache::read(std::string_view name, Variant& out) const
+Variant ValueCache::value(std::string_view name, bool& found) const
 {
+    found = false;
     const Slot* s = lookup(name);
     if (!s)
-        return false;
+        return Variant{};
     const auto [kind, number] = s->number();
     if (kind == Kind::None)
-        return false;
-    if (kind != Kind::Other) {
-        out = variantOf(kind, number);
-        return true;
-    }
+        return Variant{};
+    found = true;
+    if (kind != Kind::Other)
+        return variantOf(kind, number);
     s->lock();
     try {
-        out = s->value;
+        Variant v = s->value;
+        s->unlock();
+        return v;
     } catch (...) {
         s->unlock();
         throw;
     }
-    s->unlock();
-    return true;
+}
+
+bool ValueCache::read(std::string_view name, Variant& out) const
+{
+    bool found = false;
+    Variant v = value(name, found);
+    if (found)
+        out = std::move(v);
+    return found;
 }
 
 std::optional<ValueCache::Entry> ValueCache::entry(std::string_view name) const

@@ -67,6 +67,9 @@ public:
     ValueState state(std::string_view name) const noexcept;
     // Copies the last value into out; false (out untouched) when no value was taken for name.
     bool read(std::string_view name, Variant& out) const;
+    // The last value, made in place (the refresh's path); found false, and
+    // Empty, when no value was taken for name.
+    Variant value(std::string_view name, bool& found) const;
 
     struct Entry {
         Variant value; // Empty when only refused messages arrived
