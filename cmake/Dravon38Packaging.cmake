@@ -21,7 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME dravon38)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "The screen component as a Qt 6 widget library, dravon38-panel with \
 its embedded machine simulator, dravon38-kiosk and a systemd unit for a panel PC, the commissioning tools \
-dravon38-config and dravon38-presets, and the demo file base with its language tables.")
+dravon38-config and dravon38-presets, dravon38-audit for the operator's audit trail, and the demo file base \
+with its language tables.")
 # The screen's fonts; the Qt plugins that load GIF pictures and draw on a frame buffer come with libqt6gui6.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "fonts-go, fonts-noto-core | fonts-dejavu-core")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "libqt6opengl6")

@@ -674,6 +674,17 @@ QImage configuredKey(const QString& what)
         p.setFont(schrift(16));
         p.setPen(dunkel);
         p.drawText(QRectF(3, 12, 42, 24), Qt::AlignCenter, QStringLiteral("123"));
+    } else if (what == "Changes") {
+        // A sheet of entries with a pen across it: who changed what.
+        p.setBrush(c(0xFFFFFFFF));
+        p.drawRoundedRect(QRectF(7, 4, 28, 38), 3, 3);
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QPointF(12, 12 + i * 7), QPointF(i % 2 ? 24 : 30, 12 + i * 7));
+        p.setPen(QPen(dunkel, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(blau);
+        QPolygonF stift;
+        stift << QPointF(42, 22) << QPointF(46, 26) << QPointF(30, 42) << QPointF(25, 44) << QPointF(26, 38);
+        p.drawPolygon(stift);
     } else if (what == "Alarms") {
         p.setBrush(c(0xFFF9C80E));
         QPolygonF dreieck;

@@ -81,7 +81,7 @@ int main(int argc, char** argv)
             gif(std + "F_Key3_" + QString::number(level) + "_" + res + ".gif", accessLevelKey(r, level), farbe::Taste);
     }
     for (const char* what :
-         {"Overview", "Production", "Limits", "Formats", "Counters", "Alarms", "Trend", "Machine", "Help"})
+         {"Overview", "Production", "Limits", "Formats", "Counters", "Changes", "Alarms", "Trend", "Machine", "Help"})
         gif(std + "F_" + what + ".gif", configuredKey(QString::fromLatin1(what)), farbe::Taste);
     datei(std + "OK.wmf", okMetafile());
     datei(std + "ESC.wmf", escMetafile());

@@ -56,6 +56,11 @@ public:
     // Redraws the actual values and the changer where the machine's words changed.
     void showActualValues();
 
+    // Shows the last changes made on this machine, from the screen's audit
+    // trail, over the whole screen (newest first, the last 100) until
+    // the operator closes it; for a footer key or a menu of the host.
+    void showRecentChanges();
+
     // The footer keys the screen leaves to its host: every key but 4 (limit
     // editing), and keys 10 and 11 unless they are OK and ESC of a waiting
     // change (then 11 is the exit key). handler gets the key's number after

@@ -41,6 +41,10 @@ struct ScreenOptions {
     std::function<void(const std::string& text)> messageSink;
     // Decimal separator of the panel's locale, for the actual diameter ("123.4").
     std::string decimalSeparator = ".";
+    // The panel's own id ("line3-left"), kept with the host name in every
+    // entry of the audit trail (Dravon38\Audit.db below the file base, which
+    // records each change the operator makes). Empty: the host name alone.
+    std::string panelId;
 };
 
 } // namespace dravon38

@@ -1,5 +1,6 @@
 #include "component/DefaultPlatform.h"
 
+#include "component/DefaultAuditTrail.h"
 #include "platform/PlatformError.h"
 #include "platform/files/FileBasePathService.h"
 #include "platform/files/LogFileErrorReporter.h"
@@ -55,6 +56,9 @@ Platform defaultPlatform(DefaultSettings settings)
     p.pictureLoader = [] { return std::make_unique<SniffingPictureLoader>(); };
     p.presetEngine = [] { return makeSqlitePresetEngine(); };
     p.ownFileName = [] { return ownLibraryName(); };
+    p.auditTrail = [panel = settings.panelId](PfadDienst& paths, const std::string& own) {
+        return defaultAuditTrail(paths, own, panel);
+    };
     return p;
 }
 

@@ -4,10 +4,13 @@
 #include "component/DefaultPlatform.h"
 #include "component/ScreenKeys.h"
 #include "control/Dravon38.h"
+#include "platform/audit/AuditFile.h"
+#include "platform/audit/SqliteAuditTrail.h"
 #include "platform/qt/FooterBar.h"
 #include "platform/qt/QtContainer.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtPictureLoader.h"
+#include "platform/qt/RecentChangesView.h"
 #include "services/ProcessContext.h"
 #include "services/Prozedur.h"
 
@@ -15,6 +18,8 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace dravon38 {
@@ -82,6 +87,7 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
     settings.fileBase = o.fileBase;
     settings.operationPermitted = o.operationPermitted ? -1 : 0;
     settings.variables = o.variables;
+    settings.panelId = o.panelId;
     Platform p = defaultPlatform(settings);
     p.pictureLoader = [] { return std::make_unique<qt::QtPictureLoader>(); };
     if (o.messageBoxes == MessageBoxes::Unattended) {
@@ -112,7 +118,9 @@ struct Dravon38Widget::Private {
 
     void init(Dravon38Widget* q)
     {
-        container = std::make_unique<qt::QtContainer>(q, services(*process, language));
+        qt::ScreenServices s = services(*process, language);
+        texts = s.texts;
+        container = std::make_unique<qt::QtContainer>(q, std::move(s));
         core = std::make_unique<Dravon38>(*process, *container);
         Prozedur p{"Dravon38Widget.Create", process->errors()};
         p([&] { core->UserControl_Initialize(); });
@@ -153,6 +161,8 @@ struct Dravon38Widget::Private {
 
     std::shared_ptr<ProcessContext> process;
     std::string language;
+    std::shared_ptr<const LanguageTexts> texts;
+    QPointer<qt::RecentChangesView> recentChanges;
     std::unique_ptr<qt::QtContainer> container;
     std::unique_ptr<Dravon38> core;
     std::unique_ptr<ScreenKeys> keys;
@@ -233,6 +243,46 @@ void Dravon38Widget::releaseFooter(bool release)
 void Dravon38Widget::showActualValues()
 {
     d->guarded("Dravon38Widget.showActualValues", [&] { d->core->Werteanzeigen(); });
+}
+
+void Dravon38Widget::showRecentChanges()
+{
+    constexpr std::int64_t Shown = 100;
+    std::vector<audit::AuditRecord> entries;
+    QString problem;
+    Prozedur p{"Dravon38Widget.showRecentChanges", d->process->errors()};
+    // What was just recorded is shown too: the store's thread gets a moment
+    // to commit it, unless it cannot write at the moment.
+    p([&] {
+        auto* store = dynamic_cast<audit::SqliteAuditTrail*>(&d->process->auditTrail());
+        if (store && !store->failing())
+            store->flush(std::chrono::milliseconds(500));
+    });
+    p([&] {
+        try {
+            std::string path = d->process->paths().PfadErmitteln(audit::auditFileName(d->core->OcxName));
+            std::replace(path.begin(), path.end(), '\\', '/');
+            // No file yet: nothing was recorded yet, which the view says.
+            if (!std::filesystem::exists(path))
+                return;
+            audit::AuditQuery q;
+            q.machine = d->core->MaschinenBez;
+            q.withTrailEntries = true;
+            q.changesOnly = true;
+            q.newest = Shown;
+            audit::AuditFile(path, audit::AuditFile::Mode::Read, std::chrono::seconds(2))
+                .forEach(q, [&](const audit::StoredRow& row) { entries.push_back(row.record); });
+        } catch (...) {
+            const auto unreadable = d->texts->find("Audit", "Unreadable");
+            problem = QString::fromStdString(unreadable ? *unreadable : "The audit trail cannot be read.");
+            throw;
+        }
+    });
+    p([&] {
+        if (!d->recentChanges)
+            d->recentChanges = new qt::RecentChangesView(this, d->texts, d->process->resolution.Arabisch);
+        d->recentChanges->present(entries, QString::fromStdString(d->core->MaschinenBez), problem);
+    });
 }
 
 void Dravon38Widget::setHostKeyHandler(std::function<void(int key)> handler)

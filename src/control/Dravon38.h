@@ -1,17 +1,22 @@
 #pragma once
 
 #include "control/RefreshNames.h"
+#include "platform/AuditTrail.h"
 #include "platform/CompanionControls.h"
 #include "platform/Container.h"
 #include "platform/RuntimeControls.h"
 #include "platform/VbArray.h"
 #include "services/ErrorReporting.h"
+#include "services/PresetDatabase.h"
 #include "services/PresetDef.h"
 #include "services/ProcessContext.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace dravon38 {
 
@@ -144,6 +149,23 @@ private:
     // Carries a line's design coordinates over to this screen's twips per pixel (once per creation).
     void designLineOnScreen(Line& linie);
 
+    // The audit trail (Audit.cpp). Each hook is one call in the procedure it
+    // records; it hands one entry to the trail through the procedure's guard,
+    // so a failing trail is reported under that procedure and changes nothing
+    // the procedure does.
+    void rememberValueAtPress(Prozedur& p, int k) noexcept;
+    void auditRefusedPress(Prozedur& p, int k, std::string_view reason) noexcept;
+    // Writes value (of field k) to setpoint j of bobbin i and records how it
+    // ended; throws what the write threw, so the procedure reports it as before.
+    void writeSetpointAudited(Prozedur& p, int i, int j, int k, const Variant& value);
+    void auditDiscarded(Prozedur& p) noexcept;
+    std::optional<PresetDef> limitsBeforeEdit(int k) const noexcept;
+    void auditLimitEdit(Prozedur& p, int k, const std::optional<PresetDef>& before) noexcept;
+    void auditReload(Prozedur& p, std::int16_t records) noexcept;
+    void auditWriteBack(Prozedur& p) noexcept;
+    AuditEntry auditEntry(AuditAction action, AuditOutcome outcome, int k) const;
+    void recordAudit(Prozedur& p, const AuditEntry& entry) noexcept;
+
     ProcessContext& process_;
     Container& container_;
     bool terminated_ = false;
@@ -161,6 +183,20 @@ private:
         bool changed = false;
     };
     OpenEntry entry_;
+    // Per field: the machine's value the field showed when the operator
+    // pressed it to start an edit, the "before" of its audit entry.
+    std::array<std::optional<std::string>, 91> valueAtPress_;
+    // What the last IniSchreiben achieved in the preset file.
+    PresetWriteBack lastWriteBack_;
+    // The footer key whose click is being handled, for the entries it causes; 0 when the host called.
+    std::int16_t auditKey_ = 0;
+    struct AuditKey {
+        AuditKey(std::int16_t& slot, std::int16_t key) noexcept : slot_(slot) { slot_ = key; }
+        AuditKey(const AuditKey&) = delete;
+        AuditKey& operator=(const AuditKey&) = delete;
+        ~AuditKey() { slot_ = 0; }
+        std::int16_t& slot_;
+    };
 };
 
 } // namespace dravon38

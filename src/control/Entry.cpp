@@ -46,6 +46,7 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
 {
     Prozedur p{"Sollwert_MouseDown", errors()};
     if (p.test([&] { return BedienFreigabe == 0; })) {
+        auditRefusedPress(p, Index, "operation not permitted");
         p([&] { process().messageBox().show(VWLanguage->Text("Standard.15000")); });
         return;
     }
@@ -55,12 +56,15 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
     // A locked field raises no press, but a host may call in and a lock may
     // have failed to apply: only a real field the operator may change starts
     // an entry. Anything else would lock the fields with no dialog to end it.
-    if (!variables::isFieldIndex(Index) || requiredLevel(Presets(Index)) > PasswortStufe)
+    if (!variables::isFieldIndex(Index) || requiredLevel(Presets(Index)) > PasswortStufe) {
+        auditRefusedPress(p, Index, "above the operator's access level");
         return;
+    }
 
     const ResolutionValues& a = process().resolution;
     const float faktorX = a.FaktorX;
     if (p.test([&] { return !Taste4Aktiv; })) {
+        rememberValueAtPress(p, Index);
         p([&] { entry_ = OpenEntry{Index, Geaendert(Index), false}; });
         p([&] { Geaendert(Index) = true; });
         sperreFelder(p, Sollwert);
@@ -138,6 +142,7 @@ void Dravon38::IniEingabe_EingabeFertig()
 {
     Prozedur p{"IniEingabe_EingabeFertig", errors()};
     const int k = AktIndex;
+    const std::optional<PresetDef> before = limitsBeforeEdit(k);
     // A field the row could not give stays unread unless the operator changed
     // it here: a limit or level left as it was handed is not written over the
     // row's own content.
@@ -178,6 +183,7 @@ void Dravon38::IniEingabe_EingabeFertig()
     p([&] { IniEingabe->Visible(false); });
     // Limits need no OK: they go to the preset file at once.
     p([&] { IniSchreiben(); });
+    auditLimitEdit(p, k, before);
     p([&] { EingabeDarstellen(false); });
     p([&] { FußzeileFreigabe(true); });
 }

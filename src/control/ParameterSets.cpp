@@ -31,6 +31,7 @@ void Dravon38::IniLesen()
     Prozedur p{"IniLesen", errors()};
     std::int16_t c = 0;
     p([&] { c = INI_Datenbank_Einlesen(process(), datenbankName(OcxName), MaschinenBez, "alle"); });
+    auditReload(p, c);
     if (c <= 0)
         return;
     fuerJedenSollwert(MaschinenBez, [&](int k, const std::string& name) {
@@ -54,7 +55,11 @@ void Dravon38::IniSchreiben()
         p([&] { Sollwert(k).LowerLimit(convert::limitText(Presets(k).Min)); });
         p([&] { Sollwert(k).UpperLimit(convert::limitText(Presets(k).Max)); });
     });
-    p([&] { INI_Datenbank_Schreiben(process(), datenbankName(OcxName), "alle"); });
+    p([&] {
+        lastWriteBack_ = {};
+        lastWriteBack_ = INI_Datenbank_Schreiben(process(), datenbankName(OcxName), "alle");
+    });
+    auditWriteBack(p);
 }
 
 } // namespace dravon38

@@ -61,8 +61,7 @@ void Dravon38::WerteSchreiben()
                     p([&] {
                         const Variant wert = Sollwert(k).Value();
                         try {
-                            process().variables().VariableSchreiben(
-                                variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j)), wert);
+                            writeSetpointAudited(p, i, j, k, wert);
                         } catch (...) {
                             nichtGeschrieben.setpoint(i, j, shownValue(wert), std::current_exception());
                             throw;
@@ -105,6 +104,7 @@ void Dravon38::WerteSchreiben()
 void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
 {
     Prozedur p{"Fußzeile_TasteClick", errors()};
+    const AuditKey auditKey(auditKey_, Taste);
     switch (Taste) {
     case 4: {
         // Limit editing cannot be switched while a dialog is open or a change
@@ -133,8 +133,10 @@ void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
     case 11:
         if (p.test([&] { return AenderungOffen; })) {
             p([&] { AenderungOffen = false; });
-            if (p.test([&] { return EingabeAktiv; }))
+            if (p.test([&] { return EingabeAktiv; })) {
+                auditDiscarded(p);
                 p([&] { WerteLesen(false); });
+            }
         }
         break;
     default:

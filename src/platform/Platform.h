@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AuditTrail.h"
 #include "platform/Picture.h"
 #include "platform/PresetEngine.h"
 #include "platform/Services.h"
@@ -25,6 +26,10 @@ struct Platform {
     // The state of each value the variable service gives and of its link;
     // null: always up, every value Good (an in-process store).
     std::function<std::shared_ptr<ValueStates>()> valueStates;
+    // Where the operator's changes are kept, made on first use with the
+    // path service and the component's own name (which names its folder);
+    // null: nowhere (NoAuditTrail).
+    std::function<std::unique_ptr<AuditTrail>(PfadDienst& paths, const std::string& ownName)> auditTrail;
     // File name of the library that holds the component, without folder,
     // "lib" prefix and extension ("Dravon38").
     std::function<std::string()> ownFileName;

@@ -172,17 +172,18 @@ std::int16_t INI_Daten_Lesen(ProcessContext& ctx, std::string_view Variable, std
     return ergebnis;
 }
 
-void INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Datenbank, std::string_view Variable)
+PresetWriteBack INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Datenbank, std::string_view Variable)
 {
     Prozedur p{"INI_Datenbank_Schreiben", ctx.errors()};
     const PresetStore& s = ctx.presets;
     std::unique_ptr<PresetDatabase> db;
     std::unique_ptr<PresetRecordset> rs;
     bool transaktion = false;
+    PresetWriteBack result;
 
     p([&] { db = ctx.presetEngine().open(HoleDateiNamen(ctx, Datenbank)); });
     if (!db)
-        return;
+        return result;
     // The whole save is one transaction: a crash or power loss leaves the
     // previous set or the new one, never a mix. Without it nothing is written.
     p([&] {
@@ -193,7 +194,7 @@ void INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Datenbank, st
         p([&] { rs = db->openRecordset(); });
     if (!rs) {
         p([&] { db->close(); });
-        return;
+        return result;
     }
 
     durchlaufe(p, *rs, [] {});
@@ -207,6 +208,7 @@ void INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Datenbank, st
                 return alle || (!d.unread[PresetColumn::var_name] && convert::upper(d.var_name) == gesucht);
             }))
             continue;
+        ++result.wanted;
         // A record whose row is gone, or whose row cannot be edited, is
         // skipped: its values must not land on whatever row is current.
         const PresetDef* d = nullptr;
@@ -248,12 +250,19 @@ void INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Datenbank, st
         setze(PresetColumn::Max, "Max", d->Max);
         setze(PresetColumn::Min, "Min", d->Min);
         setze(PresetColumn::Pass, "Pass", d->Pass);
-        p([&] { rs->update(); });
+        p([&] {
+            rs->update();
+            result.positions.push_back(i);
+        });
     }
 
-    p([&] { db->commitTransaction(); });
+    p([&] {
+        db->commitTransaction();
+        result.committed = true;
+    });
     rs.reset();
     p([&] { db->close(); });
+    return result;
 }
 
 } // namespace dravon38

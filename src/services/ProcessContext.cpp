@@ -56,6 +56,23 @@ ValueStates& ProcessContext::valueStates()
     return valueStates_ ? *valueStates_ : alwaysGoodValueStates();
 }
 
+AuditTrail& ProcessContext::auditTrail()
+{
+    if (!auditTrail_) {
+        std::unique_ptr<AuditTrail> made;
+        try {
+            if (platform_.auditTrail)
+                made = platform_.auditTrail(paths(), ownFileName());
+        } catch (...) {
+            // A trail that cannot be made is reported once; the screen goes on without one.
+            auditTrail_ = std::make_unique<NoAuditTrail>();
+            throw;
+        }
+        auditTrail_ = made ? std::move(made) : std::make_unique<NoAuditTrail>();
+    }
+    return *auditTrail_;
+}
+
 std::string ProcessContext::ownFileName() const
 {
     if (!platform_.ownFileName)
@@ -77,6 +94,7 @@ void ProcessContext::reset()
     pictureLoader_.reset();
     messageBox_.reset();
     valueStates_.reset();
+    auditTrail_.reset();
 }
 
 } // namespace dravon38

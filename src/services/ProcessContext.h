@@ -59,6 +59,9 @@ public:
     MessageBox& messageBox();
     // Created on first use; without a factory, always up and every value Good.
     ValueStates& valueStates();
+    // Created on first use; without a factory, or when it fails (reported
+    // once, by the caller's guard), a trail that keeps nothing.
+    AuditTrail& auditTrail();
     std::string ownFileName() const;
     const std::string& decimalSeparator() const noexcept { return platform_.decimalSeparator; }
 
@@ -83,6 +86,7 @@ private:
     std::unique_ptr<PictureLoader> pictureLoader_;
     std::unique_ptr<MessageBox> messageBox_;
     std::shared_ptr<ValueStates> valueStates_;
+    std::unique_ptr<AuditTrail> auditTrail_;
 };
 
 } // namespace dravon38

@@ -19,7 +19,7 @@ TEST(DefaultPlatform, RunsComponentServicesOnFileBase)
     base.write("Standard\\OK.gif", std::string("GIF89a\x20\x00\x10\x00\x00\x00\x00;", 14));
     auto store = std::make_shared<MemoryVariableStore>();
     std::ostringstream messages;
-    ProcessContext ctx(defaultPlatform({base.path(), 0, &messages, store}));
+    ProcessContext ctx(defaultPlatform({base.path(), 0, &messages, store, {}}));
 
     ctx.variables().VariableSchreiben("Ch-1.intern<.ocxname>", Variant(ctx.ownFileName()));
     EXPECT_EQ(store->value("Ch-1.intern<.ocxname>"), Variant("default_platform_test"));
@@ -42,7 +42,7 @@ TEST(DefaultPlatform, RunsComponentServicesOnFileBase)
 TEST(DefaultPlatform, WithoutStoreStartsEmptyInMemory)
 {
     test::TempFolder base;
-    ProcessContext ctx(defaultPlatform({base.path(), -1, nullptr, nullptr}));
+    ProcessContext ctx(defaultPlatform({base.path(), -1, nullptr, nullptr, {}}));
     EXPECT_THROW(ctx.variables().VariableLesen("parameter<.aufloesung>"), PlatformError);
     ctx.variables().VariableSchreiben("parameter<.aufloesung>", Variant(std::int16_t{800}));
     EXPECT_EQ(ctx.variables().VariableLesen("parameter<.aufloesung>"), Variant(std::int16_t{800}));

@@ -12,6 +12,8 @@ namespace dravon38::test {
 void WatchedVariables::VariableSchreiben(std::string_view name, const Variant& value)
 {
     writes.emplace_back(std::string(name), value);
+    if (const auto f = failures.find(name); f != failures.end())
+        std::rethrow_exception(f->second);
     store_.VariableSchreiben(name, value);
 }
 

@@ -7,7 +7,9 @@
 
 #include <QWidget>
 
+#include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,8 @@ public:
     void VariableSchreiben(std::string_view name, const Variant& value) override;
     Variant VariableLesen(std::string_view name) override { return store_.VariableLesen(name); }
     std::vector<std::pair<std::string, Variant>> writes;
+    // A write of one of these names throws what is given, as a machine link does.
+    std::map<std::string, std::exception_ptr, std::less<>> failures;
 
 private:
     MemoryVariableStore& store_;

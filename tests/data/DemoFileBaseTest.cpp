@@ -203,6 +203,8 @@ struct DemoProcess {
         p.messageBox = [this] { return std::make_unique<Messages>(messages); };
         p.errorReporter = [this] { return std::make_unique<Reports>(reports); };
         p.ownFileName = [] { return std::string("Dravon38"); };
+        // The audit trail is made at run time, not shipped: this test keeps the built file base as it is.
+        p.auditTrail = nullptr;
         ctx = std::make_unique<ProcessContext>(std::move(p));
     }
 

@@ -27,6 +27,8 @@ void TestVariables::VariableSchreiben(std::string_view name, const Variant& valu
         text = "?";
     }
     records_.variableWrites.emplace_back(std::string(name), text);
+    if (const auto f = writeFailures.find(name); f != writeFailures.end())
+        std::rethrow_exception(f->second);
     if (failingWrites.count(std::string(name)))
         throw PlatformError(errorNumber::UnknownVariable, "Write of '" + std::string(name) + "' failed",
                             "VariablenDienst");
@@ -139,6 +141,16 @@ struct ExistenceLoader : PictureLoader {
     }
 };
 
+// Keeps every entry of the audit trail in the records.
+class RecordingAuditTrail : public AuditTrail {
+public:
+    explicit RecordingAuditTrail(Records& r) : records_(r) {}
+    void record(const AuditEntry& e) override { records_.audit.push_back(e); }
+
+private:
+    Records& records_;
+};
+
 } // namespace
 
 TestPlatform::TestPlatform()
@@ -151,6 +163,11 @@ TestPlatform::TestPlatform()
     p.pictureLoader = [this] { return std::make_unique<ExistenceLoader>(records); };
     p.ownFileName = [this] { return ownName; };
     p.presetEngine = [] { return makeSqlitePresetEngine(); };
+    p.auditTrail = [this](PfadDienst&, const std::string&) -> std::unique_ptr<AuditTrail> {
+        if (makeAuditTrail)
+            return makeAuditTrail();
+        return std::make_unique<RecordingAuditTrail>(records);
+    };
     ctx = std::make_unique<ProcessContext>(std::move(p));
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/AuditTrail.h"
 #include "platform/Services.h"
 #include "services/ProcessContext.h"
 
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,6 +32,7 @@ struct Records {
     std::vector<std::string> variableReads;                          // names, in order
     std::vector<std::pair<std::string, std::string>> variableWrites; // name, value as text
     std::vector<std::string> picturesLoaded;                         // full paths
+    std::vector<AuditEntry> audit;                                   // entries handed to the audit trail
     // Procedures named in reports, in order.
     std::vector<std::string> procedures() const;
 };
@@ -42,6 +46,8 @@ public:
     const Variant& value(const std::string& name) const { return values_.at(name); }
     bool has(const std::string& name) const { return values_.count(name) != 0; }
     std::set<std::string> failingReads, failingWrites;
+    // A write of one of these names throws what is given, as a machine link does.
+    std::map<std::string, std::exception_ptr, std::less<>> writeFailures;
 
     void VariableSchreiben(std::string_view name, const Variant& value) override;
     Variant VariableLesen(std::string_view name) override;
@@ -84,6 +90,8 @@ struct TestPlatform {
     TestVariables variables{records};
     std::int16_t bedienungErlaubt = -1;
     std::string ownName = "Dravon38";
+    // The audit trail made on first use; empty: one that keeps every entry in records.audit.
+    std::function<std::unique_ptr<AuditTrail>()> makeAuditTrail;
     std::unique_ptr<ProcessContext> ctx;
 
     TestPlatform();

@@ -64,6 +64,8 @@ int main(int argc, char** argv)
         settings.messages = &std::cerr;
         Platform platform = defaultPlatform(std::move(settings));
         platform.errorReporter = [] { return std::make_unique<StderrReporter>(); };
+        // The tool only looks: no operator acts, so nothing goes to the panel's audit trail.
+        platform.auditTrail = nullptr;
         config::readConfiguration(o, std::move(platform), std::cout);
     } catch (const std::exception& e) {
         std::cerr << "dravon38-config: " << e.what() << '\n';

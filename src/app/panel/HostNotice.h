@@ -8,7 +8,7 @@
 namespace dravon38::panel {
 
 // A short notice over the lower part of the panel window, gone by itself after
-// a moment ("Alarms: not part of this panel application").
+// a moment ("Trend: not part of this panel application").
 class HostNotice : public QLabel {
 public:
     explicit HostNotice(QWidget* window, std::chrono::milliseconds shown = std::chrono::milliseconds(2500));

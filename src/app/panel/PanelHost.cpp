@@ -17,6 +17,7 @@ PanelHost::PanelHost(QWidget& window, Dravon38Widget& screen, std::function<void
     notice_ = new HostNotice(&window);
 
     keys_.on(11, [this](int) { exit_->ask(); });
+    keys_.on(7, [this](int) { screen_.showRecentChanges(); });
     keys_.otherwise([this](int key) {
         QString name = QString::fromStdString(screen_.keyCaption(key)).trimmed();
         if (name.isEmpty())

@@ -16,8 +16,9 @@ namespace dravon38::panel {
 
 // The panel application as the host of its screen. The footer keys the screen
 // leaves to its host go through one table by key number: Exit (key 11) asks
-// whether to end the panel and then quits; every other key says briefly that
-// its screen is not part of this application. The words come from the
+// whether to end the panel and then quits; Changes (key 7) shows the last
+// changes of the machine from the audit trail; every other key says briefly
+// that its screen is not part of this application. The words come from the
 // screen's language tables ([Panel]), English where they have none.
 class PanelHost {
 public:

@@ -71,6 +71,9 @@ std::optional<PanelLink> connectPanel(const PanelOptions& options, Fehlermelder&
     }
     if (!settings.url && problems.empty())
         return std::nullopt;
+    // One id for the panel: the audit trail's, when the link file names none.
+    if (settings.panelId.empty())
+        settings.panelId = options.panelId;
     for (const std::string& p : problems)
         reporter.ErrMessage(linkError::Configuration, p, "MachineLink", "PanelLink", false);
 

@@ -87,13 +87,16 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     const QCommandLineOption dump(QStringLiteral("dump-variables"),
                                   QStringLiteral("At exit write every process variable of the machine to FILE."),
                                   QStringLiteral("FILE"));
+    const QCommandLineOption panelId(QStringLiteral("panel-id"),
+                                     QStringLiteral("This panel's id in the audit trail, beside the host name."),
+                                     QStringLiteral("ID"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
     const QCommandLineOption link(QStringLiteral("link"),
                                   QStringLiteral("Run against the machines on a broker instead of the embedded "
                                                  "simulator (also Url in Parameter\\Link.ini)."),
                                   QStringLiteral("mqtt://HOST:PORT"));
     parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field,
-                       type, dump, version, link});
+                       type, dump, panelId, version, link});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();
         return std::nullopt;
@@ -144,6 +147,17 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
             return std::nullopt;
         }
         o.pressKeys.push_back(*n);
+    }
+    if (parser.isSet(panelId)) {
+        // The id goes into every entry of the trail and onto the auditor's lists: printable, one line, short.
+        const QString id = parser.value(panelId);
+        const bool printable =
+            std::all_of(id.begin(), id.end(), [](QChar c) { return c.isPrint() && c != QLatin1Char('\t'); });
+        if (id.isEmpty() || id.size() > 64 || !printable) {
+            error = "--panel-id takes 1 to 64 printable characters";
+            return std::nullopt;
+        }
+        o.panelId = id.toStdString();
     }
     for (const QString& keys : parser.values(type))
         for (const QString& k : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts))

@@ -29,6 +29,7 @@ struct PanelOptions {
     // At exit every process variable of the machine goes to this file, one
     // "name=value" line each (empty: none).
     std::string dumpVariables;
+    std::string panelId;  // the panel's id in the audit trail (empty: the host name alone)
     bool version = false; // print the version and exit
     // The machine link ("mqtt://HOST:PORT"); empty: the link file's Url, and
     // without one the embedded simulator.

@@ -137,6 +137,7 @@ int main(int argc, char** argv)
     screenOptions.fileBase = options->base;
     screenOptions.language = options->language;
     screenOptions.operationPermitted = !options->operationLocked;
+    screenOptions.panelId = options->panelId;
     const bool picture = !options->screenshot.empty();
     if (picture) {
         // A screenshot run must never wait for an operator.

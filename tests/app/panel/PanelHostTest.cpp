@@ -104,9 +104,9 @@ TEST(PanelHost, OtherHostKeysSayTheirScreenIsNotPartOfThisApplication)
     auto* notice = p.child<QLabel>(QStringLiteral("HostNotice"));
     ASSERT_NE(notice, nullptr);
     EXPECT_FALSE(notice->isVisible());
-    p.press(7);
+    p.press(8);
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text(), "Alarms: not part of this panel application");
+    EXPECT_EQ(notice->text(), "Trend: not part of this panel application");
     p.press(1);
     EXPECT_EQ(notice->text(), "Overview: not part of this panel application");
     EXPECT_EQ(p.quits, 0);
@@ -114,6 +114,20 @@ TEST(PanelHost, OtherHostKeysSayTheirScreenIsNotPartOfThisApplication)
     notice->hide();
     p.press(4);
     EXPECT_FALSE(notice->isVisible());
+}
+
+TEST(PanelHost, ChangesShowsTheLastChangesOfTheMachine)
+{
+    Panel p;
+    p.press(7);
+    auto* view = p.child(QStringLiteral("RecentChanges"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->geometry(), p.screen->rect());
+    auto* notice = p.child<QLabel>(QStringLiteral("HostNotice"));
+    EXPECT_TRUE(!notice || !notice->isVisible()) << "key 7 is part of this application";
+    QTest::mouseClick(p.child<QAbstractButton>(QStringLiteral("RecentChanges_Close")), Qt::LeftButton);
+    EXPECT_FALSE(view->isVisible());
 }
 
 TEST(HostNotice, GoesByItself)

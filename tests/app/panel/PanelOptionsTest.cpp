@@ -56,8 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"MachineFive", {"--machine", "5"}, false, 0, 0, 0, false},
                       OptionCase{"LevelNotANumber", {"--access-level", "x"}, false, 0, 0, 0, false},
                       OptionCase{"UnknownOption", {"--turbo"}, false, 0, 0, 0, false},
-                      OptionCase{"KeyOutOfRange", {"--press-key", "12"}, false, 0, 0, 0, false}),
+                      OptionCase{"KeyOutOfRange", {"--press-key", "12"}, false, 0, 0, 0, false},
+                      OptionCase{"PanelIdWithALineBreak", {"--panel-id", "line3\nleft"}, false, 0, 0, 0, false},
+                      OptionCase{"PanelIdTooLong", {"--panel-id", QString(65, 'x')}, false, 0, 0, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PanelCommandLine, PanelIdGoesToTheAuditTrail)
+{
+    std::string error;
+    const auto o = parsePanelOptions({"dravon38-panel", "--panel-id", "Linie 3 links"}, "/demo", error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->panelId, "Linie 3 links");
+    EXPECT_TRUE(parsePanelOptions({"dravon38-panel"}, "/demo", error)->panelId.empty());
+}
 
 TEST(PanelCommandLine, BaseDefaultsToTheDemoFileBase)
 {

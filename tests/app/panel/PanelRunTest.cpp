@@ -1,5 +1,6 @@
 // dravon38-panel as an operator starts it, on the demo file base and on
 // copies of it with a fault: it draws its screen and exits cleanly every time.
+#include "platform/audit/AuditFile.h"
 #include "support/ProcessRun.h"
 #include "support/TestPlatform.h"
 
@@ -8,6 +9,7 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,6 +82,48 @@ INSTANTIATE_TEST_SUITE_P(
                                    fs::create_directory(b);
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Panel, KeepsItsAuditTrailAndShowsItOnKeySeven)
+{
+    TempFolder work;
+    const fs::path base = work.path() / "base";
+    fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
+    // Other runs of the panel on the demo base may have left a trail there.
+    for (const char* file : {"Audit.db", "Audit.db-wal", "Audit.db-shm"})
+        fs::remove(base / "Dravon38" / file);
+    const fs::path shot = work.path() / "changes.png";
+
+    const ProcessRun r = runProgram(
+        DRAVON38_PANEL,
+        {"--base", base.string(), "--panel-id", "line3-left", "--press-key", "7", "--screenshot", shot.string()},
+        work.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u) << "no screenshot";
+    const auto entries =
+        audit::AuditFile((base / "Dravon38/Audit.db").string(), audit::AuditFile::Mode::Read, std::chrono::seconds(1))
+            .read({});
+    ASSERT_EQ(entries.size(), 1u) << "the show reads the parameter set";
+    EXPECT_EQ(entries[0].record.action, "presets-reload");
+    EXPECT_EQ(entries[0].record.panel, "line3-left");
+    EXPECT_FALSE(entries[0].record.host.empty());
+}
+
+TEST(Panel, ATrailThatIsNoDatabaseIsReportedOnceAndLeftAsItIs)
+{
+    TempFolder work;
+    const fs::path base = work.path() / "base";
+    fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
+    write(base / "Dravon38/Audit.db", "not a database");
+    const fs::path shot = work.path() / "changes.png";
+
+    // Key 7 reads the trail as well: the view says it cannot, and the panel goes on.
+    const ProcessRun r = runProgram(
+        DRAVON38_PANEL, {"--base", base.string(), "--press-key", "7", "--screenshot", shot.string()}, work.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_EQ(contents(base / "Dravon38/Audit.db"), "not a database");
+    EXPECT_THAT(r.err, ::testing::HasSubstr("is not an SQLite file of an audit trail"));
+}
 
 // Qt's own scaling (a scale factor, a desktop of 120 dots per inch) leaves the
 // panel's pixels alone: the screenshot is the panel's size and the same picture.

@@ -1,0 +1,338 @@
+#include "app/audit/AuditTool.h"
+
+#include "app/presets/Csv.h"
+#include "platform/PlatformError.h"
+#include "platform/audit/AuditFile.h"
+#include "platform/files/FileBasePathService.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+
+namespace dravon38::audittool {
+
+namespace {
+
+using namespace dravon38::audit;
+
+constexpr std::chrono::milliseconds BusyTimeout{5000};
+
+constexpr const char* Usage =
+    "usage: dravon38-audit [--base DIR] [--ocx NAME] list [--since T] [--machine N] [--field K]\n"
+    "       dravon38-audit [--base DIR] [--ocx NAME] export --csv FILE [--since T] [--machine N] [--field K]\n"
+    "       dravon38-audit [--base DIR] [--ocx NAME] verify\n"
+    "       dravon38-audit --version\n"
+    "The trail is NAME\\Audit.db below the panel's file base DIR (default: the current folder;\n"
+    "NAME: Dravon38). T is a UTC time, YYYY-MM-DD[THH[:MM[:SS[.mmm]]]]; N a machine number or\n"
+    "designation; K a setpoint field index. FILE - writes to standard output.\n"
+    "verify exits with 0 when the chain holds, 1 with the first broken entry named.\n";
+
+// A wrong call: its text goes out with the usage, exit status 2.
+struct WrongUse {
+    std::string text;
+};
+
+struct Arguments {
+    std::string command;
+    std::filesystem::path base;
+    std::string ocx = "Dravon38";
+    std::optional<std::string> csv;
+    AuditQuery query;
+    bool version = false;
+    bool help = false;
+};
+
+bool digits(std::string_view t)
+{
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::int64_t> wholeNumber(std::string_view t)
+{
+    const std::string_view d = !t.empty() && t.front() == '-' ? t.substr(1) : t;
+    if (!digits(d) || d.size() > 9)
+        return std::nullopt;
+    return std::stoll(std::string(t));
+}
+
+// A time as the trail writes it, cut anywhere after the day: compared as text,
+// it selects the entries at or after it.
+std::string sinceTime(std::string t)
+{
+    if (!t.empty() && (t.back() == 'Z' || t.back() == 'z'))
+        t.pop_back();
+    if (t.size() > 10 && t[10] == ' ')
+        t[10] = 'T';
+    static constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd.ddd";
+    bool ok = t.size() >= 10 && t.size() <= shape.size() && t.size() != 11 && t.size() != 14 && t.size() != 17 &&
+              t.size() != 20;
+    for (std::size_t i = 0; ok && i < t.size(); ++i)
+        ok = shape[i] == 'd' ? (t[i] >= '0' && t[i] <= '9') : t[i] == shape[i];
+    if (!ok)
+        throw WrongUse{"--since needs a UTC time YYYY-MM-DD[THH[:MM[:SS[.mmm]]]], not '" + t + "'"};
+    return t;
+}
+
+Arguments parse(const std::vector<std::string>& args)
+{
+    Arguments a;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& s = args[i];
+        if (s == "--version") {
+            a.version = true;
+            return a;
+        }
+        if (s == "--help" || s == "-h") {
+            a.help = true;
+            return a;
+        }
+        const bool valued =
+            s == "--base" || s == "--ocx" || s == "--since" || s == "--machine" || s == "--field" || s == "--csv";
+        if (valued) {
+            if (i + 1 >= args.size())
+                throw WrongUse{s + " needs a value"};
+            const std::string& v = args[++i];
+            if (s == "--base") {
+                if (v.empty())
+                    throw WrongUse{"--base needs a folder"};
+                a.base = v;
+            } else if (s == "--ocx") {
+                if (v.empty() || v == "." || v == ".." || v.find_first_of("/\\") != std::string::npos)
+                    throw WrongUse{"--ocx needs a plain file name, not '" + v + "'"};
+                a.ocx = v;
+            } else if (s == "--since") {
+                a.query.since = sinceTime(v);
+            } else if (s == "--machine") {
+                if (v.empty())
+                    throw WrongUse{"--machine needs a machine number or designation"};
+                if (digits(v))
+                    a.query.machineNr = wholeNumber(v);
+                else
+                    a.query.machine = v;
+                if (digits(v) && !a.query.machineNr)
+                    throw WrongUse{"--machine " + v + " is no machine number"};
+            } else if (s == "--field") {
+                a.query.field = wholeNumber(v);
+                if (!a.query.field)
+                    throw WrongUse{"--field needs a field index, not '" + v + "'"};
+            } else {
+                if (v.empty())
+                    throw WrongUse{"--csv needs a file name"};
+                a.csv = v;
+            }
+        } else if (s.starts_with("-")) {
+            throw WrongUse{"unknown option '" + s + "'"};
+        } else if (a.command.empty()) {
+            a.command = s;
+        } else {
+            throw WrongUse{"unexpected argument '" + s + "'"};
+        }
+    }
+    if (a.command.empty())
+        throw WrongUse{"no command given"};
+    if (a.command != "list" && a.command != "export" && a.command != "verify")
+        throw WrongUse{"unknown command '" + a.command + "'"};
+    if (a.command == "export" && !a.csv)
+        throw WrongUse{"export needs --csv FILE"};
+    if (a.command != "export" && a.csv)
+        throw WrongUse{"--csv belongs to export"};
+    const bool filtered = a.query.since || a.query.machineNr || a.query.machine || a.query.field;
+    if (a.command == "verify" && filtered)
+        throw WrongUse{"verify checks the whole trail and takes no filter"};
+    return a;
+}
+
+// The trail's file, found as the panel finds it: the same path service, with
+// its confinement to the file base.
+std::string trailFile(const Arguments& a)
+{
+    std::error_code ec;
+    if (!a.base.empty() && !std::filesystem::is_directory(a.base, ec))
+        throw PlatformError(auditError::CannotOpen, "The file base '" + a.base.string() + "' is not a folder",
+                            "dravon38-audit");
+    FileBasePathService paths(a.base, -1);
+    std::string path = paths.PfadErmitteln(auditFileName(a.ocx));
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// One line per entry whatever its texts hold: control characters are written as escapes.
+std::string oneLine(const std::string& t)
+{
+    std::string out;
+    for (unsigned char c : t) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || c == 0x7F) {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string number(const std::optional<std::int64_t>& n)
+{
+    return n ? std::to_string(*n) : std::string();
+}
+
+int list(const Arguments& a, std::ostream& out)
+{
+    AuditFile file(trailFile(a), AuditFile::Mode::Read, BusyTimeout);
+    out << "seq\ttime (UTC)\thost\tpanel\tmachine\tlevel\taction\tfield\tcaption\tkey\tvariable\told\tnew\toutcome\t"
+           "reason\tcount\n";
+    std::int64_t n = 0;
+    file.forEach(a.query, [&](const StoredRow& row) {
+        const AuditRecord& r = row.record;
+        out << r.seq << '\t' << oneLine(r.time) << '\t' << oneLine(r.host) << '\t' << oneLine(r.panel) << '\t'
+            << r.machineNr << ' ' << oneLine(r.machine) << '\t' << r.level << '\t' << oneLine(r.action) << '\t'
+            << (r.field ? std::to_string(r.field) : "") << '\t' << oneLine(r.caption) << '\t'
+            << (r.footerKey ? std::to_string(r.footerKey) : "") << '\t' << oneLine(r.variable) << '\t'
+            << oneLine(r.oldValue) << '\t' << oneLine(r.newValue) << '\t' << oneLine(r.outcome) << '\t'
+            << oneLine(r.reason) << '\t' << number(r.count);
+        if (!row.problem.empty())
+            out << "\t(" << oneLine(row.problem) << ")";
+        out << '\n';
+        ++n;
+    });
+    out << n << (n == 1 ? " entry\n" : " entries\n");
+    return 0;
+}
+
+// A text cell a spreadsheet would take for a formula gets a leading apostrophe;
+// numbers ("-3") stay as they are.
+std::string cell(const std::string& t)
+{
+    if (t.empty() || std::string_view("=+-@\t\r").find(t.front()) == std::string_view::npos)
+        return t;
+    const bool numeric = t.size() > 1 && (t.front() == '-' || t.front() == '+') &&
+                         std::all_of(t.begin() + 1, t.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    return numeric ? t : "'" + t;
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code ec;
+    return std::filesystem::exists(a, ec) && std::filesystem::equivalent(a, b, ec);
+}
+
+int exportCsv(const Arguments& a, std::ostream& out)
+{
+    const std::string path = trailFile(a);
+    AuditFile file(path, AuditFile::Mode::Read, BusyTimeout);
+    const std::string target = *a.csv;
+    for (const char* part : {"", "-wal", "-shm"}) {
+        if (target != "-" && sameFile(target, path + part))
+            throw PlatformError(auditError::CannotOpen, "The export would overwrite the trail itself: " + target,
+                                "dravon38-audit");
+    }
+
+    std::ofstream f;
+    std::ostream* to = &out;
+    const std::string partial = target + ".partial";
+    if (target != "-") {
+        f.open(partial, std::ios::binary | std::ios::trunc);
+        if (!f)
+            throw PlatformError(errorNumber::PathNotFound, "Cannot write '" + partial + "'", "dravon38-audit");
+        to = &f;
+    }
+    *to << presets::csvLine({"seq",     "time",   "host",    "panel",      "machine_nr",  "machine",   "level",
+                             "action",  "field",  "caption", "footer_key", "variable",    "old_value", "new_value",
+                             "outcome", "reason", "count",   "anchor_seq", "anchor_hash", "prev_hash", "hash"});
+    std::int64_t n = 0;
+    file.forEach(a.query, [&](const StoredRow& row) {
+        const AuditRecord& r = row.record;
+        *to << presets::csvLine({std::to_string(r.seq),
+                                 cell(r.time),
+                                 cell(r.host),
+                                 cell(r.panel),
+                                 std::to_string(r.machineNr),
+                                 cell(r.machine),
+                                 std::to_string(r.level),
+                                 cell(r.action),
+                                 std::to_string(r.field),
+                                 cell(r.caption),
+                                 std::to_string(r.footerKey),
+                                 cell(r.variable),
+                                 cell(r.oldValue),
+                                 cell(r.newValue),
+                                 cell(r.outcome),
+                                 cell(r.reason),
+                                 number(r.count),
+                                 number(r.anchorSeq),
+                                 cell(r.anchorHash),
+                                 cell(r.prevHash),
+                                 cell(r.hash)});
+        ++n;
+    });
+    if (target != "-") {
+        f.close();
+        std::error_code ec;
+        if (!f || (std::filesystem::rename(partial, target, ec), ec)) {
+            std::filesystem::remove(partial, ec);
+            throw PlatformError(errorNumber::PathNotFound, "Cannot write '" + target + "'", "dravon38-audit");
+        }
+        out << "Exported " << n << (n == 1 ? " entry" : " entries") << " to '" << target << "'\n";
+    }
+    return 0;
+}
+
+int verify(const Arguments& a, std::ostream& out, std::ostream& err)
+{
+    const std::string path = trailFile(a);
+    const Verification v = AuditFile(path, AuditFile::Mode::Read, BusyTimeout).verify();
+    if (!v.holds) {
+        err << "dravon38-audit: the chain of '" << path << "' is broken at " << oneLine(v.problem) << '\n';
+        return 1;
+    }
+    out << "The chain of '" << path << "' holds: " << v.entries << (v.entries == 1 ? " entry" : " entries");
+    if (v.entries > 0)
+        out << ", the last is " << v.headSeq << " with hash " << v.headHash;
+    out << '\n';
+    return 0;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    try {
+        const Arguments a = parse(args);
+        if (a.version) {
+            out << "dravon38-audit " DRAVON38_VERSION "\n";
+            return 0;
+        }
+        if (a.help) {
+            out << Usage;
+            return 0;
+        }
+        if (a.command == "list")
+            return list(a, out);
+        if (a.command == "export")
+            return exportCsv(a, out);
+        return verify(a, out, err);
+    } catch (const WrongUse& w) {
+        err << "dravon38-audit: " << w.text << '\n' << Usage;
+        return 2;
+    } catch (const PlatformError& e) {
+        err << "dravon38-audit: " << e.description() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        err << "dravon38-audit: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+} // namespace dravon38::audittool

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The audit trail: one entry for every change an operator makes on the
+// screen (and every attempt the screen refuses), kept where the operator
+// cannot take it back. The component hands each entry over and goes on; the
+// trail stamps the time and the panel and keeps it.
+namespace dravon38 {
+
+// What happened. Each has a fixed English name in the stored trail.
+enum class AuditAction : std::uint8_t {
+    SetpointWrite,    // OK: one setpoint sent to the machine
+    SetpointDiscard,  // ESC: one pending setpoint change dropped
+    LimitEdit,        // the limit editor finished on one setpoint (Min, Max, Pass)
+    PresetsReload,    // the parameter set read from the preset file
+    PresetsWriteBack, // the parameter set written back to the preset file
+    PressRefused,     // a press on a setpoint field that the screen refused
+    Gap,              // the trail itself: it could not write for a while
+    Checkpoint,       // the trail itself: the oldest entries were pruned
+};
+
+// How it ended.
+enum class AuditOutcome : std::uint8_t {
+    Written,   // the machine took the value
+    Refused,   // the machine (or the screen, for a press) said no; the reason says why
+    Failed,    // it did not take effect; the reason says what went wrong
+    LinkDown,  // not sent: the link to the machine is down
+    Discarded, // dropped by the operator
+    Stored,    // in the preset file
+    Read,      // read from the preset file
+    Lost,      // a gap: entries that could not be kept
+    Pruned,    // a checkpoint: entries removed by the retention setting
+};
+
+// Stable names of the stored trail ("setpoint-write", "link-down").
+std::string_view actionName(AuditAction a) noexcept;
+std::string_view outcomeName(AuditOutcome o) noexcept;
+
+// One event as the component sees it. Numbers that do not apply are 0,
+// texts that do not apply are empty.
+struct AuditEntry {
+    AuditAction action = AuditAction::SetpointWrite;
+    AuditOutcome outcome = AuditOutcome::Written;
+    std::string reason;                // why it was refused or failed; empty when it went through
+    std::int16_t machineNr = 0;        // the screen's machine number
+    std::string machine;               // the machine's designation ("WR1")
+    std::int16_t level = 0;            // the operator's access level
+    std::int16_t field = 0;            // setpoint field index k (1 to 72); 0: no field
+    std::string caption;               // text key of the field's caption ("@Dravon38.11")
+    std::int16_t footerKey = 0;        // the footer key that started it (10 OK, 11 ESC); 0: none
+    std::string variable;              // the process variable; the preset file for reloads and write-backs
+    std::string oldValue;              // before: the machine's value, or "Min=..;Max=..;Pass=.." for limits
+    std::string newValue;              // after: what was written or entered
+    std::optional<std::int64_t> count; // records read or written back, entries lost or pruned
+};
+
+// Where the entries go. record hands one over and returns at once; whether
+// and when it is kept is the trail's business, never the caller's.
+class AuditTrail {
+public:
+    AuditTrail() = default;
+    AuditTrail(const AuditTrail&) = delete;
+    AuditTrail& operator=(const AuditTrail&) = delete;
+    virtual ~AuditTrail() = default;
+
+    // Takes one entry. Throws PlatformError once when the trail has started
+    // to fail (a full disk, an unwritable file); while it keeps failing it
+    // throws no more and counts what it cannot keep. The entry is taken all
+    // the same: a throw never means the caller should do anything again.
+    virtual void record(const AuditEntry& entry) = 0;
+};
+
+// A trail that keeps nothing: for a platform without one.
+class NoAuditTrail final : public AuditTrail {
+public:
+    void record(const AuditEntry&) override {}
+};
+
+// How a setpoint write ended, from what the variable service threw.
+struct WriteOutcome {
+    AuditOutcome outcome = AuditOutcome::Written;
+    std::string reason;
+};
+
+// The one place that reads a failed write: a refused write carries the
+// machine's reason, an unanswered one is "no answer", one not sent because
+// the link is down is LinkDown; anything else failed with its own text.
+// Null means the write went through.
+WriteOutcome writeOutcomeOf(std::exception_ptr failure) noexcept;
+
+} // namespace dravon38

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/audit/AuditRecord.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+// The audit trail's SQLite file (Dravon38\Audit.db below the file base; never
+// the preset file, whose format other programs rely on). One table,
+// audit_trail, STRICT, in WAL mode with synchronous FULL: a commit is on the
+// disk before it returns, and a process killed at any moment leaves the last
+// committed entry or the one before it, never a broken file. The panel only
+// appends (a trigger refuses every UPDATE); only the retention prune
+// deletes, and it records a checkpoint. Failures throw PlatformError with a
+// one-line description that names the file.
+namespace dravon38::audit {
+
+// Error numbers of the audit file (beside the preset engine's 3000 range).
+namespace auditError {
+inline constexpr std::int32_t CannotOpen = 3101;      // missing, unreadable, or its folder cannot be made
+inline constexpr std::int32_t NotAnAuditTrail = 3102; // an SQLite file of something else, or no SQLite file
+inline constexpr std::int32_t WriteFailed = 3103;     // an append or prune did not commit (full disk, read-only, ...)
+inline constexpr std::int32_t ReadFailed = 3104;      // a query failed
+} // namespace auditError
+
+// Which entries to read.
+struct AuditQuery {
+    std::optional<std::string> since;      // time text; entries at or after it ("2024-05-01", "2024-05-01T12:00")
+    std::optional<std::int64_t> machineNr; // the machine number
+    std::optional<std::string> machine;    // the machine designation
+    bool withTrailEntries = false;         // with machine: also the gaps and checkpoints of the trail itself
+    bool changesOnly = false;              // without the parameter-set reloads, which change nothing
+    std::optional<std::int64_t> field;     // the setpoint field index
+    std::optional<std::int64_t> newest;    // only the newest n, newest first; otherwise all, oldest first
+};
+
+// A row as read: a column of the wrong type leaves its value empty and says so in problem.
+struct StoredRow {
+    AuditRecord record;
+    std::string problem;
+};
+
+// What verify found.
+struct Verification {
+    bool holds = true;
+    std::int64_t entries = 0;
+    std::int64_t brokenSeq = 0; // the first broken entry (0 when it is no single entry)
+    std::string problem;        // what is wrong, one line
+    std::int64_t headSeq = 0;   // the last entry and its hash, for a note kept elsewhere
+    std::string headHash;
+};
+
+// Retention: what the prune keeps. 0 switches a limit off.
+struct Retention {
+    std::int64_t days = 0;     // entries older than this many days go
+    std::int64_t maxBytes = 0; // above this the oldest entries go until it is 80 % full
+};
+
+// The trail's file relative to the file base: beside the preset file in the
+// component's own folder (Dravon38\Audit.db).
+std::string auditFileName(std::string_view ownName);
+
+class AuditFile {
+public:
+    enum class Mode {
+        Append, // opens or makes the file (and its folder, one level), for appending and pruning
+        Read,   // opens an existing file read-only; never makes anything
+    };
+
+    AuditFile(const std::string& path, Mode mode, std::chrono::milliseconds busyTimeout);
+    AuditFile(const AuditFile&) = delete;
+    AuditFile& operator=(const AuditFile&) = delete;
+    ~AuditFile();
+
+    const std::string& path() const noexcept { return path_; }
+
+    // Appends the records in one transaction after the current last entry,
+    // filling seq, prev_hash and hash. All of them land or none.
+    void append(std::vector<AuditRecord>& records);
+
+    // Removes the entries the retention setting no longer keeps and appends
+    // `checkpoint` (its seq, count, anchor and hashes filled here), in one
+    // transaction. Returns how many were removed; 0 appends nothing.
+    std::int64_t prune(const Retention& retention, std::chrono::system_clock::time_point now, AuditRecord checkpoint);
+
+    // The rows of the query, one at a time, so that a trail of any size is read in little memory.
+    void forEach(const AuditQuery& query, const std::function<void(const StoredRow&)>& row) const;
+    std::vector<StoredRow> read(const AuditQuery& query) const;
+    Verification verify() const;
+
+    // Bytes of the file in use by entries (pages not on the free list).
+    std::int64_t bytesInUse() const;
+
+private:
+    [[noreturn]] void fail(int rc, std::int32_t number, std::string_view action) const;
+    void exec(const char* sql, std::int32_t number, std::string_view action);
+    void makeSchema();
+    void begin();
+    void commit();
+    void rollback() noexcept;
+    // Runs work in one write transaction: committed when it returns, rolled
+    // back when anything fails, which then throws auditError::WriteFailed.
+    template <class Work> auto transaction(Work&& work);
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace dravon38::audit

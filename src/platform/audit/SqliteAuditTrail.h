@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/AuditTrail.h"
+#include "platform/PlatformError.h"
+#include "platform/audit/AuditFile.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace dravon38::audit {
+
+struct AuditStoreSettings {
+    // Full path of the trail's file. Empty: the store cannot write, and says
+    // why with pathProblem (a name the path service refused).
+    std::string path;
+    std::string pathProblem;
+    std::string host;  // the panel PC's host name
+    std::string panel; // the panel's own id; may be empty
+    Retention retention;
+    // The clock that stamps entries; empty: the system clock. Called on the
+    // recording thread and on the store's own.
+    std::function<std::chrono::system_clock::time_point()> clock;
+    // Entries held while the file cannot be written; beyond that they are lost (and counted).
+    std::size_t maxPending = 10000;
+    // After a failed write the store tries again after retryFirst, doubling up to retryMax.
+    std::chrono::milliseconds retryFirst{1000};
+    std::chrono::milliseconds retryMax{30000};
+    // How long a write waits for another program's lock.
+    std::chrono::milliseconds busyTimeout{5000};
+    // Prunes once per this many appended entries, and once after opening.
+    std::int64_t pruneEvery = 500;
+};
+
+// The audit trail on its SQLite file. record stamps the entry and queues it;
+// the store's own thread commits what is queued, several entries per
+// transaction when they come in a burst, so the screen never waits for the
+// disk. An entry counts as written only once committed (committed(),
+// flush()); a process killed before leaves it out, never half of it.
+//
+// When the file cannot be written (a full disk, a read-only file, a foreign
+// file at its path) the first record after the failure throws one
+// PlatformError that says why; the entries are held (up to maxPending) and
+// written when it works again, after a gap entry saying from when to when it
+// could not write and how many entries were lost.
+class SqliteAuditTrail final : public AuditTrail {
+public:
+    explicit SqliteAuditTrail(AuditStoreSettings settings);
+    // Writes what is queued (one more attempt when failing), then stops.
+    ~SqliteAuditTrail() override;
+
+    void record(const AuditEntry& entry) override;
+
+    // Waits until every entry recorded so far is committed or lost, at most timeout; true when so.
+    bool flush(std::chrono::milliseconds timeout);
+    // Entries of the component committed so far (gap and checkpoint entries not counted).
+    std::uint64_t committed() const;
+    // Entries that could not be kept since the store was made.
+    std::uint64_t lost() const;
+    // The store cannot write at the moment.
+    bool failing() const;
+
+private:
+    std::chrono::system_clock::time_point now() const;
+    void run();
+    // One attempt to commit the batch; true when it landed.
+    bool write(std::deque<AuditRecord>& batch);
+    void pruneIfDue();
+
+    AuditStoreSettings settings_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_; // new entries, or stop
+    std::condition_variable idle_; // the queue was emptied
+    std::deque<AuditRecord> queue_;
+    std::size_t inFlight_ = 0; // entries taken by the thread and not yet decided
+    bool stop_ = false;
+    std::uint64_t committed_ = 0;
+    std::uint64_t lostTotal_ = 0;
+    // The failing stretch: since when, what it was, how many were lost in it.
+    bool failing_ = false;
+    std::string failingSince_;
+    std::string failingWhy_;
+    std::uint64_t lostInGap_ = 0;
+    std::optional<PlatformError> unreported_; // the failure not yet thrown by record
+
+    // Only the store's thread touches these.
+    std::unique_ptr<AuditFile> file_;
+    std::int64_t sincePrune_ = 0;
+    bool prunedOnce_ = false;
+    bool pruneReported_ = false;
+
+    std::thread thread_;
+};
+
+} // namespace dravon38::audit

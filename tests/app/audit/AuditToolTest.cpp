@@ -1,0 +1,241 @@
+#include "platform/audit/AuditFile.h"
+#include "support/ProcessRun.h"
+#include "support/TestPlatform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace dravon38;
+using namespace dravon38::audit;
+using namespace dravon38::test;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace {
+
+const std::string Tool = DRAVON38_AUDIT_TOOL;
+
+ProcessRun audit(const std::vector<std::string>& args, const std::filesystem::path& work)
+{
+    return runProgram(Tool, args, work);
+}
+
+bool haveSqliteProgram()
+{
+    return std::system("command -v sqlite3 >/dev/null 2>&1") == 0;
+}
+
+// The sqlite3 program on the trail, as another user of the panel PC would run it.
+void sqlite3Program(const std::filesystem::path& file, const std::string& sql)
+{
+    const std::string command = "sqlite3 " + quoted(file.string()) + " " + quoted(sql) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << sql;
+}
+
+AuditRecord record(std::int64_t machineNr, const std::string& machine, std::int64_t field, const std::string& time,
+                   const std::string& reason = "")
+{
+    AuditRecord r;
+    r.time = time;
+    r.host = "panel-pc";
+    r.panel = "line3";
+    r.machineNr = machineNr;
+    r.machine = machine;
+    r.level = 3;
+    r.action = "setpoint-write";
+    r.field = field;
+    r.caption = "@Dravon38.11";
+    r.footerKey = 10;
+    r.variable = "Ch1." + machine + "_T_dravon38<.m" + machine + "_bobine1_durchmax>";
+    r.oldValue = "100";
+    r.newValue = "450";
+    r.outcome = reason.empty() ? "written" : "refused";
+    r.reason = reason;
+    return r;
+}
+
+// A file base with a trail of five entries: machines 1 and 2, two days.
+struct TrailBase {
+    TempFolder base;
+    std::filesystem::path file = base.path() / "Dravon38" / "Audit.db";
+
+    TrailBase()
+    {
+        std::vector<AuditRecord> r = {
+            record(1, "WR1", 1, "2024-05-01T08:00:00.000Z"),
+            record(2, "WR2", 21, "2024-05-01T09:00:00.000Z"),
+            record(1, "WR1", 2, "2024-05-02T10:00:00.000Z", "=HYPERLINK(\"x\"), \"quoted\"\nsecond line"),
+            record(1, "WR1", 1, "2024-05-02T11:00:00.000Z"),
+            record(2, "WR2", 22, "2024-05-02T12:00:00.000Z"),
+        };
+        r[1].oldValue = "-3";
+        r[3].reason = "Überlast";
+        AuditFile(file.string(), AuditFile::Mode::Append, 1s).append(r);
+    }
+    std::vector<std::string> args(std::vector<std::string> a) const
+    {
+        a.insert(a.begin(), {"--base", base.path().string()});
+        return a;
+    }
+};
+
+TEST(AuditTool, VerifyHoldsOnAnUntouchedTrailAndNamesItsLastEntry)
+{
+    TrailBase t;
+    const ProcessRun r = audit(t.args({"verify"}), t.base.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("holds: 5 entries, the last is 5 with hash "));
+    EXPECT_THAT(r.err, IsEmpty());
+}
+
+TEST(AuditTool, VerifyFailsAfterTheSqliteProgramChangedAnEntry)
+{
+    if (!haveSqliteProgram())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    TrailBase t;
+    // The trigger refuses the change until it is dropped, as a determined user would.
+    sqlite3Program(t.file, "DROP TRIGGER audit_trail_append_only; UPDATE audit_trail SET new_value = '900' "
+                           "WHERE seq = 3;");
+    const ProcessRun r = audit(t.args({"verify"}), t.base.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("broken at entry 3: its content does not match its hash"));
+}
+
+TEST(AuditTool, VerifyFailsAfterTheSqliteProgramDeletedAnEntry)
+{
+    if (!haveSqliteProgram())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    TrailBase t;
+    sqlite3Program(t.file, "DELETE FROM audit_trail WHERE seq = 2;");
+    const ProcessRun r = audit(t.args({"verify"}), t.base.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("broken at entry 3: entries 2 before it are missing"));
+}
+
+TEST(AuditTool, ListSelectsByMachineFieldAndTime)
+{
+    TrailBase t;
+    ProcessRun r = audit(t.args({"list", "--machine", "2"}), t.base.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto l = lines(r.out);
+    ASSERT_EQ(l.size(), 4u) << r.out; // header, two entries, the count
+    EXPECT_THAT(l[1], HasSubstr("2024-05-01T09:00:00.000Z\tpanel-pc\tline3\t2 WR2\t3\tsetpoint-write\t21\t"));
+    EXPECT_THAT(l[1], HasSubstr("\t-3\t450\twritten\t"));
+    EXPECT_EQ(l[3], "2 entries");
+
+    r = audit(t.args({"list", "--machine", "WR1", "--field", "1", "--since", "2024-05-02"}), t.base.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    l = lines(r.out);
+    ASSERT_EQ(l.size(), 3u) << r.out;
+    EXPECT_THAT(l[1], HasSubstr("2024-05-02T11:00:00.000Z"));
+    EXPECT_THAT(l[1], HasSubstr("Überlast"));
+
+    // An entry stays on one line whatever its texts hold.
+    r = audit(t.args({"list", "--field", "2"}), t.base.path());
+    EXPECT_THAT(r.out, HasSubstr("\"quoted\"\\nsecond line"));
+}
+
+TEST(AuditTool, ExportWritesRfc4180WithAHeaderAndDisarmsFormulas)
+{
+    TrailBase t;
+    const auto csv = t.base.path() / "out" / "trail.csv";
+    std::filesystem::create_directories(csv.parent_path());
+    const ProcessRun r = audit(t.args({"export", "--csv", csv.string()}), t.base.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Exported 5 entries"));
+
+    const std::string text = contents(csv);
+    EXPECT_TRUE(text.starts_with("seq,time,host,panel,machine_nr,machine,level,action,field,caption,footer_key,"
+                                 "variable,old_value,new_value,outcome,reason,count,anchor_seq,anchor_hash,"
+                                 "prev_hash,hash\r\n"))
+        << text.substr(0, 200);
+    // Quotes doubled, the line break kept inside the quoted field, the formula disarmed.
+    EXPECT_THAT(text, HasSubstr(",\"'=HYPERLINK(\"\"x\"\"), \"\"quoted\"\"\nsecond line\","));
+    // A negative number stays a number; UTF-8 stays as it is.
+    EXPECT_THAT(text, HasSubstr(",-3,450,written,"));
+    EXPECT_THAT(text, HasSubstr(",Überlast,"));
+    EXPECT_EQ(lines(text).size(), 7u); // header, five entries, one of them over two lines
+    EXPECT_FALSE(std::filesystem::exists(csv.string() + ".partial"));
+}
+
+// ---- wrong calls and broken file bases --------------------------------------
+
+struct WrongCall {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+};
+
+void PrintTo(const WrongCall& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WrongCalls : public ::testing::TestWithParam<WrongCall> {};
+
+TEST_P(WrongCalls, ExitWithTwoAndTheUsage)
+{
+    TrailBase t;
+    const ProcessRun r = audit(t.args(GetParam().args), t.base.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr(GetParam().says));
+    EXPECT_THAT(r.err, HasSubstr("usage: dravon38-audit"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, WrongCalls,
+    ::testing::Values(WrongCall{"NoCommand", {}, "no command given"},
+                      WrongCall{"UnknownCommand", {"show"}, "unknown command 'show'"},
+                      WrongCall{"ExportWithoutFile", {"export"}, "export needs --csv FILE"},
+                      WrongCall{"MalformedTime", {"list", "--since", "yesterday"}, "--since needs a UTC time"},
+                      WrongCall{"VerifyWithAFilter", {"verify", "--machine", "1"}, "takes no filter"},
+                      WrongCall{"UnknownOption", {"list", "--all"}, "unknown option '--all'"},
+                      WrongCall{"OcxThatClimbsOut", {"--ocx", "../x", "verify"}, "plain file name"},
+                      WrongCall{"FieldWithoutNumber", {"list", "--field", "x"}, "--field needs a field index"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AuditTool, BrokenFileBasesFailCleanlyAndStayAsTheyAre)
+{
+    TempFolder missing;
+    ProcessRun r = audit({"--base", missing.path().string(), "verify"}, missing.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("not found"));
+    EXPECT_FALSE(std::filesystem::exists(missing.path() / "Dravon38"));
+
+    TempFolder garbage;
+    garbage.write("Dravon38/Audit.db", "garbage, not a database");
+    for (const char* command : {"verify", "list"}) {
+        r = audit({"--base", garbage.path().string(), command}, garbage.path());
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_THAT(r.err, HasSubstr("is not an SQLite file of an audit trail")) << command;
+    }
+    EXPECT_EQ(contents(garbage.path() / "Dravon38" / "Audit.db"), "garbage, not a database");
+
+    r = audit({"--base", (garbage.path() / "Dravon38" / "Audit.db").string(), "list"}, garbage.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("is not a folder"));
+
+    // The tool finds the trail as the panel does: a link out of the file base is refused.
+    TrailBase elsewhere;
+    TempFolder linked;
+    std::filesystem::create_directory_symlink(elsewhere.base.path() / "Dravon38", linked.path() / "Dravon38");
+    r = audit({"--base", linked.path().string(), "verify"}, linked.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("leads out of the file base"));
+}
+
+TEST(AuditTool, SaysItsVersion)
+{
+    TempFolder work;
+    const ProcessRun r = audit({"--version"}, work.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.out, HasSubstr("dravon38-audit "));
+}
+
+} // namespace

@@ -1,0 +1,322 @@
+#include "platform/audit/AuditFile.h"
+
+#include "platform/PlatformError.h"
+#include "platform/audit/Sha256.h"
+#include "support/ProcessRun.h"
+#include "support/TestPlatform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+using namespace dravon38;
+using namespace dravon38::audit;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::chrono::system_clock::time_point day(int d)
+{
+    return std::chrono::system_clock::time_point{} + std::chrono::hours(24) * (19000 + d);
+}
+
+AuditRecord sample(int i, std::chrono::system_clock::time_point at = day(0))
+{
+    AuditEntry e;
+    e.machineNr = 1;
+    e.machine = "WR1";
+    e.level = 3;
+    e.field = 1;
+    e.caption = "@Dravon38.11";
+    e.footerKey = 10;
+    e.variable = "Ch1.WR1_T_dravon38<.mWR1_bobine1_durchmax>";
+    e.oldValue = "100";
+    e.newValue = std::to_string(400 + i);
+    return recordOf(e, utcText(at + std::chrono::seconds(i)), "panel-pc", "line3");
+}
+
+// Raw SQL on the file, as another program would do it.
+void sql(const std::filesystem::path& file, const std::string& text)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+struct TrailFile {
+    test::TempFolder folder;
+    std::filesystem::path file = folder.path() / "Dravon38" / "Audit.db";
+
+    // n entries, seq 1 to n.
+    void fill(int n, std::chrono::system_clock::time_point at = day(0))
+    {
+        AuditFile f(file.string(), AuditFile::Mode::Append, 1s);
+        std::vector<AuditRecord> records;
+        for (int i = 1; i <= n; ++i)
+            records.push_back(sample(i, at));
+        f.append(records);
+    }
+    Verification verify() const { return AuditFile(file.string(), AuditFile::Mode::Read, 1s).verify(); }
+};
+
+TEST(AuditRecordForm, CanonicalFormIsExactlyAsDocumented)
+{
+    AuditRecord r = sample(1);
+    r.seq = 7;
+    r.reason = "line\nbreak=:";
+    r.count = -2;
+    r.prevHash = std::string(GenesisHash);
+    EXPECT_EQ(canonicalForm(r), "D38AUDIT1\n"
+                                "seq=1:7\n"
+                                "time=24:2022-01-08T00:00:01.000Z\n"
+                                "host=8:panel-pc\n"
+                                "panel=5:line3\n"
+                                "machine_nr=1:1\n"
+                                "machine=3:WR1\n"
+                                "level=1:3\n"
+                                "action=14:setpoint-write\n"
+                                "field=1:1\n"
+                                "caption=12:@Dravon38.11\n"
+                                "footer_key=2:10\n"
+                                "variable=42:Ch1.WR1_T_dravon38<.mWR1_bobine1_durchmax>\n"
+                                "old_value=3:100\n"
+                                "new_value=3:401\n"
+                                "outcome=7:written\n"
+                                "reason=12:line\nbreak=:\n"
+                                "count=2:-2\n"
+                                "anchor_seq=~\n"
+                                "anchor_hash=0:\n"
+                                "prev_hash=64:" +
+                                    std::string(GenesisHash) + "\n");
+    EXPECT_EQ(chainHash(r), sha256Hex(canonicalForm(r)));
+}
+
+TEST(AuditFile, AppendedEntriesReadBackInOrderAndTheChainHolds)
+{
+    TrailFile t;
+    t.fill(3);
+    t.fill(2);
+
+    AuditFile f(t.file.string(), AuditFile::Mode::Read, 1s);
+    const auto rows = f.read({});
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].record.seq, 1);
+    EXPECT_EQ(rows[0].record.prevHash, GenesisHash);
+    EXPECT_EQ(rows[3].record.seq, 4);
+    EXPECT_EQ(rows[3].record.prevHash, rows[2].record.hash);
+    EXPECT_EQ(rows[4].record.newValue, "402");
+    for (const auto& r : rows) {
+        EXPECT_TRUE(r.problem.empty());
+        EXPECT_EQ(r.record.hash, chainHash(r.record));
+    }
+    const Verification v = f.verify();
+    EXPECT_TRUE(v.holds) << v.problem;
+    EXPECT_EQ(v.entries, 5);
+    EXPECT_EQ(v.headSeq, 5);
+    EXPECT_EQ(v.headHash, rows[4].record.hash);
+
+    AuditQuery newest;
+    newest.newest = 2;
+    const auto last = f.read(newest);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0].record.seq, 5);
+}
+
+TEST(AuditFile, ThePanelCannotChangeAnEntry)
+{
+    TrailFile t;
+    t.fill(1);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(t.file.string().c_str(), &db), SQLITE_OK);
+    const int rc = sqlite3_exec(db, "UPDATE audit_trail SET new_value = '1'", nullptr, nullptr, nullptr);
+    EXPECT_NE(rc, SQLITE_OK);
+    EXPECT_THAT(sqlite3_errmsg(db), HasSubstr("append-only"));
+    sqlite3_close(db);
+}
+
+// ---- what verify finds ------------------------------------------------------
+
+struct Tampering {
+    const char* name;
+    std::function<void(const TrailFile&)> apply;
+    std::int64_t brokenSeq;
+    const char* says;
+};
+
+void PrintTo(const Tampering& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VerifyFinds : public ::testing::TestWithParam<Tampering> {};
+
+TEST_P(VerifyFinds, TheFirstBrokenEntry)
+{
+    const Tampering& c = GetParam();
+    TrailFile t;
+    t.fill(5);
+    ASSERT_TRUE(t.verify().holds);
+
+    c.apply(t);
+
+    const Verification v = t.verify();
+    EXPECT_FALSE(v.holds);
+    EXPECT_EQ(v.brokenSeq, c.brokenSeq);
+    EXPECT_THAT(v.problem, HasSubstr(c.says));
+}
+
+const char* DropTrigger = "DROP TRIGGER audit_trail_append_only;";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tamperings, VerifyFinds,
+    ::testing::Values(
+        Tampering{"ChangedValue",
+                  [](const TrailFile& t) {
+                      sql(t.file, std::string(DropTrigger) + "UPDATE audit_trail SET new_value = '999' WHERE seq = 3");
+                  },
+                  3, "does not match its hash"},
+        Tampering{"ChangedValueWithItsHashMadeAnew",
+                  [](const TrailFile& t) {
+                      AuditRecord r = AuditFile(t.file.string(), AuditFile::Mode::Read, 1s).read({})[2].record;
+                      r.newValue = "999";
+                      sql(t.file, std::string(DropTrigger) + "UPDATE audit_trail SET new_value = '999', hash = '" +
+                                      chainHash(r) + "' WHERE seq = 3");
+                  },
+                  4, "does not follow entry 3"},
+        Tampering{"DeletedInTheMiddle",
+                  [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail WHERE seq = 3"); }, 4,
+                  "entries 3 before it are missing"},
+        Tampering{"DeletedFirstWithoutCheckpoint",
+                  [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail WHERE seq <= 2"); }, 3,
+                  "no checkpoint records their removal"},
+        Tampering{"DeletedLast", [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail WHERE seq = 5"); }, 5,
+                  "the last 1 entries are missing"},
+        Tampering{"AllDeleted", [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail"); }, 1,
+                  "the last 5 entries are missing"},
+        Tampering{"TwoSwapped",
+                  [](const TrailFile& t) {
+                      sql(t.file, std::string(DropTrigger) + "UPDATE audit_trail SET seq = -2 WHERE seq = 2;"
+                                                             "UPDATE audit_trail SET seq = 2 WHERE seq = 3;"
+                                                             "UPDATE audit_trail SET seq = 3 WHERE seq = -2;");
+                  },
+                  2, "does not match its hash"},
+        Tampering{"InsertedBetween",
+                  [](const TrailFile& t) {
+                      sql(t.file, "INSERT INTO audit_trail SELECT seq + 1000, time, host, panel, machine_nr, machine,"
+                                  " level, action, field, caption, footer_key, variable, old_value, new_value, outcome,"
+                                  " reason, count, anchor_seq, anchor_hash, prev_hash, hash FROM audit_trail"
+                                  " WHERE seq = 2;");
+                  },
+                  1002, "does not match its hash"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- retention --------------------------------------------------------------
+
+TEST(AuditFile, PruningByAgeLeavesACheckpointAndTheChainStillHolds)
+{
+    TrailFile t;
+    for (int d = 1; d <= 10; ++d)
+        t.fill(1, day(d));
+    AuditFile f(t.file.string(), AuditFile::Mode::Append, 1s);
+
+    Retention keep5;
+    keep5.days = 5;
+    EXPECT_EQ(f.prune(keep5, day(11), sample(0, day(11))), 5);
+    Verification v = t.verify();
+    EXPECT_TRUE(v.holds) << v.problem;
+    const auto rows = f.read({});
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows.front().record.seq, 6);
+    const AuditRecord& checkpoint = rows.back().record;
+    EXPECT_EQ(checkpoint.action, "checkpoint");
+    EXPECT_EQ(checkpoint.outcome, "pruned");
+    EXPECT_EQ(checkpoint.count, 5);
+    EXPECT_EQ(checkpoint.anchorSeq, 6);
+    EXPECT_EQ(checkpoint.oldValue, utcText(day(1) + 1s));
+    EXPECT_EQ(checkpoint.newValue, utcText(day(5) + 1s));
+    EXPECT_THAT(checkpoint.reason, HasSubstr("older than 5 days"));
+
+    // Nothing more is due: no second checkpoint.
+    EXPECT_EQ(f.prune(keep5, day(11), sample(0, day(11))), 0);
+    // Later everything goes, earlier checkpoint included; the new one alone still verifies.
+    EXPECT_EQ(f.prune(keep5, day(30), sample(0, day(30))), 6);
+    v = t.verify();
+    EXPECT_TRUE(v.holds) << v.problem;
+    EXPECT_EQ(v.entries, 1);
+    // And the trail goes on after it.
+    t.fill(2, day(30));
+    v = t.verify();
+    EXPECT_TRUE(v.holds) << v.problem;
+    EXPECT_EQ(v.entries, 3);
+}
+
+TEST(AuditFile, PruningBySizeKeepsTheTrailBelowItsLimit)
+{
+    TrailFile t;
+    {
+        AuditFile f(t.file.string(), AuditFile::Mode::Append, 1s);
+        std::vector<AuditRecord> records;
+        for (int i = 0; i < 400; ++i) {
+            records.push_back(sample(i));
+            records.back().reason = std::string(500, 'x');
+        }
+        f.append(records);
+    }
+    AuditFile f(t.file.string(), AuditFile::Mode::Append, 1s);
+    const std::int64_t before = f.bytesInUse();
+    Retention small;
+    small.maxBytes = before / 2;
+    const std::int64_t removed = f.prune(small, day(1), sample(0, day(1)));
+    EXPECT_GT(removed, 200);
+    EXPECT_LT(f.bytesInUse(), small.maxBytes);
+    const Verification v = t.verify();
+    EXPECT_TRUE(v.holds) << v.problem;
+}
+
+// ---- files that are no audit trail -----------------------------------------
+
+TEST(AuditFile, AFileOfSomethingElseIsLeftUntouched)
+{
+    test::TempFolder folder;
+    const auto text = folder.write("Dravon38/Audit.db", "not a database at all\n");
+    sqlite3* db = nullptr;
+    const auto other = folder.path() / "Dravon38" / "Other.db";
+    ASSERT_EQ(sqlite3_open(other.string().c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE PRESET_DEFS (id INTEGER PRIMARY KEY)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const std::string otherBytes = test::contents(other);
+
+    for (const auto& path : {text, other}) {
+        for (auto mode : {AuditFile::Mode::Read, AuditFile::Mode::Append}) {
+            try {
+                AuditFile f(path.string(), mode, 1s);
+                ADD_FAILURE() << path << " was taken for an audit trail";
+            } catch (const PlatformError& e) {
+                EXPECT_EQ(e.number(), auditError::NotAnAuditTrail) << e.description();
+                EXPECT_THAT(e.description(), HasSubstr(path.string()));
+            }
+        }
+    }
+    EXPECT_EQ(test::contents(text), "not a database at all\n");
+    EXPECT_EQ(test::contents(other), otherBytes);
+}
+
+TEST(AuditFile, ReadingNeverMakesAFile)
+{
+    test::TempFolder folder;
+    const auto missing = folder.path() / "Dravon38" / "Audit.db";
+    EXPECT_THROW(AuditFile(missing.string(), AuditFile::Mode::Read, 1s), PlatformError);
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+}
+
+} // namespace
