@@ -3,6 +3,7 @@
 #include "control/Dravon38.h"
 #include "control/RefreshNames.h"
 #include "platform/memory/MemoryContainer.h"
+#include "platform/memory/MemoryMachineLink.h"
 #include "platform/memory/MemoryVariableStore.h"
 
 #include <benchmark/benchmark.h>
@@ -75,21 +76,29 @@ void fuellen(MemoryVariableStore& s, int variante)
     s.set(variables::stationVariable(Bez, "_bobine_wechist>"), wort(7 + variante));
 }
 
-// A shown component on the in-memory container, recording off.
+// A shown component on the in-memory container, recording off; with
+// overLink, behind a link held in memory where every value is good, so that
+// each tick also asks the state of each value.
 struct Bildschirm {
     int meldungen = 0;
     int bilder = 0;
     ZweiStaende staende;
+    MemoryMachineLink link{staende};
     std::unique_ptr<ProcessContext> ctx;
     MemoryContainer container;
     std::unique_ptr<Dravon38> c;
 
-    Bildschirm()
+    explicit Bildschirm(bool overLink = false)
     {
         fuellen(staende.a, 0);
         fuellen(staende.b, 1);
         Platform p;
-        p.variables = [this] { return std::make_unique<VariablenDienstRef>(staende); };
+        if (overLink) {
+            p.variables = [this] { return std::make_unique<VariablenDienstRef>(link); };
+            p.valueStates = [this] { return std::shared_ptr<ValueStates>(&link, [](ValueStates*) {}); };
+        } else {
+            p.variables = [this] { return std::make_unique<VariablenDienstRef>(staende); };
+        }
         p.paths = [] { return std::make_unique<Pfade>(); };
         p.errorReporter = [this] { return std::make_unique<ZaehlenderMelder>(meldungen); };
         p.pictureLoader = [this] { return std::make_unique<ZaehlenderLader>(bilder); };
@@ -104,9 +113,9 @@ struct Bildschirm {
     }
 };
 
-void BM_TickUnchanged(benchmark::State& state)
+void tickUnchanged(benchmark::State& state, bool overLink)
 {
-    Bildschirm b;
+    Bildschirm b(overLink);
     // Checked once with recording on: an unchanged tick writes to no control.
     b.container.recording = true;
     b.container.clearRecords();
@@ -126,7 +135,19 @@ void BM_TickUnchanged(benchmark::State& state)
     if (b.meldungen != 0)
         state.SkipWithError("tick reported a failure");
 }
+
+void BM_TickUnchanged(benchmark::State& state)
+{
+    tickUnchanged(state, false);
+}
 BENCHMARK(BM_TickUnchanged);
+
+// The same tick with a state asked beside each of its 33 reads.
+void BM_TickUnchangedWithStates(benchmark::State& state)
+{
+    tickUnchanged(state, true);
+}
+BENCHMARK(BM_TickUnchangedWithStates);
 
 void BM_TickEveryValueChanged(benchmark::State& state)
 {

@@ -316,7 +316,14 @@ QImage background(const Resolution& r)
     return img;
 }
 
-QImage changerIndicator(const Resolution& r, bool lying, bool red)
+namespace {
+
+// The three shades of a glass or bead: highlight, body, rim.
+struct Shades {
+    QRgb light, body, rim;
+};
+
+QImage indicator(const Resolution& r, bool lying, const Shades& shades)
 {
     const QSize s = lying ? QSize(r.x(270), r.y(255)) : QSize(r.x(255), r.y(270));
     QImage img = canvas(s.width(), s.height());
@@ -324,9 +331,9 @@ QImage changerIndicator(const Resolution& r, bool lying, bool red)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(QPointF(0, 0), QSizeF(s)).adjusted(0.5, 0.5, -0.5, -0.5);
     QRadialGradient g(box.center() - QPointF(box.width() / 5, box.height() / 5), std::max(box.width(), box.height()));
-    g.setColorAt(0, red ? c(0xFFFF8A80) : c(0xFFFFF176));
-    g.setColorAt(0.6, red ? c(0xFFE53935) : c(0xFFF9C80E));
-    g.setColorAt(1, red ? c(0xFFA31515) : c(0xFFC79100));
+    g.setColorAt(0, c(shades.light));
+    g.setColorAt(0.6, c(shades.body));
+    g.setColorAt(1, c(shades.rim));
     p.setPen(QPen(c(0xFF4A3A20), 1));
     p.setBrush(g);
     if (lying)
@@ -336,7 +343,7 @@ QImage changerIndicator(const Resolution& r, bool lying, bool red)
     return img;
 }
 
-QImage lamp(const Resolution& r, bool green)
+QImage lampWith(const Resolution& r, const Shades& glass)
 {
     const QRect d = placed(r, design("Bitfeld", 1));
     QImage img = canvas(d.width(), d.height());
@@ -353,13 +360,40 @@ QImage lamp(const Resolution& r, bool green)
     p.setBrush(ring);
     p.drawEllipse(m, rr, rr);
     QRadialGradient glas(m - QPointF(rr / 3, rr / 3), rr * 1.1);
-    glas.setColorAt(0, green ? c(0xFFB9F6CA) : c(0xFFFFB4A8));
-    glas.setColorAt(0.5, green ? c(0xFF2EB85C) : c(0xFFE0342B));
-    glas.setColorAt(1, green ? c(0xFF0F6B32) : c(0xFF8A1410));
+    glas.setColorAt(0, c(glass.light));
+    glas.setColorAt(0.5, c(glass.body));
+    glas.setColorAt(1, c(glass.rim));
     p.setPen(Qt::NoPen);
     p.setBrush(glas);
     p.drawEllipse(m, rr * 0.78, rr * 0.78);
     return img;
+}
+
+// A grey that reads as "off and unknown": darker than the sockets below the
+// beads and than the panel, so that it never passes for an empty place.
+constexpr Shades Neutral = {0xFFD3D7DC, 0xFF8E969F, 0xFF5B626B};
+
+} // namespace
+
+QImage changerIndicator(const Resolution& r, bool lying, bool red)
+{
+    return indicator(r, lying,
+                     red ? Shades{0xFFFF8A80, 0xFFE53935, 0xFFA31515} : Shades{0xFFFFF176, 0xFFF9C80E, 0xFFC79100});
+}
+
+QImage neutralChangerIndicator(const Resolution& r, bool lying)
+{
+    return indicator(r, lying, Neutral);
+}
+
+QImage lamp(const Resolution& r, bool green)
+{
+    return lampWith(r, green ? Shades{0xFFB9F6CA, 0xFF2EB85C, 0xFF0F6B32} : Shades{0xFFFFB4A8, 0xFFE0342B, 0xFF8A1410});
+}
+
+QImage unknownLamp(const Resolution& r)
+{
+    return lampWith(r, Neutral);
 }
 
 // Bobbin symbols: 1 a film reel, 2 a paper roll, 3 a narrow tear-tape reel.

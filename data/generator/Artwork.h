@@ -35,7 +35,11 @@ inline constexpr QRgb Taste = 0xFFC0C0C0;  // neutral footer key
 QImage background(const Resolution& r);
 // Changer indicator: Do images stand upright (design 255 x 270), Le images lie (270 x 255).
 QImage changerIndicator(const Resolution& r, bool lying, bool red);
+// The same indicator in grey, drawn while the chain's state is unknown.
+QImage neutralChangerIndicator(const Resolution& r, bool lying);
 QImage lamp(const Resolution& r, bool green);
+// A grey lamp, drawn while the lamps' state is unknown.
+QImage unknownLamp(const Resolution& r);
 QImage bobbinSymbol(const Resolution& r, int number);
 QImage materialSymbol(const Resolution& r, int number);
 

@@ -65,8 +65,11 @@ int main(int argc, char** argv)
         gif(own + "Dravon38_DoYel_" + res + ".gif", changerIndicator(r, false, false), farbe::Sockel);
         gif(own + "Dravon38_LeRed_" + res + ".gif", changerIndicator(r, true, true), farbe::Sockel);
         gif(own + "Dravon38_LeYel_" + res + ".gif", changerIndicator(r, true, false), farbe::Sockel);
+        gif(own + "Dravon38_DoGrey_" + res + ".gif", neutralChangerIndicator(r, false), farbe::Sockel);
+        gif(own + "Dravon38_LeGrey_" + res + ".gif", neutralChangerIndicator(r, true), farbe::Sockel);
         gif(std + "F_Led_gruen_" + res + ".gif", lamp(r, true), farbe::Tafel);
         gif(std + "F_Led_rot_" + res + ".gif", lamp(r, false), farbe::Tafel);
+        gif(std + "F_Led_grau_" + res + ".gif", unknownLamp(r), farbe::Tafel);
         for (int n = 1; n <= 3; ++n) {
             gif(own + "Dravon38_BobbinSymbol_" + QString::number(n) + "_" + res + ".gif", bobbinSymbol(r, n),
                 farbe::Spalte);

@@ -73,6 +73,12 @@ public:
     // follow the screen's language.
     std::string text(std::string_view textKey) const;
 
+    // How a machine link should wait for the answer to a write this screen
+    // makes: the screen keeps painting and its clock runs, operator input is
+    // dropped and the refresh does not run until the answer or the deadline.
+    // Hand it to the link (it lives as long as this widget).
+    WriteWaiter& writeWaiter() const;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

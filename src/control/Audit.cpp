@@ -128,6 +128,25 @@ void Dravon38::auditDiscarded(Prozedur& p) noexcept
     }
 }
 
+void Dravon38::auditNotSent(Prozedur& p) noexcept
+{
+    for (int n = 1; n <= 4; ++n) {
+        for (int j : variables::SetpointSlots) {
+            const int k = variables::fieldIndex(n, j);
+            p([&] {
+                if (!Geaendert(k))
+                    return;
+                AuditEntry e = auditEntry(AuditAction::SetpointWrite, AuditOutcome::LinkDown, k);
+                e.footerKey = auditKey_;
+                e.oldValue = valueAtPress_[static_cast<std::size_t>(k)].value_or("");
+                e.newValue = valueText(Sollwert(k).Value());
+                e.reason = "not sent: no link to the machine";
+                recordAudit(p, e);
+            });
+        }
+    }
+}
+
 std::optional<PresetDef> Dravon38::limitsBeforeEdit(int k) const noexcept
 {
     if (!variables::isFieldIndex(k))

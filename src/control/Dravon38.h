@@ -11,10 +11,14 @@
 #include "services/PresetDef.h"
 #include "services/ProcessContext.h"
 
+#include <dravon38/ValueState.h>
+
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -159,12 +163,40 @@ private:
     // ended; throws what the write threw, so the procedure reports it as before.
     void writeSetpointAudited(Prozedur& p, int i, int j, int k, const Variant& value);
     void auditDiscarded(Prozedur& p) noexcept;
+    // OK refused while the link is down: each pending setpoint, not sent.
+    void auditNotSent(Prozedur& p) noexcept;
     std::optional<PresetDef> limitsBeforeEdit(int k) const noexcept;
     void auditLimitEdit(Prozedur& p, int k, const std::optional<PresetDef>& before) noexcept;
     void auditReload(Prozedur& p, std::int16_t records) noexcept;
     void auditWriteBack(Prozedur& p) noexcept;
     AuditEntry auditEntry(AuditAction action, AuditOutcome outcome, int k) const;
     void recordAudit(Prozedur& p, const AuditEntry& entry) noexcept;
+
+    // Values the screen cannot trust (ShownStates.cpp). The state of a value
+    // is looked up right before it is read, so a value is never drawn better
+    // than it was when read.
+    // The states of the values the variable service gives; nothing when it
+    // has no link (every value good, so the refresh looks nothing up).
+    const ValueStates* linkStates(Prozedur& p);
+    ValueState lookUpState(Prozedur& p, const ValueStates* states, bool linkUp, const std::string& name);
+    // Draws field k or label k in state s, when that is not the state it was last drawn in.
+    void showFieldState(Prozedur& p, int k, ValueState s);
+    void showLabelState(Prozedur& p, int k, ValueState s);
+    // A word read with its state; nothing, and a state that is not Good, when it cannot be read.
+    std::optional<std::int16_t> readWord(Prozedur& p, const ValueStates* states, bool linkUp, const std::string& name,
+                                         ValueState& state);
+    void reportNeverReceived(Prozedur& p, const std::string& name);
+    // Runs the read of a value in state `state` as a step of p. A value that
+    // is not good and cannot be read is reported once, like one never
+    // received: its element shows it is not live already.
+    template <class Read> void readValue(Prozedur& p, ValueState state, const std::string& name, Read&& read);
+    // Chain g (0 to 2, AlterZustand 21 to 23) drawn neutral, and back.
+    void showChainUnknown(Prozedur& p, int g, int bits, int firstImage);
+    void showChainKnown(Prozedur& p, int g, int bits, int firstImage, std::int16_t word);
+    void showLampsUnknown(Prozedur& p);
+    void showLinkBand(Prozedur& p, const LinkStatus& link);
+    // The link is up as far as anyone can tell; a status that cannot be read counts as up.
+    bool linkUp(Prozedur& p);
 
     ProcessContext& process_;
     Container& container_;
@@ -173,6 +205,27 @@ private:
     RefreshNames names_;
     // Set while the component sets its own size, so the resize that follows does not start over.
     bool settingSize_ = false;
+
+    // Set while the confirmed setpoints are written and their answers awaited:
+    // a refresh tick meanwhile is skipped (the screen keeps painting, but the
+    // component is not entered again until the writes are done).
+    bool writing_ = false;
+    // The state each setpoint field and actual-value label was last drawn
+    // in, so that an unchanged refresh asks no control about it.
+    VbArray<ValueState, 1, 72> fieldStates_;
+    VbArray<ValueState, 1, 91> labelStates_;
+    // Names reported once as never received, or as unreadable while their
+    // state was not good.
+    std::set<std::string, std::less<>> reportedOnce_;
+    // Elements drawn as unknown: the three changer chains and the status lamps.
+    std::array<bool, 3> chainUnknown_{};
+    bool lampsUnknown_ = false;
+    // The pictures the changer images had before they were drawn neutral.
+    VbArray<Picture, 1, 25> chainPictures_;
+    // The pictures of the unknown look, loaded once when first needed.
+    std::optional<Picture> unknownLamp_, neutralUpright_, neutralLying_;
+    // Since when the band says the link is down; nothing while no band is shown.
+    std::optional<std::chrono::system_clock::time_point> linkLostShown_;
     // The input dialog's entry: the field it is open on (0 when none), that
     // field's mark before the press, and whether the dialog announced a change.
     // An entry that ends without a change gives the field its mark back, so a

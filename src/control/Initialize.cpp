@@ -2,6 +2,7 @@
 
 #include <dravon38/VariableNames.h>
 
+#include "control/ChangerPictures.h"
 #include "platform/Conversions.h"
 #include "services/FileNames.h"
 #include "services/IniAccess.h"
@@ -22,28 +23,6 @@ constexpr std::int16_t Basis = 1280;
 
 // The three changer chains, in the order their pictures are loaded and placed.
 constexpr std::array<int, 16> WechslerBilder = {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 21, 22, 23, 24, 25};
-
-// Which picture a changer indicator shows: the chain ends are red, the
-// segments between them yellow; the second chain stands upright.
-constexpr std::string_view wechslerWort(int x)
-{
-    switch (x) {
-    case 1:
-    case 6:
-    case 21:
-    case 25:
-        return "_DoRed_";
-    case 11:
-    case 15:
-        return "_LeRed_";
-    case 12:
-    case 13:
-    case 14:
-        return "_LeYel_";
-    default:
-        return "_DoYel_";
-    }
-}
 
 } // namespace
 
@@ -166,8 +145,8 @@ void Dravon38::UserControl_Initialize()
     // and only their position is scaled.
     for (int x : WechslerBilder) {
         p([&] {
-            WechslerIst(x).Picture(
-                LadeBild(ctx, OcxName + "\\" + OcxName + std::string(wechslerWort(x)) + a.AufloesungText + ".gif"));
+            WechslerIst(x).Picture(LadeBild(ctx, OcxName + "\\" + OcxName + std::string(changerPictureWord(x)) +
+                                                     a.AufloesungText + ".gif"));
         });
     }
     for (int x : WechslerBilder) {

@@ -30,8 +30,10 @@ void Dravon38::UserControl_Resize()
 void Dravon38::TimerZyklus_Timer()
 {
     Prozedur p{"TimerZyklus_Timer", errors()};
-    // A tick that was already queued when the instance terminated finds nothing to refresh.
-    if (terminated_)
+    // A tick that was already queued when the instance terminated finds
+    // nothing to refresh. A tick while confirmed setpoints wait for their
+    // answers is skipped, not kept for later: the next one reads everything.
+    if (terminated_ || writing_)
         return;
     p([&] { WerteLesen(true); });
 }

@@ -2,6 +2,7 @@
 
 #include <dravon38/VariableNames.h>
 
+#include "control/StateLookUp.h"
 #include "control/TastenNummer.h"
 #include "platform/Conversions.h"
 #include "services/FileNames.h"
@@ -26,17 +27,6 @@ bool zeigtSchon(const VWSVarIn& feld, const Variant& wert)
     } catch (const PlatformError&) {
         return false;
     }
-}
-
-// One word of the machine as a 16-bit integer, or nothing when the read or
-// the conversion failed (reported under the caller's name). The element the
-// word belongs to then keeps its look and its remembered state: drawing it
-// from a stale or foreign word would show the operator a wrong machine state.
-std::optional<std::int16_t> leseWort(Prozedur& p, ProcessContext& ctx, const std::string& name)
-{
-    std::optional<std::int16_t> w;
-    p([&] { w = convert::toInteger(ctx.variables().VariableLesen(name)); });
-    return w;
 }
 
 // Rewrites a label that shows a whole number only when the number differs;
@@ -74,19 +64,37 @@ void Dravon38::WerteLesen(bool NurLesen)
     }
 
     p([&] { names_.update(MaschinenBez); });
+    const ValueStates* states = linkStates(p);
+    const bool verbunden = !states || p.test([&] { return states->link().up; });
     for (int i = 1; i <= 4; ++i) {
         for (int j = 1; j <= 13; ++j) {
             const int k = variables::fieldIndex(i, j);
             if (!NurLesen)
                 p([&] { Geaendert(k) = false; });
-            // A field the operator is editing keeps what was typed.
-            if (variables::isSetpointSlot(j) && p.test([&] { return !Geaendert(k); })) {
-                p([&] {
-                    const Variant wert = ctx.variables().VariableLesen(names_.setpoint(k));
-                    VWSVarIn& feld = Sollwert(k);
-                    if (!zeigtSchon(feld, wert))
-                        feld.Value(wert);
-                });
+            if (!variables::isSetpointSlot(j))
+                continue;
+            // A field the operator is editing keeps what was typed, drawn as
+            // the operator's value, never as a machine value that is not live.
+            if (p.test([&] { return !Geaendert(k); })) {
+                const ValueState vorher = lookUpState(p, states, verbunden, names_.setpoint(k));
+                ValueState zustand = vorher;
+                // A name never received has nothing to read; the field shows "unknown".
+                if (vorher != ValueState::NeverReceived) {
+                    // What a field keeps showing after a failed read is no
+                    // longer live, nor is a value it cannot show.
+                    zustand = vorher == ValueState::Good ? ValueState::Stale : vorher;
+                    readValue(p, vorher, names_.setpoint(k), [&] {
+                        const Variant wert = ctx.variables().VariableLesen(names_.setpoint(k));
+                        VWSVarIn& feld = Sollwert(k);
+                        zustand = ValueState::Bad;
+                        if (!zeigtSchon(feld, wert))
+                            feld.Value(wert);
+                        zustand = vorher;
+                    });
+                }
+                showFieldState(p, k, zustand);
+            } else {
+                showFieldState(p, k, ValueState::Good);
             }
         }
     }
@@ -105,44 +113,68 @@ void Dravon38::Werteanzeigen()
     Prozedur p{"Werteanzeigen", errors()};
     ProcessContext& ctx = process_;
     p([&] { names_.update(MaschinenBez); });
+    const ValueStates* states = linkStates(p);
+    LinkStatus link;
+    if (states)
+        p([&] { link = states->link(); });
+    showLinkBand(p, link);
+    ValueState zustand = ValueState::Good;
 
     for (int i = 1; i <= 4; ++i) {
         const int durchmesser = variables::fieldIndex(i, 1);
-        if (const auto w = leseWort(p, ctx, names_.actualDiameter(i))) {
+        if (const auto w = readWord(p, states, link.up, names_.actualDiameter(i), zustand)) {
             const std::string t = convert::tenthsText(*w, ctx.decimalSeparator());
             if (p.test([&] { return Istwert(durchmesser).Caption() != t; }))
                 p([&] { Istwert(durchmesser).Caption(t); });
         }
-        if (const auto w = leseWort(p, ctx, names_.actualArm(i)))
-            zeigeZahl(p, *this, variables::fieldIndex(i, 11), *w);
+        showLabelState(p, durchmesser, zustand);
+        const int pendel = variables::fieldIndex(i, 11);
+        if (const auto w = readWord(p, states, link.up, names_.actualArm(i), zustand))
+            zeigeZahl(p, *this, pendel, *w);
+        showLabelState(p, pendel, zustand);
     }
 
     // Each group is redrawn only where its word changed; -1 marks a group
-    // never drawn, so the first word draws every bit.
+    // never drawn, so the first word draws every bit. A word that cannot be
+    // trusted draws its chain neutral; the next good word draws it whole.
     const Gruppe gruppen[] = {{&names_.chain1, 21, 6, 1}, {&names_.chain2, 22, 5, 11}, {&names_.chain3, 23, 5, 21}};
-    for (const Gruppe& g : gruppen) {
-        const auto w = leseWort(p, ctx, *g.name);
-        if (!w)
+    for (int g = 0; g < 3; ++g) {
+        const Gruppe& gruppe = gruppen[g];
+        const auto w = readWord(p, states, link.up, *gruppe.name, zustand);
+        if (!w || zustand != ValueState::Good) {
+            showChainUnknown(p, g, gruppe.bits, gruppe.erstesBild);
             continue;
-        const std::int16_t a = AlterZustand(g.zustand);
+        }
+        if (chainUnknown_[static_cast<std::size_t>(g)]) {
+            showChainKnown(p, g, gruppe.bits, gruppe.erstesBild, *w);
+            p([&] { AlterZustand(gruppe.zustand) = *w; });
+            continue;
+        }
+        const std::int16_t a = AlterZustand(gruppe.zustand);
         if (*w == a)
             continue;
-        for (int b = 0; b < g.bits; ++b) {
+        for (int b = 0; b < gruppe.bits; ++b) {
             const int maske = 1 << b;
             // Without a changer its images stay as they are.
             if (!NoBobbinChanger && (a == -1 || ((*w ^ a) & maske) != 0))
-                p([&] { WechslerIst(b + g.erstesBild).Visible((*w & maske) != 0); });
+                p([&] { WechslerIst(b + gruppe.erstesBild).Visible((*w & maske) != 0); });
         }
-        p([&] { AlterZustand(g.zustand) = *w; });
+        p([&] { AlterZustand(gruppe.zustand) = *w; });
     }
 
     // The status lamps follow the machine whether or not it has a changer.
-    if (const auto w = leseWort(p, ctx, names_.lamps)) {
+    // Lamps drawn unknown are all drawn again from the next good word.
+    const auto w = readWord(p, states, link.up, names_.lamps, zustand);
+    if (!w || zustand != ValueState::Good) {
+        showLampsUnknown(p);
+    } else {
+        const bool alle = lampsUnknown_;
+        lampsUnknown_ = false;
         const std::int16_t a = AlterZustand(24);
-        if (*w != a) {
+        if (*w != a || alle) {
             for (int b = 0; b < 5; ++b) {
                 const int maske = 1 << b;
-                if (a == -1 || ((*w ^ a) & maske) != 0) {
+                if (alle || a == -1 || ((*w ^ a) & maske) != 0) {
                     p([&] {
                         const std::string farbe = (*w & maske) != 0 ? "gruen_" : "rot_";
                         Bitfeld(b + 1).Picture(
@@ -154,8 +186,9 @@ void Dravon38::Werteanzeigen()
         }
     }
 
-    if (const auto w = leseWort(p, ctx, names_.count))
-        zeigeZahl(p, *this, 91, *w);
+    if (const auto z = readWord(p, states, link.up, names_.count, zustand))
+        zeigeZahl(p, *this, 91, *z);
+    showLabelState(p, 91, zustand);
 }
 
 } // namespace dravon38

@@ -13,6 +13,7 @@ namespace {
 
 constexpr Farbe TasteGrau = 0xC0C0C0;
 constexpr Farbe TasteGruen = 0xFF00;
+constexpr Farbe TextMarkiert = 0x8000;
 
 // The value a field holds, as the failure message shows it; empty when it has none to show.
 std::string shownValue(const Variant& wert)
@@ -23,6 +24,18 @@ std::string shownValue(const Variant& wert)
         return {};
     }
 }
+
+// Set for as long as the writes of one confirmation run, whatever happens in them.
+class WritingFlag {
+public:
+    explicit WritingFlag(bool& flag) noexcept : flag_(flag) { flag_ = true; }
+    WritingFlag(const WritingFlag&) = delete;
+    WritingFlag& operator=(const WritingFlag&) = delete;
+    ~WritingFlag() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
 
 } // namespace
 
@@ -37,59 +50,87 @@ std::string Dravon38::screenText(Prozedur& p, const std::string& key)
 void Dravon38::WerteSchreiben()
 {
     Prozedur p{"WerteSchreiben", errors()};
-    p([&] { EingabeAktiv = false; });
-
-    // Keys 10 and 11 leave their OK and ESC look before anything is written.
-    p([&] { Fußzeile->TasteFarbe(10, TasteGrau); });
-    p([&] { Fußzeile->TasteFreigabe(10, false); });
-    p([&] { TastenFarbe(10) = TasteGrau; });
-    p([&] { Fußzeile->TasteBild(10, FooterTasten(10).Bild); });
-    p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + process().resolution.AufloesungText + ".gif"); });
-    p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
-    p([&] { Fußzeile->TasteNummer(11, tastenNummer(MaschinenNr, 11)); });
-
-    // The fields nobody touched follow the machine; the marked ones keep
-    // what the operator entered and are sent below.
-    p([&] { WerteLesen(true); });
-
+    // Its writes wait for their answers while the screen keeps painting; a
+    // confirmation arriving meanwhile is not started on top of them.
+    if (writing_)
+        return;
+    // Without a link nothing is sent, and nothing is kept to be sent later:
+    // the entry stays as it is, for OK once the link is back, or ESC.
+    if (!linkUp(p)) {
+        auditNotSent(p);
+        p([&] { process().messageBox().show(screenText(p, "@Dravon38.LinkDownOk")); });
+        return;
+    }
     FailedWrites nichtGeschrieben;
-    for (int i = 1; i <= 4; ++i) {
-        for (int j = 1; j <= 13; ++j) {
-            const int k = variables::fieldIndex(i, j);
-            if (p.test([&] { return Geaendert(k); })) {
-                if (p.test([&] { return variables::isSetpointSlot(j); })) {
-                    p([&] {
-                        const Variant wert = Sollwert(k).Value();
-                        try {
-                            writeSetpointAudited(p, i, j, k, wert);
-                        } catch (...) {
-                            nichtGeschrieben.setpoint(i, j, shownValue(wert), std::current_exception());
-                            throw;
-                        }
-                    });
+    {
+        const WritingFlag schreibend(writing_);
+        p([&] { EingabeAktiv = false; });
+
+        // Keys 10 and 11 leave their OK and ESC look before anything is written.
+        p([&] { Fußzeile->TasteFarbe(10, TasteGrau); });
+        p([&] { Fußzeile->TasteFreigabe(10, false); });
+        p([&] { TastenFarbe(10) = TasteGrau; });
+        p([&] { Fußzeile->TasteBild(10, FooterTasten(10).Bild); });
+        p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + process().resolution.AufloesungText + ".gif"); });
+        p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
+        p([&] { Fußzeile->TasteNummer(11, tastenNummer(MaschinenNr, 11)); });
+
+        // The fields nobody touched follow the machine; the marked ones keep
+        // what the operator entered and are sent below.
+        p([&] { WerteLesen(true); });
+
+        for (int i = 1; i <= 4; ++i) {
+            for (int j = 1; j <= 13; ++j) {
+                const int k = variables::fieldIndex(i, j);
+                if (p.test([&] { return Geaendert(k); })) {
+                    if (p.test([&] { return variables::isSetpointSlot(j); })) {
+                        p([&] {
+                            const Variant wert = Sollwert(k).Value();
+                            try {
+                                writeSetpointAudited(p, i, j, k, wert);
+                            } catch (...) {
+                                nichtGeschrieben.setpoint(i, j, shownValue(wert), std::current_exception());
+                                throw;
+                            }
+                        });
+                    }
+                    // A write the machine refused, left unanswered or never
+                    // got keeps its mark and the value entered. Any other
+                    // failed write is not retried: the next refresh shows the
+                    // machine's value again, and the message says so.
+                    if (p.test([&] { return !nichtGeschrieben.keepsMark(i, j); }))
+                        p([&] { Geaendert(k) = false; });
                 }
-                // A failed write is not retried: the next refresh shows the
-                // machine's value again, so the operator sees it did not land.
-                p([&] { Geaendert(k) = false; });
             }
+        }
+
+        // The machine takes over the new setpoints on this signal, sent on every
+        // confirmation, also when nothing was marked.
+        p([&] {
+            try {
+                process().variables().VariableSchreiben(
+                    variables::stationVariable(MaschinenBez, variables::ChangeSignal), Variant(std::int16_t{1}));
+            } catch (...) {
+                nichtGeschrieben.changeSignal(std::current_exception());
+                throw;
+            }
+        });
+        p([&] { EingabeDarstellen(false); });
+        if (p.test([&] { return !nichtGeschrieben.keepsAny(); })) {
+            p([&] { FußzeileFreigabe(true); });
+        } else {
+            // The fields that keep their mark show it, and the entry waits
+            // for OK or ESC again with the rest of the footer still locked.
+            for (int i = 1; i <= 4; ++i)
+                for (int j : variables::SetpointSlots)
+                    if (nichtGeschrieben.keepsMark(i, j))
+                        p([&] { Sollwert(variables::fieldIndex(i, j)).ForeColor(TextMarkiert); });
+            p([&] { Eingabemaske_EingabeAenderung(); });
         }
     }
 
-    // The machine takes over the new setpoints on this signal, sent on every
-    // confirmation, also when nothing was marked.
-    p([&] {
-        try {
-            process().variables().VariableSchreiben(variables::stationVariable(MaschinenBez, variables::ChangeSignal),
-                                                    Variant(std::int16_t{1}));
-        } catch (...) {
-            nichtGeschrieben.changeSignal(std::current_exception());
-            throw;
-        }
-    });
-    p([&] { EingabeDarstellen(false); });
-    p([&] { FußzeileFreigabe(true); });
-
     // Last, with the screen back to normal: what did not reach the machine.
+    // The refresh runs again while the operator reads it.
     if (!nichtGeschrieben.empty()) {
         const auto text = [&](const std::string& key) { return screenText(p, key); };
         const auto beschriftung = [&](int j) {
@@ -126,6 +167,13 @@ void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
         break;
     }
     case 10:
+        // While the link is down OK changes nothing: the entry keeps waiting
+        // for OK or ESC, and the operator is told why.
+        if (EingabeAktiv && !linkUp(p)) {
+            auditNotSent(p);
+            p([&] { process().messageBox().show(screenText(p, "@Dravon38.LinkDownOk")); });
+            break;
+        }
         p([&] { AenderungOffen = false; });
         if (p.test([&] { return EingabeAktiv; }))
             p([&] { WerteSchreiben(); });

@@ -3,8 +3,10 @@
 #include "platform/Control.h"
 #include "platform/RuntimeControls.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 // The companion controls of the screen: header band, footer key bar, setpoint
@@ -15,6 +17,11 @@ namespace dravon38 {
 class Header : public Control {
 public:
     std::string_view className() const override { return "Header"; }
+
+    // The link to the machine is down since the time given: the header shows
+    // a band that says so, in the screen's language, with that time. Nothing:
+    // the link is up and the band goes.
+    virtual void LinkLost(std::optional<std::chrono::system_clock::time_point> since) = 0;
 };
 
 // Footer key bar with keys 1 to 11. Keys are addressed by number, never by text.

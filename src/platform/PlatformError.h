@@ -45,6 +45,7 @@ inline constexpr std::int32_t Database = 3000;                  // preset databa
 inline constexpr std::int32_t WriteRefused = 30001;             // the machine refused a write (WriteFailed::Refused)
 inline constexpr std::int32_t WriteTimeout = 30002;             // a write got no answer in time (WriteFailed::Timeout)
 inline constexpr std::int32_t WriteLinkDown = 30003;            // a write not sent, link down (WriteFailed::LinkDown)
+inline constexpr std::int32_t NeverReceived = 30004;            // a variable the screen reads has never arrived
 } // namespace errorNumber
 
 } // namespace dravon38

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <dravon38/ValueState.h>
+
 #include "platform/Control.h"
 #include "platform/Picture.h"
 
@@ -30,6 +32,10 @@ public:
     virtual void ForeColor(Farbe c) = 0;
     virtual bool Enabled() const = 0;
     virtual void Enabled(bool e) = 0;
+    // How far the value shown can be trusted: a value that is not Good is
+    // drawn so that nobody takes it for live. Setting the value leaves it.
+    virtual ValueState State() const = 0;
+    virtual void State(ValueState s) = 0;
 
     // A mouse button pressed on the field: button, shift, x, y.
     std::function<void(std::int16_t, std::int16_t, Twips, Twips)> MouseDown;
@@ -62,6 +68,9 @@ public:
 
     virtual std::string Caption() const = 0;
     virtual void Caption(std::string_view text) = 0;
+    // How far the value the caption shows can be trusted, as for VWSVarIn.
+    virtual ValueState State() const = 0;
+    virtual void State(ValueState s) = 0;
 };
 
 // Shows a picture at its natural size: giving it a picture sets its width and

@@ -28,13 +28,24 @@ Screen::Screen(const ScreenSettings& s)
     sim.designations = {"WR1", "WR2", "WR3", "WR4"};
     simulator = std::make_unique<MachineSimulator>(store, sim);
     variables = std::make_shared<WatchedVariables>(store);
+    for (const char* folder : {"Standard", "Dravon38"})
+        if (!s.pictures.empty() && std::filesystem::is_directory(s.pictures / folder))
+            std::filesystem::copy(s.pictures / folder, base.path() / folder,
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::skip_existing);
 
     DefaultSettings settings;
     settings.fileBase = base.path();
     settings.messages = nullptr;
     settings.variables = variables;
     settings.operationPermitted = s.operationPermitted ? -1 : 0;
+    if (s.overLink) {
+        link = std::make_unique<MemoryMachineLink>(*variables);
+        settings.variables = std::shared_ptr<VariablenDienst>(link.get(), [](VariablenDienst*) {});
+    }
     Platform platform = defaultPlatform(settings);
+    if (link)
+        platform.valueStates = [l = link.get()] { return std::shared_ptr<ValueStates>(l, [](ValueStates*) {}); };
     platform.pictureLoader = [] { return std::make_unique<qt::QtPictureLoader>(); };
     platform.messageBox = [this] {
         return std::make_unique<qt::QtMessageBox>(
@@ -45,6 +56,8 @@ Screen::Screen(const ScreenSettings& s)
 
     window = std::make_unique<QWidget>();
     widget = ComponentAccess::create(std::make_shared<ProcessContext>(std::move(platform)), s.language, window.get());
+    if (link)
+        link->waiter = &widget->writeWaiter();
     window->show();
     QCoreApplication::processEvents();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "component/ComponentAccess.h"
+#include "platform/memory/MemoryMachineLink.h"
 #include "platform/memory/MemoryVariableStore.h"
 #include "simulator/MachineSimulator.h"
 #include "support/TestPlatform.h"
@@ -26,10 +27,15 @@ class WatchedVariables : public VariablenDienst {
 public:
     explicit WatchedVariables(MemoryVariableStore& store) : store_(store) {}
     void VariableSchreiben(std::string_view name, const Variant& value) override;
-    Variant VariableLesen(std::string_view name) override { return store_.VariableLesen(name); }
+    Variant VariableLesen(std::string_view name) override
+    {
+        ++reads;
+        return store_.VariableLesen(name);
+    }
     std::vector<std::pair<std::string, Variant>> writes;
     // A write of one of these names throws what is given, as a machine link does.
     std::map<std::string, std::exception_ptr, std::less<>> failures;
+    int reads = 0;
 
 private:
     MemoryVariableStore& store_;
@@ -42,6 +48,12 @@ struct ScreenSettings {
     bool rightToLeft = false;
     int accessLevel = 5;
     bool operationPermitted = true;
+    // The machine behind a link held in memory (Screen::link), whose writes
+    // wait through the screen's own waiter.
+    bool overLink = false;
+    // A built file base whose pictures (and preset file) the screen gets too;
+    // empty: the sources alone, without pictures.
+    std::filesystem::path pictures{};
 };
 
 // The screen as the panel runs it: a copy of the demo file base, the
@@ -64,6 +76,7 @@ public:
     MemoryVariableStore store;
     std::unique_ptr<MachineSimulator> simulator;
     std::shared_ptr<WatchedVariables> variables;
+    std::unique_ptr<MemoryMachineLink> link; // with ScreenSettings::overLink
     std::vector<std::string> messages;
     std::unique_ptr<QWidget> window;
     Dravon38Widget* widget = nullptr;

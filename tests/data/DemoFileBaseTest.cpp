@@ -111,8 +111,11 @@ std::set<std::string> composedPictures(ProcessContext& ctx, int m, const std::st
         "Dravon38\\Dravon38_DoYel_" + res + ".gif",
         "Dravon38\\Dravon38_LeRed_" + res + ".gif",
         "Dravon38\\Dravon38_LeYel_" + res + ".gif",
+        "Dravon38\\Dravon38_DoGrey_" + res + ".gif",
+        "Dravon38\\Dravon38_LeGrey_" + res + ".gif",
         "Standard\\F_Led_gruen_" + res + ".gif",
         "Standard\\F_Led_rot_" + res + ".gif",
+        "Standard\\F_Led_grau_" + res + ".gif",
         "Standard\\empty_" + res + ".gif",
         "Standard\\F_Exit_" + res + ".gif",
         "Standard\\F_engine_" + res + ".gif",
@@ -238,9 +241,9 @@ QSize expectedSize(const std::string& name, const Aufloesung& a)
     const auto has = [&](const char* part) { return name.find(part) != std::string::npos; };
     if (name.ends_with(".bmp"))
         return {a.x(19200), a.y(15360)};
-    if (has("_DoRed_") || has("_DoYel_"))
+    if (has("_DoRed_") || has("_DoYel_") || has("_DoGrey_"))
         return {a.x(255), a.y(270)};
-    if (has("_LeRed_") || has("_LeYel_"))
+    if (has("_LeRed_") || has("_LeYel_") || has("_LeGrey_"))
         return {a.x(270), a.y(255)};
     if (has("F_Led_")) {
         const ControlDesign& d = design("Bitfeld", 1);
@@ -377,7 +380,13 @@ TEST_P(DemoLanguage, CoversEveryTextKeyAndFitsTheFieldsAtEveryResolution)
         EXPECT_TRUE(texts.find("Dravon38", std::to_string(k))) << code << " lacks @Dravon38." << k;
     for (const char* key : {"NotWritten", "NotSignalled"})
         EXPECT_TRUE(texts.find("Dravon38", key)) << code << " lacks @Dravon38." << key;
+    for (const char* key : {"WriteRefused", "WriteUnanswered", "WriteNotSent", "KeptMarked", "LinkDownOk"})
+        EXPECT_TRUE(texts.find("Dravon38", key)) << code << " lacks @Dravon38." << key;
     EXPECT_TRUE(texts.find("Standard", "15000")) << code;
+    for (const char* k : {"Lost", "Since"})
+        EXPECT_TRUE(texts.find("Link", k)) << code << " lacks the link band's " << k;
+    EXPECT_NE(texts.find("Link", "Since").value_or("").find("%1"), std::string::npos)
+        << code << ": no place for the time";
     for (int m = 1; m <= 4; ++m)
         for (int key = 1; key <= 11; ++key)
             EXPECT_TRUE(texts.find("Footer", std::to_string(1000 + 100 * m + key))) << code << " key " << key;

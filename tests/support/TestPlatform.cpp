@@ -156,7 +156,14 @@ private:
 TestPlatform::TestPlatform()
 {
     Platform p;
-    p.variables = [this] { return std::make_unique<VariablesHandle>(variables); };
+    p.variables = [this] {
+        return std::make_unique<VariablesHandle>(linked_ ? static_cast<VariablenDienst&>(link) : variables);
+    };
+    p.valueStates = [this]() -> std::shared_ptr<ValueStates> {
+        if (!linked_)
+            return nullptr;
+        return std::shared_ptr<ValueStates>(&link, [](ValueStates*) {});
+    };
     p.paths = [this] { return std::make_unique<PlainPaths>(base.path(), bedienungErlaubt); };
     p.errorReporter = [this] { return std::make_unique<RecordingReporter>(records, ++records.reportersCreated); };
     p.messageBox = [this] { return std::make_unique<RecordingMessages>(records); };

@@ -2,6 +2,7 @@
 
 #include "platform/AuditTrail.h"
 #include "platform/Services.h"
+#include "platform/memory/MemoryMachineLink.h"
 #include "services/ProcessContext.h"
 
 #include <exception>
@@ -92,10 +93,18 @@ struct TestPlatform {
     std::string ownName = "Dravon38";
     // The audit trail made on first use; empty: one that keeps every entry in records.audit.
     std::function<std::unique_ptr<AuditTrail>()> makeAuditTrail;
+    // A machine link over `variables`, with a state per value and writes that
+    // wait for their answers. The component reaches the variables through it
+    // once useLink() was called before their first use.
+    MemoryMachineLink link{variables};
+    void useLink() { linked_ = true; }
     std::unique_ptr<ProcessContext> ctx;
 
     TestPlatform();
     ProcessContext& context() { return *ctx; }
+
+private:
+    bool linked_ = false;
 };
 
 } // namespace dravon38::test

@@ -1,8 +1,8 @@
 #include "PanelOptions.h"
 
-#include <QCommandLineParser>
+#include "SimulatedLink.h"
 
-#include <algorithm>
+#include <QCommandLineParser>
 
 namespace dravon38::panel {
 
@@ -90,13 +90,21 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     const QCommandLineOption panelId(QStringLiteral("panel-id"),
                                      QStringLiteral("This panel's id in the audit trail, beside the host name."),
                                      QStringLiteral("ID"));
+    const QCommandLineOption messages(QStringLiteral("show-messages"),
+                                      QStringLiteral("In a screenshot: draw the message box the screen brings up "
+                                                     "over the picture (the last one) and confirm it."));
+    const QCommandLineOption simulate(
+        QStringLiteral("simulate-link"),
+        QStringLiteral("Run the machine behind a link held in memory in STATE, to see how the screen shows it: down, "
+                       "stale, uncertain, bad, never, refuse (writes refused), no-answer (writes unanswered)."),
+        QStringLiteral("STATE"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
     const QCommandLineOption link(QStringLiteral("link"),
                                   QStringLiteral("Run against the machines on a broker instead of the embedded "
                                                  "simulator (also Url in Parameter\\Link.ini)."),
                                   QStringLiteral("mqtt://HOST:PORT"));
     parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field,
-                       type, dump, panelId, version, link});
+                       type, dump, panelId, messages, simulate, version, link});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();
         return std::nullopt;
@@ -170,6 +178,12 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
             return std::nullopt;
         }
         o.pressField = *k;
+    }
+    o.showMessages = parser.isSet(messages);
+    o.simulateLink = parser.value(simulate).toStdString();
+    if (parser.isSet(simulate) && !isSimulatedLinkState(o.simulateLink)) {
+        error = "--simulate-link takes down, stale, uncertain, bad, never, refuse or no-answer";
+        return std::nullopt;
     }
     return o;
 }

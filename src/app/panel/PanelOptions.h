@@ -29,7 +29,12 @@ struct PanelOptions {
     // At exit every process variable of the machine goes to this file, one
     // "name=value" line each (empty: none).
     std::string dumpVariables;
-    std::string panelId;  // the panel's id in the audit trail (empty: the host name alone)
+    std::string panelId; // the panel's id in the audit trail (empty: the host name alone)
+    // In a screenshot, the screen's own message boxes: the last one drawn over
+    // the picture, each confirmed at once (and said on standard error).
+    bool showMessages = false;
+    // The machine behind a link held in memory in this state (see SimulatedLink.h); empty: no link.
+    std::string simulateLink;
     bool version = false; // print the version and exit
     // The machine link ("mqtt://HOST:PORT"); empty: the link file's Url, and
     // without one the embedded simulator.

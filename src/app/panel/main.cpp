@@ -4,12 +4,14 @@
 #include "PanelLink.h"
 #include "PanelOptions.h"
 #include "PanelWindow.h"
+#include "SimulatedLink.h"
 #include "VariableDump.h"
 
 #include <dravon38/Dravon38Widget.h>
 
 #include "platform/files/LogFileErrorReporter.h"
 #include "platform/link/LinkReports.h"
+#include "platform/memory/MemoryMachineLink.h"
 #include "platform/memory/MemoryVariableStore.h"
 #include "simulator/MachineSimulator.h"
 
@@ -18,7 +20,9 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
@@ -36,6 +40,19 @@ using namespace dravon38;
 bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The window with a message box over its middle, as the operator sees them together.
+QPixmap withBox(QWidget& window, QMessageBox& box)
+{
+    QPixmap shot = window.grab();
+    const QPixmap b = box.grab();
+    QPainter p(&shot);
+    const QPoint at((shot.width() - b.width()) / 2, (shot.height() - b.height()) / 2);
+    p.drawPixmap(at, b);
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.drawRect(QRect(at, b.size()).adjusted(-1, -1, 0, 0));
+    return shot;
 }
 
 // Types one key by its name ("F10", "Tab", "Return", "5") on the widget that
@@ -134,13 +151,35 @@ int main(int argc, char** argv)
         screenOptions.variables = linked->variables;
         screenOptions.valueStates = linked->variables;
     }
+    // The machine behind a link held in memory, in the state asked for.
+    std::shared_ptr<MemoryMachineLink> link;
+    if (!options->simulateLink.empty()) {
+        link = std::make_shared<MemoryMachineLink>(*store);
+        panel::simulateLink(*link, options->simulateLink);
+        screenOptions.variables = link;
+        screenOptions.valueStates = link;
+    }
     screenOptions.fileBase = options->base;
     screenOptions.language = options->language;
     screenOptions.operationPermitted = !options->operationLocked;
     screenOptions.panelId = options->panelId;
     const bool picture = !options->screenshot.empty();
-    if (picture) {
-        // A screenshot run must never wait for an operator.
+    // A screenshot run must never wait for an operator. With --show-messages the
+    // boxes are the screen's own, taken into the picture and confirmed at once.
+    QPixmap boxShot;
+    QTimer boxWatcher;
+    if (picture && options->showMessages) {
+        QObject::connect(&boxWatcher, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            std::cerr << "message: " << box->text().toStdString() << '\n';
+            if (QWidget* window = box->parentWidget() ? box->parentWidget()->window() : nullptr)
+                boxShot = withBox(*window, *box);
+            box->accept();
+        });
+        boxWatcher.start(10);
+    } else if (picture) {
         screenOptions.messageBoxes = MessageBoxes::Unattended;
         screenOptions.messageSink = [](const std::string& text) { std::cerr << "message: " << text << '\n'; };
     }
@@ -151,6 +190,12 @@ int main(int argc, char** argv)
     panel::PanelWindow window(panelSize);
     auto* screen = new Dravon38Widget(screenOptions, &window);
     window.setScreen(screen);
+    if (link)
+        link->waiter = &screen->writeWaiter();
+    // A write over the link waits for the machine's answer with the screen
+    // painting. The screen writes only while it lives, so its waiter does too.
+    if (linked)
+        linked->machine->setWriteWaiter(screen->writeWaiter());
     // A window of its own has the panel's size; full screen it may be larger.
     if (!options->fullscreen)
         window.setFixedSize(panelSize);
@@ -184,7 +229,8 @@ int main(int argc, char** argv)
             }
         }
         QCoreApplication::processEvents();
-        if (!window.grab().save(QString::fromStdString(options->screenshot), "PNG")) {
+        const QPixmap shot = boxShot.isNull() ? window.grab() : boxShot;
+        if (!shot.save(QString::fromStdString(options->screenshot), "PNG")) {
             std::cerr << "cannot write " << options->screenshot << '\n';
             return 1;
         }

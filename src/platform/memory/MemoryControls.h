@@ -4,7 +4,9 @@
 #include "platform/EnteredValue.h"
 #include "platform/memory/MemoryContainer.h"
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 
 // The in-memory controls of MemoryContainer. Tests reach them with
@@ -20,9 +22,26 @@ inline std::string pictureName(const Picture& p)
 {
     return p ? p.path : std::string("(none)");
 }
+inline std::string stateName(ValueState s)
+{
+    switch (s) {
+    case ValueState::Good:
+        return "Good";
+    case ValueState::Uncertain:
+        return "Uncertain";
+    case ValueState::Bad:
+        return "Bad";
+    case ValueState::Stale:
+        return "Stale";
+    case ValueState::NeverReceived:
+        return "NeverReceived";
+    }
+    return "?";
+}
 } // namespace memory_detail
 using memory_detail::number;
 using memory_detail::pictureName;
+using memory_detail::stateName;
 
 // Standard properties kept in memory, on top of any contract C.
 template <class C> class Placed : public C, public MemoryChild {
@@ -107,9 +126,42 @@ public:
     }
 };
 
+// Controls that show a value also keep how far it can be trusted.
+template <class C> class WithState : public WithFont<C> {
+public:
+    using WithFont<C>::WithFont;
+    ValueState State() const override
+    {
+        this->read("State");
+        return state_;
+    }
+    void State(ValueState s) override
+    {
+        this->wrote("State", [&] { return stateName(s); });
+        state_ = s;
+    }
+
+private:
+    ValueState state_ = ValueState::Good;
+};
+
 class MemoryHeader final : public Placed<Header> {
 public:
     using Placed::Placed;
+    // Recorded as the milliseconds since the epoch, or "None".
+    void LinkLost(std::optional<std::chrono::system_clock::time_point> since) override
+    {
+        wrote("LinkLost", [&] {
+            return since ? std::to_string(
+                               std::chrono::duration_cast<std::chrono::milliseconds>(since->time_since_epoch()).count())
+                         : std::string("None");
+        });
+        linkLost_ = since;
+    }
+    const std::optional<std::chrono::system_clock::time_point>& linkLost() const noexcept { return linkLost_; }
+
+private:
+    std::optional<std::chrono::system_clock::time_point> linkLost_;
 };
 
 class MemoryFusszeile final : public Placed<Fusszeile> {
@@ -322,9 +374,9 @@ private:
     bool rand_ = false;
 };
 
-class MemoryVarIn final : public WithFont<VWSVarIn> {
+class MemoryVarIn final : public WithState<VWSVarIn> {
 public:
-    using WithFont::WithFont;
+    using WithState::WithState;
     Variant Value() const override
     {
         read("Value");
@@ -439,9 +491,9 @@ private:
     const std::map<std::string, std::string>& texts_;
 };
 
-class MemoryLabel final : public WithFont<Label> {
+class MemoryLabel final : public WithState<Label> {
 public:
-    MemoryLabel(MemoryContainer& c, const ControlDesign& d) : WithFont(c, d), caption_(d.caption) {}
+    MemoryLabel(MemoryContainer& c, const ControlDesign& d) : WithState(c, d), caption_(d.caption) {}
     std::string Caption() const override
     {
         read("Caption");

@@ -78,7 +78,7 @@ QtContainer::~QtContainer()
 
 std::unique_ptr<dravon38::Header> QtContainer::createHeader(const ControlDesign& d)
 {
-    auto h = std::make_unique<QtHeader>(host_, d, scale_);
+    auto h = std::make_unique<QtHeader>(host_, d, scale_, services_.texts);
     header_ = h->widget();
     return h;
 }

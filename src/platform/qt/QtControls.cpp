@@ -312,7 +312,27 @@ void QtTimer::Interval(std::int32_t ms)
 
 // ---- Header and frame pieces
 
-QtHeader::QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s) : QtChild(new HeaderBand(parent), d, s) {}
+QtHeader::QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s, std::shared_ptr<const LanguageTexts> texts)
+    : QtChild(new HeaderBand(parent), d, s)
+{
+    if (!texts)
+        return;
+    LinkLostBand::Words words;
+    if (auto t = texts->find("Link", "Lost"))
+        words.lost = QString::fromStdString(*t);
+    if (auto t = texts->find("Link", "Since"))
+        words.since = QString::fromStdString(*t);
+    w().setLinkWords(words);
+}
+
+void QtHeader::LinkLost(std::optional<std::chrono::system_clock::time_point> since)
+{
+    std::optional<QDateTime> at;
+    if (since)
+        at = QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(since->time_since_epoch()).count());
+    w().setLinkLost(at);
+}
 
 QtFeld::QtFeld(QWidget* parent, const ControlDesign& d, ScreenScale s)
     : QtChild(new FrameWidget(parent, d.links, d.rechts, d.oben, d.unten), d, s)

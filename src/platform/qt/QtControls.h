@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -150,6 +151,8 @@ public:
     void ForeColor(Farbe c) override;
     bool Enabled() const override { return enabled_; }
     void Enabled(bool e) override;
+    ValueState State() const override { return w().valueState(); }
+    void State(ValueState s) override { w().setValueState(s); }
     double FontSize() const override { return fontSize_; }
     void FontSize(double v) override;
 
@@ -188,6 +191,8 @@ public:
     QtLabel(QWidget* parent, const ControlDesign& d, ScreenScale s);
     std::string Caption() const override { return caption_; }
     void Caption(std::string_view text) override;
+    ValueState State() const override { return w().valueState(); }
+    void State(ValueState s) override { w().setValueState(s); }
     double FontSize() const override { return fontSize_; }
     void FontSize(double v) override;
 
@@ -265,7 +270,10 @@ private:
 
 class QtHeader final : public QtChild<Header, HeaderBand> {
 public:
-    QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s);
+    // texts give the words of the band shown while the link is down.
+    QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s,
+             std::shared_ptr<const LanguageTexts> texts = nullptr);
+    void LinkLost(std::optional<std::chrono::system_clock::time_point> since) override;
 };
 
 class QtFeld final : public QtChild<Feld, FrameWidget> {

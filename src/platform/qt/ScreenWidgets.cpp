@@ -1,6 +1,7 @@
 #include "platform/qt/ScreenWidgets.h"
 
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/TextLook.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -131,31 +132,88 @@ void TextWidget::setPoints(double points, bool rightToLeft)
     update();
 }
 
+void TextWidget::setValueState(ValueState s)
+{
+    if (s == valueState_)
+        return;
+    valueState_ = s;
+    update();
+}
+
+namespace {
+
+// The marker of a value that is not live: a "?" on a disc, drawn by hand so
+// that it needs no glyph of the design font and reads at 800 x 600.
+void drawNotLiveMarker(QPainter& p, const QRectF& disc, const TextLook& look)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(look.markerSign, 1));
+    p.setBrush(look.markerFill);
+    p.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+    QFont f = designFont(1);
+    f.setPixelSize(std::max(6, static_cast<int>(disc.height() * 0.8)));
+    p.setFont(f);
+    p.setPen(look.markerSign);
+    p.drawText(disc, Qt::AlignCenter, QStringLiteral("?"));
+    p.restore();
+}
+
+} // namespace
+
 void TextWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintText(p, rect(), color_);
+    paintText(p, rect(), textLook({color_, valueState_}));
 }
 
-void TextWidget::paintText(QPainter& p, const QRectF& area, const QColor& colour) const
+void TextWidget::paintText(QPainter& p, const QRectF& area, const TextLook& look) const
 {
-    if (text_.isEmpty())
+    const QString shown = look.showText ? text_ : QString();
+    // The marker stands right before the text, or alone where there is none.
+    // Where the box is too narrow for both, a smaller marker sits on its
+    // corner and the text keeps the whole width.
+    double disc = look.notLive ? std::max(6.0, std::min(area.height() - 2, 16.0)) : 0;
+    QRectF textArea = area;
+    bool corner = false;
+    if (look.notLive) {
+        const double needed = QFontMetricsF(font()).horizontalAdvance(shown) + disc + 2;
+        corner = !shown.isEmpty() && needed > area.width();
+        if (corner)
+            disc = std::max(8.0, std::min(area.height() * 0.75, area.width() / 2));
+        else
+            textArea.adjust(disc + 2, 0, 0, 0);
+    }
+    if (shown.isEmpty()) {
+        if (look.notLive) {
+            const QPointF c = area.center();
+            drawNotLiveMarker(p, QRectF(c.x() - disc / 2, c.y() - disc / 2, disc, disc), look);
+        }
         return;
+    }
     // A text longer than its field is drawn smaller rather than cut off. The
     // height test takes the font's size, not its line height: Arabic faces
     // have a line far taller than their glyphs.
     QFont f = font();
     QFontMetricsF fm(f);
     const auto tooBig = [&] {
-        return fm.horizontalAdvance(text_) > area.width() || QFontInfo(f).pixelSize() > area.height();
+        return fm.horizontalAdvance(shown) > textArea.width() || QFontInfo(f).pixelSize() > textArea.height();
     };
     for (int i = 0; i < 12 && f.pointSizeF() > 5 && tooBig(); ++i) {
         f.setPointSizeF(f.pointSizeF() * 0.9);
         fm = QFontMetricsF(f);
     }
     p.setFont(f);
-    p.setPen(colour);
-    p.drawText(area, static_cast<int>(align_) | Qt::TextSingleLine, text_);
+    p.setPen(look.text);
+    const int flags = static_cast<int>(align_) | Qt::TextSingleLine;
+    p.drawText(textArea, flags, shown);
+    if (corner) {
+        drawNotLiveMarker(p, QRectF(0, 0, disc, disc), look);
+    } else if (look.notLive) {
+        const QRectF drawn = p.boundingRect(textArea, flags, shown);
+        const double left = std::max(area.left(), drawn.left() - disc - 2);
+        drawNotLiveMarker(p, QRectF(left, area.center().y() - disc / 2, disc, disc), look);
+    }
 }
 
 // ---- FieldWidget
@@ -220,6 +278,16 @@ FieldWidget::Look FieldWidget::look() const
         l.border = QColor(0x1E, 0x6F, 0xD9);
         l.borderWidth = 3;
     }
+    // A value that is not live is greyed behind its marker, on a grey box
+    // with a dashed edge; the edges of the open dialog and of the focus
+    // frame stay, so the operator still sees where they are.
+    l.value = textLook({l.text, valueState()});
+    l.text = l.value.text;
+    if (l.value.notLive && l.borderWidth == 1) {
+        l.fill = l.value.fill;
+        l.border = l.value.frame;
+        l.dashed = true;
+    }
     return l;
 }
 
@@ -230,8 +298,13 @@ void FieldWidget::paintEvent(QPaintEvent*)
     p.fillRect(rect(), l.fill);
     // The border lies inside the field's rectangle, whatever its width.
     const int w = std::max(1, std::min({l.borderWidth, width() / 4, height() / 4}));
-    drawPixelFrame(p, rect(), l.border, w);
-    paintText(p, QRectF(rect()).adjusted(w + 2, 1, -(w + 2), -1), l.text);
+    if (l.dashed) {
+        p.setPen(QPen(l.border, 1, Qt::DashLine));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    } else {
+        drawPixelFrame(p, rect(), l.border, w);
+    }
+    paintText(p, QRectF(rect()).adjusted(w + 2, 1, -(w + 2), -1), l.value);
 }
 
 void FieldWidget::changeEvent(QEvent* e)
@@ -339,9 +412,11 @@ void LineWidget::paintEvent(QPaintEvent*)
 
 // ---- HeaderBand
 
-HeaderBand::HeaderBand(QWidget* parent) : QWidget(parent), clock_([] { return QDateTime::currentDateTime(); })
+HeaderBand::HeaderBand(QWidget* parent)
+    : QWidget(parent), clock_([] { return QDateTime::currentDateTime(); }), band_(new LinkLostBand(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    band_->setObjectName(QStringLiteral("Header_LinkLost"));
     timerId_ = startTimer(1000);
 }
 
@@ -350,6 +425,7 @@ void HeaderBand::setDesignation(const QString& text)
     if (text == designation_)
         return;
     designation_ = text;
+    placeBand();
     update();
 }
 
@@ -358,6 +434,8 @@ void HeaderBand::setLockNotice(const QString& text)
     if (text == lockNotice_)
         return;
     lockNotice_ = text;
+    // The band of a lost link stands where the lock's plate does; it shows the padlock itself.
+    band_->setLocked(!text.isEmpty());
     update();
 }
 
@@ -367,13 +445,64 @@ void HeaderBand::setClock(std::function<QDateTime()> clock)
     update();
 }
 
+void HeaderBand::setLinkLost(const std::optional<QDateTime>& since)
+{
+    if (since == linkLost_)
+        return;
+    linkLost_ = since;
+    if (since) {
+        placeBand();
+        band_->showLost(*since, clock_());
+    } else {
+        band_->hide();
+    }
+}
+
+void HeaderBand::setLinkWords(const LinkLostBand::Words& words)
+{
+    band_->setWords(words);
+    if (linkLost_)
+        band_->showLost(*linkLost_, clock_());
+}
+
+QFont HeaderBand::headerFont() const
+{
+    QFont f = designFont(1);
+    f.setPixelSize(std::max(8, height() * 2 / 5));
+    return f;
+}
+
+QString HeaderBand::timeText() const
+{
+    return QLocale::c().toString(clock_(), QStringLiteral("dd.MM.yyyy  HH:mm"));
+}
+
+void HeaderBand::resizeEvent(QResizeEvent*)
+{
+    placeBand();
+}
+
+void HeaderBand::placeBand()
+{
+    // Between the designation and the clock, never over either of them.
+    const int margin = height() / 4;
+    const QFontMetrics fm(headerFont());
+    const int left = margin + fm.horizontalAdvance(designation_) + margin;
+    const int right = width() - margin - fm.horizontalAdvance(QStringLiteral("00.00.0000  00:00")) - margin;
+    const int bandHeight = std::max(10, height() - 2 * (height() / 8));
+    band_->setGeometry(QRect(left, (height() - bandHeight) / 2, std::max(0, right - left), bandHeight));
+}
+
 void HeaderBand::timerEvent(QTimerEvent* e)
 {
     if (e->timerId() != timerId_)
         return;
-    const QString now = QLocale::c().toString(clock_(), QStringLiteral("dd.MM.yyyy  HH:mm"));
-    if (now != shownTime_)
+    if (timeText() != shownTime_) {
         update();
+        // Past midnight the band shows the date of the loss as well.
+        if (linkLost_)
+            band_->showLost(*linkLost_, clock_());
+    }
 }
 
 void HeaderBand::paintEvent(QPaintEvent*)
@@ -383,17 +512,32 @@ void HeaderBand::paintEvent(QPaintEvent*)
     g.setColorAt(0, QColor(0x2B, 0x4C, 0x7E));
     g.setColorAt(1, QColor(0x16, 0x2C, 0x50));
     p.fillRect(rect(), g);
-    shownTime_ = QLocale::c().toString(clock_(), QStringLiteral("dd.MM.yyyy  HH:mm"));
+    shownTime_ = timeText();
     const int margin = height() / 4;
-    QFont f = designFont(1);
-    f.setPixelSize(std::max(8, height() * 2 / 5));
-    p.setFont(f);
+    p.setFont(headerFont());
     p.setPen(Qt::white);
     const QRect area = rect().adjusted(margin, 0, -margin, 0);
     p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, designation_);
     p.drawText(area, Qt::AlignRight | Qt::AlignVCenter, shownTime_);
-    if (!lockNotice_.isEmpty())
-        paintLock(p, f);
+    if (!lockNotice_.isEmpty() && !band_->isVisible())
+        paintLock(p, headerFont());
+}
+
+void drawPadlock(QPainter& p, double left, double centreY, double size, const QColor& colour)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QRectF body(left, centreY - size * 0.15, size, size * 0.62);
+    p.setBrush(colour);
+    p.drawRoundedRect(body, size * 0.08, size * 0.08);
+    p.setPen(QPen(colour, std::max(1.5, size * 0.13)));
+    p.setBrush(Qt::NoBrush);
+    const QRectF bow(body.left() + size * 0.2, body.top() - size * 0.42, size * 0.6, size * 0.84);
+    p.drawArc(bow, 0, 180 * 16);
+    p.drawLine(QPointF(bow.left(), bow.center().y()), QPointF(bow.left(), body.top()));
+    p.drawLine(QPointF(bow.right(), bow.center().y()), QPointF(bow.right(), body.top()));
+    p.restore();
 }
 
 void HeaderBand::paintLock(QPainter& p, QFont f) const
@@ -412,20 +556,11 @@ void HeaderBand::paintLock(QPainter& p, QFont f) const
     p.drawRoundedRect(plate, plate.height() / 5, plate.height() / 5);
 
     const QColor dark(0x2A, 0x1E, 0x05);
-    const QRectF body(plate.left() + gap, plate.center().y() - lock * 0.15, lock, lock * 0.62);
-    p.setBrush(dark);
-    p.drawRoundedRect(body, lock * 0.08, lock * 0.08);
-    QPen shackle(dark, std::max(1.5, lock * 0.13));
-    p.setPen(shackle);
-    p.setBrush(Qt::NoBrush);
-    const QRectF bow(body.left() + lock * 0.2, body.top() - lock * 0.42, lock * 0.6, lock * 0.84);
-    p.drawArc(bow, 0, 180 * 16);
-    p.drawLine(QPointF(bow.left(), bow.center().y()), QPointF(bow.left(), body.top()));
-    p.drawLine(QPointF(bow.right(), bow.center().y()), QPointF(bow.right(), body.top()));
+    drawPadlock(p, plate.left() + gap, plate.center().y(), lock, dark);
 
     p.setFont(f);
     p.setPen(dark);
-    const QRectF text(body.right() + gap, plate.top(), textWidth, plate.height());
+    const QRectF text(plate.left() + gap + lock + gap, plate.top(), textWidth, plate.height());
     p.drawText(text, Qt::AlignCenter, fm.elidedText(lockNotice_, Qt::ElideRight, textWidth));
 }
 

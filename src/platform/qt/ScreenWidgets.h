@@ -1,7 +1,11 @@
 #pragma once
 
+#include <dravon38/ValueState.h>
+
 #include "platform/Control.h"
+#include "platform/qt/LinkLostBand.h"
 #include "platform/qt/QtPictureLoader.h"
+#include "platform/qt/TextLook.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -14,6 +18,9 @@ class QPainter;
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QPainter;
 
 // The plain screen widgets of the runtime's controls. Each setter that gets
 // the value the widget already shows returns without asking for a repaint,
@@ -29,6 +36,9 @@ QColor panelGrey();
 // The look and focus of the two entry dialogs: a framed, filled panel that takes the keyboard.
 void styleAsDialog(QFrame& dialog);
 
+// A padlock of size (its width) with its left edge at left, centred on centreY.
+void drawPadlock(QPainter& p, double left, double centreY, double size, const QColor& colour);
+
 // A text drawn in one line, shrunk to fit its rectangle when it is too wide.
 class TextWidget : public QWidget {
 public:
@@ -42,11 +52,15 @@ public:
     const QColor& textColor() const noexcept { return color_; }
     void setPoints(double points, bool rightToLeft);
     double points() const noexcept { return points_; }
+    // How far the value shown can be trusted; see textLook().
+    void setValueState(ValueState s);
+    ValueState valueState() const noexcept { return valueState_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    // Draws the text into area in colour, shrunk to fit.
-    void paintText(QPainter& p, const QRectF& area, const QColor& colour) const;
+    // Draws the text into area as look says, shrunk to fit, with the marker
+    // of a value that is not live.
+    void paintText(QPainter& p, const QRectF& area, const TextLook& look) const;
 
 private:
     QString text_;
@@ -54,6 +68,7 @@ private:
     QColor color_{Qt::black};
     double points_ = 0;
     bool rightToLeft_ = false;
+    ValueState valueState_ = ValueState::Good;
 };
 
 // An entry field: a boxed text that reports presses while enabled. Its look
@@ -75,6 +90,8 @@ public:
         QColor border;
         int borderWidth = 1;
         QColor text;
+        bool dashed = false; // the edge of a value that is not live
+        TextLook value;      // the value's own look: its text and the marker of one not live
     };
 
     explicit FieldWidget(QWidget* parent);
@@ -137,7 +154,8 @@ private:
 };
 
 // The band at the top: machine designation on the left, date and time on the
-// right, and in the middle a lock with its text while operation is locked.
+// right, in the middle a lock with its text while operation is locked, and
+// between them, while the link to the machine is down, a band that says so.
 class HeaderBand : public QWidget {
 public:
     explicit HeaderBand(QWidget* parent);
@@ -147,18 +165,28 @@ public:
     const QString& lockNotice() const noexcept { return lockNotice_; }
     // Where the band takes the time from (tests fix it).
     void setClock(std::function<QDateTime()> clock);
+    // The link is down since the time given; nothing: it is up.
+    void setLinkLost(const std::optional<QDateTime>& since);
+    void setLinkWords(const LinkLostBand::Words& words);
+    LinkLostBand* linkLostBand() const noexcept { return band_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void timerEvent(QTimerEvent*) override;
 
 private:
+    QFont headerFont() const;
+    QString timeText() const;
+    void placeBand();
     void paintLock(QPainter& p, QFont f) const;
     QString designation_;
     QString lockNotice_;
     QString shownTime_;
     std::function<QDateTime()> clock_;
     int timerId_ = 0;
+    LinkLostBand* band_;
+    std::optional<QDateTime> linkLost_;
 };
 
 // A panel drawn behind a control and shown with it: the band of a row, the

@@ -58,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"UnknownOption", {"--turbo"}, false, 0, 0, 0, false},
                       OptionCase{"KeyOutOfRange", {"--press-key", "12"}, false, 0, 0, 0, false},
                       OptionCase{"PanelIdWithALineBreak", {"--panel-id", "line3\nleft"}, false, 0, 0, 0, false},
-                      OptionCase{"PanelIdTooLong", {"--panel-id", QString(65, 'x')}, false, 0, 0, 0, false}),
+                      OptionCase{"PanelIdTooLong", {"--panel-id", QString(65, 'x')}, false, 0, 0, 0, false},
+                      OptionCase{"SimulatedLinkDown", {"--simulate-link", "down"}, true, 1024, 1, 5, false},
+                      OptionCase{"SimulatedLinkUnknown", {"--simulate-link", "flaky"}, false, 0, 0, 0, false},
+                      OptionCase{"ShowMessages", {"--show-messages"}, true, 1024, 1, 5, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PanelCommandLine, PanelIdGoesToTheAuditTrail)

@@ -125,6 +125,32 @@ TEST(Panel, ATrailThatIsNoDatabaseIsReportedOnceAndLeftAsItIs)
     EXPECT_THAT(r.err, ::testing::HasSubstr("is not an SQLite file of an audit trail"));
 }
 
+// The panel on a machine behind a link held in memory, in the states an
+// operator meets: the screen is drawn and the panel exits cleanly, and OK on
+// a link that refuses brings one message, drawn into the picture.
+TEST(Panel, RunsOnASimulatedLinkAndShowsARefusedWrite)
+{
+    TempFolder work;
+    for (const char* state : {"down", "never", "no-answer"}) {
+        const fs::path shot = work.path() / (std::string(state) + ".png");
+        const ProcessRun r = runProgram(DRAVON38_PANEL,
+                                        {"--base", DRAVON38_DEMO_BASE, "--simulate-link", state, "--resolution", "800",
+                                         "--screenshot", shot.string(), "--ticks", "2"},
+                                        work.path());
+        EXPECT_EQ(r.status, 0) << state << ": " << r.err;
+        EXPECT_TRUE(fs::exists(shot)) << state;
+    }
+    const fs::path shot = work.path() / "refused.png";
+    const ProcessRun r = runProgram(DRAVON38_PANEL,
+                                    {"--base", DRAVON38_DEMO_BASE, "--simulate-link", "refuse", "--press-field", "1",
+                                     "--type", "4 5 0 Return F10", "--show-messages", "--screenshot", shot.string()},
+                                    work.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, ::testing::HasSubstr("message: Not written to the machine:\nBobbin 1, Max. diameter [mm] 450: "
+                                            "refused by the machine: simulated refusal"));
+    EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
+}
+
 // Qt's own scaling (a scale factor, a desktop of 120 dots per inch) leaves the
 // panel's pixels alone: the screenshot is the panel's size and the same picture.
 struct QtScale {

@@ -34,6 +34,7 @@ protected:
     Refresh()
     {
         ctx().resolution.AufloesungText = "1280";
+        c.OcxName = "Dravon38";
         c.MaschinenBez = Bez;
         c.Angezeigt = true;
         for (int n = 1; n <= 4; ++n) {
@@ -48,6 +49,9 @@ protected:
         vars().set(std::string(variables::MachineCount), Variant(std::int16_t{1}));
         platform.base.write("Standard\\F_Led_gruen_1280.gif", "GIF89a");
         platform.base.write("Standard\\F_Led_rot_1280.gif", "GIF89a");
+        platform.base.write("Standard\\F_Led_grau_1280.gif", "GIF89a");
+        platform.base.write("Dravon38\\Dravon38_DoGrey_1280.gif", "GIF89a");
+        platform.base.write("Dravon38\\Dravon38_LeGrey_1280.gif", "GIF89a");
     }
 
     ProcessContext& ctx() { return platform.context(); }
@@ -409,9 +413,10 @@ TEST_F(Refresh, WithoutChangerImagesStayWhileLampsAndCounterFollow)
 }
 
 // A word that cannot be read, or that is no 16-bit number, must not be drawn
-// from whatever was read before it: its element keeps its look and state, and
-// the next good reading draws it.
-TEST_F(Refresh, UnreadableWordKeepsItsElementUntilTheNextGoodReading)
+// from whatever was read before it, nor left looking live: its element is
+// drawn unknown, keeps its remembered state, and the next good reading draws
+// it whole.
+TEST_F(Refresh, UnreadableWordShowsItsElementUnknownUntilTheNextGoodReading)
 {
     vars().set(bobine(1, "_durchist>"), Variant(std::int16_t{123}));
     vars().set(station("_bobine_wechlr>"), Variant(std::int16_t{5}));
@@ -422,10 +427,14 @@ TEST_F(Refresh, UnreadableWordKeepsItsElementUntilTheNextGoodReading)
     refresh();
 
     EXPECT_EQ(label(1).Caption(), "12.3");
-    EXPECT_TRUE(writes("Istwert(21).").empty());
+    EXPECT_EQ(writes("Istwert(21)."), std::vector<std::string>{"Istwert(21).State=Stale"});
     EXPECT_EQ(label(21).Caption(), "0");
+    const std::string neutral = "Dravon38/Dravon38_LeGrey_1280.gif";
     for (int x = 11; x <= 15; ++x)
-        EXPECT_TRUE(writes("WechslerIst(" + std::to_string(x) + ")").empty()) << x;
+        EXPECT_EQ(writes("WechslerIst(" + std::to_string(x) + ")"),
+                  (std::vector<std::string>{"WechslerIst(" + std::to_string(x) + ").Picture=" + neutral,
+                                            "WechslerIst(" + std::to_string(x) + ").Visible=True"}))
+            << x;
     EXPECT_EQ(c.AlterZustand(22), -1);
     for (int x = 21; x <= 25; ++x) // the third chain is drawn from its own word
         EXPECT_EQ(writes("WechslerIst(" + std::to_string(x) + ")").size(), 1u) << x;
@@ -439,11 +448,13 @@ TEST_F(Refresh, UnreadableWordKeepsItsElementUntilTheNextGoodReading)
     vars().set(station("_bobine_wechou>"), Variant(std::int16_t{3}));
     refresh();
 
-    EXPECT_EQ(label(21).Caption(), "7.7");
+    EXPECT_EQ(writes("Istwert(21)."), (std::vector<std::string>{"Istwert(21).Caption=7.7", "Istwert(21).State=Good"}));
     EXPECT_EQ(writes("WechslerIst(1"),
-              (std::vector<std::string>{"WechslerIst(11).Visible=True", "WechslerIst(12).Visible=True",
-                                        "WechslerIst(13).Visible=False", "WechslerIst(14).Visible=False",
-                                        "WechslerIst(15).Visible=False"}));
+              (std::vector<std::string>{"WechslerIst(11).Picture=(none)", "WechslerIst(11).Visible=True",
+                                        "WechslerIst(12).Picture=(none)", "WechslerIst(12).Visible=True",
+                                        "WechslerIst(13).Picture=(none)", "WechslerIst(13).Visible=False",
+                                        "WechslerIst(14).Picture=(none)", "WechslerIst(14).Visible=False",
+                                        "WechslerIst(15).Picture=(none)", "WechslerIst(15).Visible=False"}));
     EXPECT_EQ(c.AlterZustand(22), 3);
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <dravon38/ValueState.h>
+
+#include <QColor>
+
+namespace dravon38::qt {
+
+// Everything that decides how the text of a field or label is drawn. The look
+// is decided in one place, textLook(), so that each cue (the colour the
+// component gives, the state of the value, and any further one) composes
+// with the others instead of one overriding another.
+struct TextLookInputs {
+    QColor colour = Qt::black; // the text colour the component set
+    ValueState state = ValueState::Good;
+};
+
+struct TextLook {
+    QColor text;          // colour of the text
+    bool showText = true; // false: there is no value at all, only the marker
+    bool notLive = false; // the marker of a value that is not live is drawn before the text
+    QColor markerFill;    // the marker's disc
+    QColor markerSign;    // the question mark on it
+    QColor fill;          // the box behind the text (boxed only)
+    QColor frame;         // the box's edge (boxed only)
+    bool dashedFrame = false;
+};
+
+// A value that is not Good is drawn so that nobody takes it for live: greyed
+// text behind a "?" marker, and for an entry field a dashed edge on a grey
+// box. The cue does not depend on colour alone, and it differs from a locked
+// field, whose text is grey on a white box with a solid edge.
+TextLook textLook(const TextLookInputs& in);
+
+} // namespace dravon38::qt
