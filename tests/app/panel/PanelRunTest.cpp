@@ -131,10 +131,14 @@ TEST(Panel, ATrailThatIsNoDatabaseIsReportedOnceAndLeftAsItIs)
 TEST(Panel, RunsOnASimulatedLinkAndShowsARefusedWrite)
 {
     TempFolder work;
+    // A copy: the panel writes its log and audit trail into its file base,
+    // and other tests copy the demo base at the same time.
+    const fs::path base = work.path() / "base";
+    fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
     for (const char* state : {"down", "never", "no-answer"}) {
         const fs::path shot = work.path() / (std::string(state) + ".png");
         const ProcessRun r = runProgram(DRAVON38_PANEL,
-                                        {"--base", DRAVON38_DEMO_BASE, "--simulate-link", state, "--resolution", "800",
+                                        {"--base", base.string(), "--simulate-link", state, "--resolution", "800",
                                          "--screenshot", shot.string(), "--ticks", "2"},
                                         work.path());
         EXPECT_EQ(r.status, 0) << state << ": " << r.err;
@@ -142,7 +146,7 @@ TEST(Panel, RunsOnASimulatedLinkAndShowsARefusedWrite)
     }
     const fs::path shot = work.path() / "refused.png";
     const ProcessRun r = runProgram(DRAVON38_PANEL,
-                                    {"--base", DRAVON38_DEMO_BASE, "--simulate-link", "refuse", "--press-field", "1",
+                                    {"--base", base.string(), "--simulate-link", "refuse", "--press-field", "1",
                                      "--type", "4 5 0 Return F10", "--show-messages", "--screenshot", shot.string()},
                                     work.path());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -169,11 +173,13 @@ class PanelUnderQtScaling : public ::testing::TestWithParam<QtScale> {};
 TEST_P(PanelUnderQtScaling, DrawsTheSamePixelsAsWithout)
 {
     TempFolder work;
+    const fs::path base = work.path() / "base"; // a copy, for the same reason as above
+    fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
     const auto shoot = [&](const char* file) {
         const fs::path shot = work.path() / file;
         const ProcessRun r = runProgram(DRAVON38_PANEL,
-                                        {"--base", DRAVON38_DEMO_BASE, "--resolution", "1024", "--screenshot",
-                                         shot.string(), "--ticks", "2", "--press-field", "22"},
+                                        {"--base", base.string(), "--resolution", "1024", "--screenshot", shot.string(),
+                                         "--ticks", "2", "--press-field", "22"},
                                         work.path());
         EXPECT_EQ(r.status, 0) << r.err;
         return QImage(QString::fromStdString(shot.string())).convertToFormat(QImage::Format_RGB32);
