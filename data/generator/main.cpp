@@ -23,7 +23,12 @@ void gif(const QString& path, const QImage& img, QRgb matte)
     if (!writeGif(img, path, matte, &why)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(why));
         ++fehler;
+        return;
     }
+    // The GIF library makes its files readable by their owner only; a panel
+    // run as another user must read them too.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
 }
 
 void datei(const QString& path, const QByteArray& bytes)

@@ -24,6 +24,8 @@ inline constexpr std::string_view CurrentMachine = "Ch-1.intern<.aktuelle_maschi
 // Read, 16-bit: access level of the operator; 5 may edit limits, a setpoint
 // needs at least its preset's level.
 inline constexpr std::string_view AccessLevel = "Ch-1.intern<.passwort>";
+// The highest access level a panel gives an operator; no setpoint may ask for more.
+inline constexpr int HighestAccessLevel = 9;
 // Read, 16-bit: horizontal panel resolution in pixels (800, 1024 or 1280).
 inline constexpr std::string_view Resolution = "parameter<.aufloesung>";
 // Read, Boolean: right-to-left (mirrored) layout.

@@ -2,6 +2,7 @@
 
 #include "component/DefaultAuditTrail.h"
 #include "platform/PlatformError.h"
+#include "platform/files/CollapsingErrorReporter.h"
 #include "platform/files/FileBasePathService.h"
 #include "platform/files/LogFileErrorReporter.h"
 #include "platform/files/OwnFileName.h"
@@ -51,7 +52,10 @@ Platform defaultPlatform(DefaultSettings settings)
     p.paths = [base, permitted = settings.operationPermitted] {
         return std::make_unique<FileBasePathService>(base, permitted);
     };
-    p.errorReporter = [log = base / logName()] { return std::make_unique<LogFileErrorReporter>(log, &std::cerr); };
+    p.errorReporter = [log = base / logName(), clock = settings.clock] {
+        return std::make_unique<CollapsingErrorReporter>(std::make_unique<LogFileErrorReporter>(log, &std::cerr, clock),
+                                                         clock);
+    };
     p.messageBox = [out = settings.messages] { return std::make_unique<StreamMessageBox>(out); };
     p.pictureLoader = [] { return std::make_unique<SniffingPictureLoader>(); };
     p.presetEngine = [] { return makeSqlitePresetEngine(); };

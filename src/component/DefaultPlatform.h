@@ -2,8 +2,10 @@
 
 #include "platform/Platform.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -16,13 +18,15 @@ struct DefaultSettings {
     std::ostream* messages = &std::cerr;        // message boxes as lines; null drops them
     std::shared_ptr<VariablenDienst> variables; // null: a fresh MemoryVariableStore
     std::string panelId;                        // the panel's id in the audit trail, beside the host name
+    std::function<std::chrono::system_clock::time_point()> clock; // of the log; empty: the system clock
 };
 
 // The platform the component runs on without a panel: in-memory variables (or
 // the given ones), the file base, a log file "<own name>.log" in the file base
-// that also goes to standard error, messages on a stream, the sniffing
-// picture loader, the SQLite preset engine, the own library name, and the
-// audit trail in "<own name>\Audit.db".
+// that also goes to standard error (repeats of a report within a minute
+// counted, not written; the file rotated at 4 MB, three old ones kept),
+// messages on a stream, the sniffing picture loader, the SQLite preset
+// engine, the own library name, and the audit trail in "<own name>\Audit.db".
 Platform defaultPlatform(DefaultSettings settings);
 
 } // namespace dravon38

@@ -12,6 +12,7 @@
 #include "platform/qt/QtPictureLoader.h"
 #include "platform/qt/QtWriteWaiter.h"
 #include "platform/qt/RecentChangesView.h"
+#include "services/FileNames.h"
 #include "services/ProcessContext.h"
 #include "services/Prozedur.h"
 
@@ -68,8 +69,13 @@ qt::ScreenServices services(ProcessContext& ctx, const std::string& language)
         try {
             return ctx.pictureLoader().load(ctx.paths().PfadErmitteln(name));
         } catch (const PlatformError& e) {
-            // The log names the key picture that is missing.
+            // A key picture fails as every other picture does: the operator
+            // is told which one, and the log names it.
+            showPictureNotLoaded(ctx, name);
             throw PlatformError(e.number(), e.description() + ": " + std::string(name), e.source());
+        } catch (...) {
+            showPictureNotLoaded(ctx, name);
+            throw;
         }
     };
     s.report = [&ctx](std::string_view procedure, std::exception_ptr failure) {

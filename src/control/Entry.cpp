@@ -95,6 +95,8 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
         // The editor shows the limits in the field's own unit, under the field's caption.
         p([&] { IniEingabe->UnitFactor(faktor); });
         p([&] { IniEingabe->Caption(Beschriftung(slotOf(Index)).TextKey()); });
+        // No level above the operator's own: it would lock the operator out of the field.
+        p([&] { IniEingabe->HighestLevel(PasswortStufe); });
         p([&] { IniEingabe->Aktiv(true); });
         p([&] { IniEingabe->Visible(true); });
         p([&] { IniEingabe->SetFocus(); });

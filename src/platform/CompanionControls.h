@@ -87,6 +87,10 @@ public:
     // Text key of the setpoint's caption, which names it and its unit
     // ("@Dravon38.11"); the editor shows it as its heading. Empty: none.
     virtual void Caption(std::string_view textKey) = 0;
+    // The highest access level the editor hands back: the operator's own, so
+    // that no field is put out of reach of the one who edits it. A higher
+    // level is refused with the reason shown. Set before Aktiv(true).
+    virtual void HighestLevel(std::int16_t level) = 0;
     virtual bool Aktiv() const = 0;
     virtual void Aktiv(bool a) = 0;
     virtual void SetFocus() = 0;

@@ -40,9 +40,15 @@ Picture LadeBild(ProcessContext& ctx, std::string_view Name) noexcept
         return ctx.pictureLoader().load(ctx.paths().PfadErmitteln(Name));
     } catch (...) {
     }
-    // The message is the only sign of the failure. When the path service
-    // refuses the name as well, the message shows the name as given, so that
-    // a picture never fails without a word.
+    // The message is the only sign of the failure.
+    showPictureNotLoaded(ctx, Name);
+    return Picture{};
+}
+
+void showPictureNotLoaded(ProcessContext& ctx, std::string_view Name) noexcept
+{
+    // When the path service refuses the name as well, the message shows the
+    // name as given, so that a picture never fails without a word.
     try {
         std::string pfad;
         try {
@@ -53,7 +59,6 @@ Picture LadeBild(ProcessContext& ctx, std::string_view Name) noexcept
         ctx.messageBox().show("Picture '" + pfad + "' can not be loaded !");
     } catch (...) {
     }
-    return Picture{};
 }
 
 } // namespace dravon38

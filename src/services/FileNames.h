@@ -16,4 +16,9 @@ std::string HoleDateiNamen(ProcessContext& ctx, std::string_view Name);
 // "Picture '<path>' can not be loaded !" and returns no picture. Never throws.
 Picture LadeBild(ProcessContext& ctx, std::string_view Name) noexcept;
 
+// The message LadeBild shows for a picture that cannot be loaded, with its
+// full path (the name as given when the path service refuses it). For the
+// pictures others load, such as the footer keys. Never throws.
+void showPictureNotLoaded(ProcessContext& ctx, std::string_view Name) noexcept;
+
 } // namespace dravon38

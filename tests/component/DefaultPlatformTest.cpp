@@ -16,10 +16,17 @@ namespace {
 TEST(DefaultPlatform, RunsComponentServicesOnFileBase)
 {
     test::TempFolder base;
-    base.write("Standard\\OK.gif", std::string("GIF89a\x20\x00\x10\x00\x00\x00\x00;", 14));
+    base.write("Standard\\OK.gif", std::string("GIF89a\x20\x00\x10\x00\x00\x00\x00"
+                                               ",\x00\x00\x00\x00\x20\x00\x10\x00\x00\x02\x02\x44\x01\x00;",
+                                               29));
     auto store = std::make_shared<MemoryVariableStore>();
     std::ostringstream messages;
-    ProcessContext ctx(defaultPlatform({base.path(), 0, &messages, store, {}}));
+    DefaultSettings settings;
+    settings.fileBase = base.path();
+    settings.operationPermitted = 0;
+    settings.messages = &messages;
+    settings.variables = store;
+    ProcessContext ctx(defaultPlatform(settings));
 
     ctx.variables().VariableSchreiben("Ch-1.intern<.ocxname>", Variant(ctx.ownFileName()));
     EXPECT_EQ(store->value("Ch-1.intern<.ocxname>"), Variant("default_platform_test"));
@@ -42,7 +49,10 @@ TEST(DefaultPlatform, RunsComponentServicesOnFileBase)
 TEST(DefaultPlatform, WithoutStoreStartsEmptyInMemory)
 {
     test::TempFolder base;
-    ProcessContext ctx(defaultPlatform({base.path(), -1, nullptr, nullptr, {}}));
+    DefaultSettings settings;
+    settings.fileBase = base.path();
+    settings.messages = nullptr;
+    ProcessContext ctx(defaultPlatform(settings));
     EXPECT_THROW(ctx.variables().VariableLesen("parameter<.aufloesung>"), PlatformError);
     ctx.variables().VariableSchreiben("parameter<.aufloesung>", Variant(std::int16_t{800}));
     EXPECT_EQ(ctx.variables().VariableLesen("parameter<.aufloesung>"), Variant(std::int16_t{800}));

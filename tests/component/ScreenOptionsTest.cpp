@@ -86,6 +86,32 @@ TEST(ScreenOptions, AFailureInsideTheQtLayerReachesTheErrorLog)
     EXPECT_NE(host.log().find("\tQtFusszeile.TasteBild\t53\t"), std::string::npos) << host.log();
 }
 
+// A key picture that cannot be loaded is told and logged as every other
+// picture is, and only once, however often the screen sets it again.
+TEST(ScreenOptions, AFooterPictureThatCannotBeLoadedIsToldAndLoggedOnce)
+{
+    HostSide host;
+    std::filesystem::create_directories(host.base.path() / "Standard");
+    host.base.write("Standard\\F_Exit_1280.gif", "GIF89a cut short");
+    {
+        Dravon38Widget screen(host.options);
+        screen.show();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 5; ++i)
+            screen.discardEntries();
+    }
+    const auto count = [](const auto& lines, const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count(host.messages, "Standard/F_Exit_1280.gif' can not be loaded !"), 1);
+    std::vector<std::string> log;
+    std::istringstream in(host.log());
+    for (std::string line; std::getline(in, line);)
+        log.push_back(line);
+    EXPECT_EQ(count(log, "F_Exit_1280.gif"), 1) << host.log();
+}
+
 TEST(ScreenOptions, TheScreenKeepsWhatItUsesWhateverGoesFirst)
 {
     HostSide host;

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace dravon38 {
@@ -309,6 +311,32 @@ INSTANTIATE_TEST_SUITE_P(MachinesAndResolutions, DemoScreen,
                              return "Machine" + std::to_string(std::get<0>(info.param)) + "At" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// Files 0644 and folders 0755, so that a panel run by another user than the
+// one who built or installed it reads every file.
+std::vector<std::string> notOrdinary(const fs::path& base)
+{
+    std::vector<std::string> wrong;
+    for (const auto& e : fs::recursive_directory_iterator(base)) {
+        const auto perms = e.symlink_status().permissions() & fs::perms::mask;
+        const auto wanted = e.is_directory() ? fs::perms(0755) : fs::perms(0644);
+        if (perms != wanted)
+            wrong.push_back(fs::relative(e.path(), base).string());
+    }
+    return wrong;
+}
+
+TEST(DemoFileBase, IsReadableByEveryUserBuiltAndInstalled)
+{
+    EXPECT_EQ(notOrdinary(DRAVON38_DEMO_BASE), std::vector<std::string>{});
+
+    const fs::path prefix = fs::temp_directory_path() / ("dravon38-install-" + std::to_string(::getpid()));
+    const std::string install = std::string("'") + DRAVON38_CMAKE + "' --install '" + DRAVON38_BINARY_DIR +
+                                "' --component runtime --prefix '" + prefix.string() + "' > /dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+    EXPECT_EQ(notOrdinary(prefix / "share/dravon38/filebase"), std::vector<std::string>{});
+    fs::remove_all(prefix);
+}
 
 TEST(DemoConfiguration, FourMachinesTogetherShowEveryLayout)
 {

@@ -49,22 +49,24 @@ inline std::vector<std::string> lines(const std::string& text)
 }
 
 // Runs program with its working folder set to work, standard output and
-// error captured apart; status is -1 when it did not exit by itself (a crash).
+// error captured apart; status is -1 when it did not exit by itself (a crash
+// or a hang: a program still running after `seconds` is killed).
 inline ProcessRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& work)
+                             const std::filesystem::path& work, int seconds = 120)
 {
     TempFolder capture;
     // Appended piece by piece: GCC 12 at -O2 warns falsely (-Wrestrict) on " " + std::string.
     std::string command = "cd ";
-    command.append(quoted(work.string())).append(" && ").append(quoted(program));
+    command.append(quoted(work.string())).append(" && timeout -k 5 ").append(std::to_string(seconds)).append(" ");
+    command.append(quoted(program));
     for (const auto& a : args)
         command.append(" ").append(quoted(a));
     command.append(" >").append(quoted((capture.path() / "out").string()));
     command.append(" 2>").append(quoted((capture.path() / "err").string()));
     ProcessRun r;
     const int raw = std::system(command.c_str());
-    // The shell reports a program killed by a signal as 128 + the signal.
-    r.status = WIFEXITED(raw) && WEXITSTATUS(raw) < 128 ? WEXITSTATUS(raw) : -1;
+    // The shell reports a program killed by a signal as 128 + the signal, timeout one it killed as 124.
+    r.status = WIFEXITED(raw) && WEXITSTATUS(raw) < 128 && WEXITSTATUS(raw) != 124 ? WEXITSTATUS(raw) : -1;
     r.out = contents(capture.path() / "out");
     r.err = contents(capture.path() / "err");
     return r;

@@ -2,6 +2,7 @@
 #include "app/config/ConfigReport.h"
 
 #include "component/DefaultPlatform.h"
+#include "platform/files/CollapsingErrorReporter.h"
 #include "platform/files/LogFileErrorReporter.h"
 
 #include <chrono>
@@ -63,7 +64,10 @@ int main(int argc, char** argv)
         settings.fileBase = o.base;
         settings.messages = &std::cerr;
         Platform platform = defaultPlatform(std::move(settings));
-        platform.errorReporter = [] { return std::make_unique<StderrReporter>(); };
+        // Repeats of a report are counted, as in the panel's log.
+        platform.errorReporter = [] {
+            return std::make_unique<CollapsingErrorReporter>(std::make_unique<StderrReporter>());
+        };
         // The tool only looks: no operator acts, so nothing goes to the panel's audit trail.
         platform.auditTrail = nullptr;
         config::readConfiguration(o, std::move(platform), std::cout);

@@ -94,7 +94,11 @@ std::string csvLine(const std::vector<std::string>& fields)
         if (i > 0)
             line += ',';
         const std::string& f = fields[i];
-        if (!needsQuotes(f)) {
+        // A record of one empty field would be an empty line, which the
+        // reader skips; a byte-order mark at the start of a file would be
+        // taken for one. Quoted, both are read back as written.
+        const bool quote = needsQuotes(f) || (fields.size() == 1 && f.empty()) || f.starts_with("\xEF\xBB\xBF");
+        if (!quote) {
             line += f;
             continue;
         }

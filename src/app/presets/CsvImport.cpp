@@ -3,6 +3,8 @@
 #include "app/presets/Csv.h"
 #include "platform/Conversions.h"
 
+#include <dravon38/VariableNames.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -133,7 +135,8 @@ ImportCheck checkImport(std::string_view csv)
         row.offset_or_bitno = check.whole(Offset, -32768, 32767);
         const auto absMin = check.number(AbsMin), absMax = check.number(AbsMax), min = check.number(Min),
                    max = check.number(Max);
-        row.Pass = check.whole(Pass, 0, 32767);
+        // A level no operator has would put the setpoint out of everyone's reach.
+        row.Pass = check.whole(Pass, 0, variables::HighestAccessLevel);
         if (absMin && absMax && min && max) {
             row.abs_min = *absMin, row.abs_max = *absMax, row.Min = *min, row.Max = *max;
             if (!(*absMin <= *min && *min <= *max && *max <= *absMax))

@@ -22,7 +22,8 @@ struct ImportCheck {
 // Reads the CSV text of an import: a header row naming the eight columns in
 // any order, then one row per record. Every row is checked: numbers parse,
 // abs_min <= Min <= Max <= abs_max, offset a 16-bit whole number, Pass a
-// whole number from 0 to 32767, names not empty, no key twice.
+// whole number from 0 to the highest access level a panel gives (9), names
+// not empty, no key twice.
 ImportCheck checkImport(std::string_view csv);
 
 } // namespace dravon38::presets

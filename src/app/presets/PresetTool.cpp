@@ -5,6 +5,7 @@
 #include "app/presets/PresetRows.h"
 #include "app/presets/StandardRows.h"
 #include "platform/PlatformError.h"
+#include "platform/files/FileBasePathService.h"
 #include "platform/sqlite/SqliteFile.h"
 
 #include <chrono>
@@ -29,7 +30,8 @@ constexpr const char* Usage =
     "       dravon38-presets import DB FILE.csv [--ocx NAME]\n"
     "       dravon38-presets --version\n"
     "DB is the preset file, or the panel's file base folder: then the file is NAME/NAME.mdb in it\n"
-    "(NAME from --ocx, Dravon38 when not given).\n";
+    "(NAME from --ocx, Dravon38 when not given). As the panel does, the tool refuses a link that leads\n"
+    "out of that folder. Pass is 0 to 9, the access levels a panel gives.\n";
 
 // A wrong call: its text goes out with the usage, exit status 2.
 struct WrongUse {
@@ -79,13 +81,18 @@ void expectPositional(const Arguments& a, std::size_t n, const char* what)
         throw WrongUse{a.command + " needs " + what};
 }
 
+// The preset file, found as the panel finds it: through the path service over
+// the file base, or over the folder of a file named directly. A link that
+// leads out of that folder, existing or not, is refused (76) as the panel
+// refuses it, so the tool never writes where the panel would not.
 std::string presetFile(const Arguments& a)
 {
     const std::filesystem::path db = a.positional.at(0);
     std::error_code ec;
     if (std::filesystem::is_directory(db, ec))
-        return (db / a.ocx / (a.ocx + ".mdb")).string();
-    return db.string();
+        return FileBasePathService(db, -1).PfadErmitteln(a.ocx + "\\" + a.ocx + ".mdb");
+    const std::filesystem::path folder = db.parent_path();
+    return FileBasePathService(folder.empty() ? "." : folder, -1).PfadErmitteln(db.filename().string());
 }
 
 [[noreturn]] void fail(const std::string& text)

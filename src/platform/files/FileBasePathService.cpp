@@ -86,6 +86,49 @@ bool liesBelow(const fs::path& root, const fs::path& p)
     return w == root.end() || (std::next(w) == root.end() && w->empty());
 }
 
+// Where path leads once every symbolic link in it is followed, as far as its
+// parts exist: a link is followed whether its target exists or not, so a
+// dangling link names the place it would create a file in. What does not
+// exist is taken as written. nullopt for a loop of links.
+std::optional<fs::path> followed(const fs::path& path)
+{
+    constexpr int maxLinks = 40; // as the kernel allows
+    std::vector<fs::path> todo(path.begin(), path.end());
+    std::reverse(todo.begin(), todo.end());
+    fs::path at;
+    int links = 0;
+    while (!todo.empty()) {
+        const fs::path part = std::move(todo.back());
+        todo.pop_back();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            at = at.has_relative_path() ? at.parent_path() : at;
+            continue;
+        }
+        if (part.has_root_directory()) {
+            at = part;
+            continue;
+        }
+        fs::path next = at / part;
+        std::error_code ec;
+        if (fs::symlink_status(next, ec).type() == fs::file_type::symlink) {
+            if (++links > maxLinks)
+                return std::nullopt;
+            const fs::path target = fs::read_symlink(next, ec);
+            if (ec)
+                return std::nullopt;
+            // The target's parts come next, read from the link's folder or from the root.
+            for (auto it = std::make_reverse_iterator(target.end()); it != std::make_reverse_iterator(target.begin());
+                 ++it)
+                todo.push_back(*it);
+            continue;
+        }
+        at = std::move(next);
+    }
+    return at;
+}
+
 } // namespace
 
 FileBasePathService::FileBasePathService(fs::path base, std::int16_t bedienungErlaubt)
@@ -113,12 +156,12 @@ std::string FileBasePathService::PfadErmitteln(std::string_view relativerName)
         }
         full = std::move(next);
     }
-    // Symbolic links inside the base may lead anywhere; what they resolve to
-    // must still lie below the base.
+    // Symbolic links inside the base may lead anywhere; what they lead to,
+    // existing or not, must still lie below the base.
     std::error_code ec;
     const fs::path root = fs::weakly_canonical(base_, ec);
-    const fs::path target = ec ? fs::path() : fs::weakly_canonical(full, ec);
-    if (ec || !liesBelow(root, target))
+    const auto target = ec ? std::nullopt : followed(full);
+    if (!target || !liesBelow(root, *target))
         refused(relativerName, "it leads out of the file base");
     return full.string();
 }

@@ -3,7 +3,10 @@
 #include "platform/Conversions.h"
 #include "platform/files/OneLine.h"
 
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dravon38 {
 
@@ -47,11 +50,106 @@ std::string utcTime(std::chrono::system_clock::time_point time)
     return t;
 }
 
+// A file descriptor closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const noexcept { return fd_; }
+    explicit operator bool() const noexcept { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// The log in folder, opened for appending: never through a symbolic link
+// (O_NOFOLLOW), never a FIFO or device that could block or swallow the lines
+// (O_NONBLOCK, then a regular file only). -1 when it cannot be.
+int openLog(int folder, const char* name) noexcept
+{
+    const int fd =
+        ::openat(folder, name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::uintmax_t sizeOf(int fd) noexcept
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
+}
+
+bool writeAll(int fd, const std::string& text) noexcept
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
-LogFileErrorReporter::LogFileErrorReporter(std::filesystem::path logFile, std::ostream* alsoTo, Clock clock) noexcept
-    : logFile_(std::move(logFile)), alsoTo_(alsoTo), clock_(std::move(clock))
+LogFileErrorReporter::LogFileErrorReporter(std::filesystem::path logFile, std::ostream* alsoTo, Clock clock,
+                                           LogRotation rotation) noexcept
+    : alsoTo_(alsoTo), clock_(std::move(clock)), rotation_(rotation)
 {
+    try {
+        folder_ = logFile.parent_path();
+        if (folder_.empty())
+            folder_ = ".";
+        name_ = logFile.filename().string();
+    } catch (...) {
+        // Without a name no report reaches the file; the stream still gets them.
+        name_.clear();
+    }
+}
+
+void LogFileErrorReporter::append(const std::string& line)
+{
+    // Opened for each report: a log file that is removed, rotated or made
+    // unwritable in between costs only the reports it could not take.
+    if (name_.empty() || name_ == "." || name_ == "..")
+        return;
+    const Descriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return;
+    Descriptor log(openLog(folder.get(), name_.c_str()));
+    if (!log)
+        return;
+    const std::uintmax_t size = sizeOf(log.get());
+    if (size > 0 && size + line.size() > rotation_.maxBytes) {
+        // renameat moves directory entries, links included, and never writes through one.
+        for (int k = rotation_.keep; k >= 1; --k) {
+            const std::string to = name_ + "." + std::to_string(k);
+            const std::string from = k == 1 ? name_ : name_ + "." + std::to_string(k - 1);
+            ::renameat(folder.get(), from.c_str(), folder.get(), to.c_str());
+        }
+        if (rotation_.keep < 1)
+            ::unlinkat(folder.get(), name_.c_str(), 0);
+        Descriptor fresh(openLog(folder.get(), name_.c_str()));
+        if (fresh)
+            writeAll(fresh.get(), line);
+        return;
+    }
+    writeAll(log.get(), line);
 }
 
 std::string LogFileErrorReporter::zeile(std::chrono::system_clock::time_point time, double nummer,
@@ -74,13 +172,7 @@ void LogFileErrorReporter::ErrMessage(double nummer, const std::string& beschrei
     try {
         const auto time = clock_ ? clock_() : std::chrono::system_clock::now();
         const std::string z = zeile(time, nummer, beschreibung, quelle, prozedur, erste) + '\n';
-        // Opened for each report: a log file that is removed, rotated or made
-        // unwritable in between costs only the reports it could not take.
-        {
-            std::ofstream log(logFile_, std::ios::binary | std::ios::app);
-            if (log)
-                log.write(z.data(), static_cast<std::streamsize>(z.size()));
-        }
+        append(z);
         if (alsoTo_)
             *alsoTo_ << z << std::flush;
     } catch (...) {

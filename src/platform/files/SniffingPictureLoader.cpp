@@ -21,32 +21,27 @@ constexpr std::string_view placeableKey = "\xD7\xCD\xC6\x9A"; // key 0x9AC6CDD7,
 // (as a cut-short picture) instead of reading past the end.
 class Header {
 public:
-    Header(std::vector<unsigned char> bytes, const std::string& path) : b_(std::move(bytes)), path_(path) {}
+    Header(std::string_view bytes, const std::string& path) : b_(bytes), path_(path) {}
 
     std::size_t size() const noexcept { return b_.size(); }
     bool has(std::size_t off, std::size_t n) const noexcept { return off <= b_.size() && n <= b_.size() - off; }
-    bool startsWith(std::string_view magic) const noexcept
-    {
-        return has(0, magic.size()) && std::equal(magic.begin(), magic.end(), b_.begin(), [](char m, unsigned char c) {
-                   return static_cast<unsigned char>(m) == c;
-               });
-    }
+    bool startsWith(std::string_view magic) const noexcept { return b_.starts_with(magic); }
     unsigned u8(std::size_t off) const
     {
         require(off, 1);
-        return b_[off];
+        return byte(off);
     }
     std::uint16_t u16(std::size_t off) const
     {
         require(off, 2);
-        return static_cast<std::uint16_t>(b_[off] | b_[off + 1] << 8);
+        return static_cast<std::uint16_t>(byte(off) | byte(off + 1) << 8);
     }
     std::int16_t i16(std::size_t off) const { return static_cast<std::int16_t>(u16(off)); }
     std::uint32_t u32(std::size_t off) const
     {
         require(off, 4);
-        return static_cast<std::uint32_t>(b_[off]) | static_cast<std::uint32_t>(b_[off + 1]) << 8 |
-               static_cast<std::uint32_t>(b_[off + 2]) << 16 | static_cast<std::uint32_t>(b_[off + 3]) << 24;
+        return static_cast<std::uint32_t>(byte(off)) | static_cast<std::uint32_t>(byte(off + 1)) << 8 |
+               static_cast<std::uint32_t>(byte(off + 2)) << 16 | static_cast<std::uint32_t>(byte(off + 3)) << 24;
     }
     std::int32_t i32(std::size_t off) const { return static_cast<std::int32_t>(u32(off)); }
 
@@ -62,7 +57,9 @@ public:
     }
 
 private:
-    std::vector<unsigned char> b_;
+    unsigned byte(std::size_t off) const noexcept { return static_cast<unsigned char>(b_[off]); }
+
+    std::string_view b_;
     const std::string& path_;
 };
 
@@ -77,20 +74,58 @@ Picture picture(Picture::Format format, std::int64_t width, std::int64_t height,
     return p;
 }
 
+// The end of a chain of data sub-blocks starting at off (the offset after its terminator).
+std::size_t subBlocks(const Header& k, std::size_t off)
+{
+    for (;;) {
+        const unsigned n = k.u8(off++);
+        if (n == 0)
+            return off;
+        k.require(off, n);
+        off += n;
+    }
+}
+
 Picture gif(const Header& k)
 {
     // Header and logical screen descriptor, then the global colour table when
-    // the flags announce one, then at least one more block.
+    // the flags announce one, then the blocks up to the trailer: a file cut
+    // anywhere in them is cut short, since a decoder would show what it has
+    // and leave the rest black. Only after a whole image may the trailer be
+    // missing.
     const std::uint16_t width = k.u16(6);
     const std::uint16_t height = k.u16(8);
     const unsigned flags = k.u8(10);
     const std::size_t colourTable = (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0;
-    k.require(13, colourTable + 1);
+    std::size_t off = 13 + colourTable;
+    bool image = false;
+    for (;;) {
+        const unsigned block = k.u8(off);
+        if (block == 0x3B)
+            break;
+        if (block == 0x21) { // extension: label, then its sub-blocks
+            k.require(off, 2);
+            off = subBlocks(k, off + 2);
+        } else if (block == 0x2C) { // image: descriptor, local colour table, code size, data
+            const unsigned f = k.u8(off + 9);
+            off += 10 + ((f & 0x80) ? 3u << ((f & 7) + 1) : 0);
+            k.require(off, 1);
+            off = subBlocks(k, off + 1);
+            image = true;
+            if (off == k.size())
+                break;
+        } else {
+            k.invalid("has a damaged block");
+        }
+    }
+    if (!image)
+        k.invalid("has no image");
     return picture(Picture::Format::Gif, width, height, k);
 }
 
-Picture bmp(const Header& k, std::uintmax_t fileSize)
+Picture bmp(const Header& k)
 {
+    const std::uintmax_t fileSize = k.size();
     const std::uint32_t headerSize = k.u32(14);
     std::int64_t width = 0;
     std::int64_t height = 0;
@@ -191,18 +226,26 @@ Picture wmf(const Header& k)
     return k.startsWith(placeableKey) ? placeableWmf(k) : plainWmf(k);
 }
 
-std::vector<unsigned char> lies(const std::string& path, std::uintmax_t count)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b(static_cast<std::size_t>(count));
-    if (in)
-        in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    if (!in)
-        throw PlatformError(errorNumber::FileNotFound, "File '" + path + "' cannot be read", std::string(source));
-    return b;
-}
-
 } // namespace
+
+Picture sniffPicture(std::string_view bytes, const std::string& path)
+{
+    const Header header(bytes, path);
+    Picture p;
+    if (isMetafile(header)) {
+        if (bytes.size() > SniffingPictureLoader::maxMetafileBytes)
+            header.invalid("is too large for a metafile");
+        p = wmf(header);
+    } else if (header.startsWith("GIF87a") || header.startsWith("GIF89a")) {
+        p = gif(header);
+    } else if (header.startsWith("BM")) {
+        p = bmp(header);
+    } else {
+        header.invalid("is not a GIF, BMP or Windows metafile");
+    }
+    p.path = path;
+    return p;
+}
 
 Picture SniffingPictureLoader::load(const std::string& fullPath)
 {
@@ -211,28 +254,15 @@ Picture SniffingPictureLoader::load(const std::string& fullPath)
     const std::uintmax_t size = file ? std::filesystem::file_size(fullPath, ec) : 0;
     if (!file || ec)
         throw PlatformError(errorNumber::FileNotFound, "File '" + fullPath + "' not found", std::string(source));
-
-    // Enough for every header and the largest GIF colour table.
-    constexpr std::uintmax_t headerBytes = 1024;
-    Header header(lies(fullPath, std::min(size, headerBytes)), fullPath);
-    Picture p;
-    if (isMetafile(header)) {
-        // A metafile is small; its records are walked in full.
-        if (size > maxMetafileBytes)
-            header.invalid("is too large for a metafile");
-        if (size > headerBytes)
-            p = wmf(Header(lies(fullPath, size), fullPath));
-        else
-            p = wmf(header);
-    } else if (header.startsWith("GIF87a") || header.startsWith("GIF89a")) {
-        p = gif(header);
-    } else if (header.startsWith("BM")) {
-        p = bmp(header, size);
-    } else {
-        header.invalid("is not a GIF, BMP or Windows metafile");
-    }
-    p.path = fullPath;
-    return p;
+    if (size > maxPictureBytes)
+        Header({}, fullPath).invalid("is too large for a picture");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::ifstream in(fullPath, std::ios::binary);
+    if (in)
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!in)
+        throw PlatformError(errorNumber::FileNotFound, "File '" + fullPath + "' cannot be read", std::string(source));
+    return sniffPicture(bytes, fullPath);
 }
 
 } // namespace dravon38

@@ -331,6 +331,11 @@ public:
         wrote("Caption", [&] { return std::string(textKey); });
         caption_ = std::string(textKey);
     }
+    void HighestLevel(std::int16_t level) override
+    {
+        wrote("HighestLevel", [&] { return std::to_string(level); });
+        highestLevel_ = level;
+    }
     bool Aktiv() const override
     {
         read("Aktiv");
@@ -347,6 +352,7 @@ public:
     }
 
     VWSVarIn* feld_ = nullptr;
+    std::int16_t highestLevel_ = 32767;
     double absMin_ = 0, absMax_ = 0, min_ = 0, max_ = 0;
     double unitFactor_ = 1;
     std::string caption_;

@@ -21,6 +21,7 @@ DialogTexts DialogTexts::from(const LanguageTexts& texts)
     take(d.lowerAboveUpper, "LowerAboveUpper");
     take(d.outsideAbsolute, "OutsideRange");
     take(d.levelRange, "LevelRange");
+    take(d.levelAboveOwn, "LevelAboveOwn");
     return d;
 }
 

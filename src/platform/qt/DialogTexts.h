@@ -21,6 +21,7 @@ struct DialogTexts {
     QString lowerAboveUpper = QStringLiteral("Lower limit above upper limit");
     QString outsideAbsolute = QStringLiteral("Outside the absolute range");
     QString levelRange = QStringLiteral("Level must be 0 to 32767");
+    QString levelAboveOwn = QStringLiteral("Level above your own access level");
 
     static DialogTexts from(const LanguageTexts& texts);
 };

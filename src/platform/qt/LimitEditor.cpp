@@ -188,6 +188,8 @@ void LimitEditor::accept()
                          number(absMax_));
     else if (*level < 0 || *level > 32767)
         reason_->setText(texts_.levelRange);
+    else if (*level > highestLevel_)
+        reason_->setText(texts_.levelAboveOwn + QStringLiteral(" ") + number(highestLevel_));
     else if (accepted)
         accepted(steps(Lower, *lower), steps(Upper, *upper), typed_[Level] ? *level : given_[Level]);
     refresh();

@@ -20,7 +20,8 @@ namespace dravon38::qt {
 // checked in the field's own unit: they come and go in steps of 1 / unitFactor
 // of it (tenths for a factor of 10), the absolute bounds in the unit itself.
 // OK refuses a lower limit above the upper one, a limit outside the absolute
-// bounds and a level that is no 16-bit number, with the reason shown; a row
+// bounds, a level that is no 16-bit number and a level above the operator's
+// own, with the reason shown; a row
 // the operator did not type goes back exactly as it came, and cancel gives
 // back all three values as they were given.
 class LimitEditor : public QFrame {
@@ -31,6 +32,8 @@ public:
 
     void begin(double lower, double upper, double level, double absMin, double absMax, double unitFactor = 1,
                const QString& heading = {});
+    // The highest level OK takes (the operator's own); 32767 unless set.
+    void setHighestLevel(int level) { highestLevel_ = level; }
 
     // The accepted values, lower and upper limit in the steps they came in.
     std::function<void(double lower, double upper, double level)> accepted;
@@ -69,6 +72,7 @@ private:
     std::array<bool, 3> typed_{};
     Row selected_ = Lower;
     double absMin_ = 0, absMax_ = 0, unitFactor_ = 1;
+    int highestLevel_ = 32767;
     std::array<QPushButton*, 3> rows_{};
     std::array<QLabel*, 3> captions_{};
     QLabel* heading_;

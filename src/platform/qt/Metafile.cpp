@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <variant>
 
@@ -22,6 +23,17 @@ constexpr std::uint32_t placeableKey = 0x9AC6CDD7u;
 constexpr std::size_t maxRecords = 200000;
 constexpr std::size_t maxObjects = 4096;
 constexpr int maxNaturalPx = 4096;
+// What one record may draw; a record beyond it is absurd and skipped. Qt's
+// glyph cache fails on text stretched far out of shape (and the process dies
+// with it), huge shapes cost time for nothing nobody sees.
+constexpr std::size_t maxPoints = 16384;        // of one polygon, polyline or poly-polygon
+constexpr std::size_t maxTextChars = 1024;      // of one text record
+constexpr double maxGlyphPx = 1024;             // a character's height or width on the device
+constexpr double minGlyphPx = 0.5;              // smaller is nothing to see
+constexpr double maxTextStretch = 16;           // width scale over height scale of a text, or back
+constexpr double reachFactor = 4;               // shapes lie within the target grown by 4 times its size
+constexpr std::size_t maxSavedStates = 64;      // SaveDc without RestoreDc
+constexpr std::size_t drawingBudget = 1u << 20; // points and characters drawn in one play
 
 enum : std::uint16_t {
     EofRecord = 0x0000,
@@ -118,6 +130,8 @@ class Player {
 public:
     Player(QPainter& p, const QRectF& target, const QRect& bounds, QSize natural) : p_(p), target_(target)
     {
+        const double reach = reachFactor * std::max(target.width(), target.height());
+        reach_ = target.adjusted(-reach, -reach, reach, reach);
         if (!bounds.isEmpty()) {
             s_.windowOrg = bounds.topLeft();
             s_.windowExt = bounds.size();
@@ -145,7 +159,8 @@ public:
             break;
         }
         case SaveDc:
-            saved_.push_back(s_);
+            if (saved_.size() < maxSavedStates)
+                saved_.push_back(s_);
             break;
         case RestoreDc:
             if (!saved_.empty()) {
@@ -242,16 +257,17 @@ public:
             break;
         case LineTo: {
             const QPointF to(in.s16(2), in.s16(0));
-            if (!in.bad()) {
+            if (!in.bad() && drawable(QRectF(s_.position, to).normalized(), 2)) {
                 strokeOnly();
                 p_.drawLine(s_.position, to);
-                s_.position = to;
             }
+            if (!in.bad())
+                s_.position = to;
             break;
         }
         case Rectangle: {
             const QRectF rc = rect(in, 0);
-            if (!in.bad()) {
+            if (!in.bad() && drawable(rc, 4)) {
                 shapes();
                 p_.drawRect(rc);
             }
@@ -260,7 +276,7 @@ public:
         case RoundRect: {
             const double h = in.s16(0), w = in.s16(2);
             const QRectF rc = rect(in, 4);
-            if (!in.bad()) {
+            if (!in.bad() && drawable(rc, 16)) {
                 shapes();
                 p_.drawRoundedRect(rc, std::abs(w) / 2, std::abs(h) / 2);
             }
@@ -268,7 +284,7 @@ public:
         }
         case Ellipse: {
             const QRectF rc = rect(in, 0);
-            if (!in.bad()) {
+            if (!in.bad() && drawable(rc, 16)) {
                 shapes();
                 p_.drawEllipse(rc);
             }
@@ -277,7 +293,7 @@ public:
         case Polygon:
         case Polyline: {
             const QPolygonF poly = points(in, 0);
-            if (poly.size() < 2)
+            if (poly.size() < 2 || !drawable(poly.boundingRect(), static_cast<std::size_t>(poly.size())))
                 break;
             if (r.function == Polygon) {
                 shapes();
@@ -291,11 +307,12 @@ public:
         case PolyPolygon: {
             const std::size_t count = in.u16(0);
             std::size_t at = 2 + 2 * count;
+            std::size_t total = 0;
             QPainterPath path;
             path.setFillRule(s_.fillRule);
             for (std::size_t i = 0; i < count && !in.bad(); ++i) {
                 const std::size_t n = in.u16(2 + 2 * i);
-                if (at + 4 * n > in.size())
+                if (at + 4 * n > in.size() || (total += n) > maxPoints)
                     break;
                 QPolygonF poly;
                 for (std::size_t k = 0; k < n; ++k)
@@ -304,6 +321,8 @@ public:
                 path.addPolygon(poly);
                 path.closeSubpath();
             }
+            if (total > maxPoints || !drawable(path.boundingRect(), total))
+                break;
             shapes();
             p_.drawPath(path);
             break;
@@ -362,7 +381,7 @@ private:
     {
         const std::size_t n = in.u16(at);
         QPolygonF poly;
-        if (at + 2 + 4 * n > in.size())
+        if (at + 2 + 4 * n > in.size() || n > maxPoints)
             return poly;
         poly.reserve(static_cast<int>(n));
         for (std::size_t k = 0; k < n; ++k)
@@ -412,6 +431,28 @@ private:
 
     void apply() { p_.setTransform(windowTransform()); }
 
+    // Whether a shape of logical bounds r, costing `cost` points, is drawn:
+    // it must lie within reach of the target on the device, with a pen no
+    // wider than that reach, and the play must not have spent its budget.
+    bool drawable(const QRectF& r, std::size_t cost)
+    {
+        if (cost > drawingBudget - std::min(spent_, drawingBudget))
+            return false;
+        spent_ += cost;
+        const QTransform t = windowTransform();
+        const double scale = std::max(std::abs(t.m11()), std::abs(t.m22()));
+        if (!s_.pen.isCosmetic() && s_.pen.widthF() * scale > reach_.width())
+            return false;
+        return withinReach(t.mapRect(r));
+    }
+
+    // Lines and points have no area, so QRectF::contains would refuse them.
+    bool withinReach(const QRectF& device) const
+    {
+        return device.left() >= reach_.left() && device.right() <= reach_.right() && device.top() >= reach_.top() &&
+               device.bottom() <= reach_.bottom();
+    }
+
     void shapes()
     {
         p_.setPen(s_.pen);
@@ -425,12 +466,20 @@ private:
 
     void drawText(const QString& text, const QPointF& at)
     {
-        if (text.isEmpty())
+        if (text.isEmpty() || static_cast<std::size_t>(text.size()) > maxTextChars)
             return;
         // Text is drawn upright even in a window whose extent flips an axis.
         const QTransform t = windowTransform();
         const QPointF origin = t.map(at);
         const double sx = std::abs(t.m11()), sy = std::abs(t.m22());
+        // A character far out of shape, too large or too small is no text anyone reads.
+        const double px = s_.font.height;
+        const double w = px * sx, h = px * sy;
+        if (!(w >= minGlyphPx && h >= minGlyphPx && w <= maxGlyphPx && h <= maxGlyphPx &&
+              std::max(sx, sy) <= maxTextStretch * std::min(sx, sy)))
+            return;
+        if (!drawable(QRectF(at, QSizeF(0, 0)), static_cast<std::size_t>(text.size())))
+            return;
         p_.save();
         p_.setTransform(QTransform::fromTranslate(origin.x(), origin.y()).scale(sx, sy));
         p_.setFont(s_.font.font);
@@ -455,6 +504,8 @@ private:
 
     QPainter& p_;
     QRectF target_;
+    QRectF reach_;
+    std::size_t spent_ = 0;
     State s_;
     std::vector<State> saved_;
     std::vector<Object> objects_;

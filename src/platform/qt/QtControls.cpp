@@ -386,13 +386,15 @@ void QtFusszeile::TasteBild(std::uint8_t taste, std::string_view relativerName)
     if (shown == relativerName && (k.hasPicture() || relativerName.empty()))
         return;
     shown = std::string(relativerName);
-    // A picture the bar cannot load is reported and leaves the key without
-    // one; the key still works.
+    // A picture the bar cannot load is reported once and leaves the key
+    // without one; the key still works. The refresh sets the same picture
+    // again and again: a broken one must not fill the log.
     dravon38::Picture p;
-    if (!relativerName.empty() && pictures_) {
+    if (!relativerName.empty() && pictures_ && !failedPictures_.contains(relativerName)) {
         try {
             p = pictures_(relativerName);
         } catch (...) {
+            failedPictures_.insert(std::string(relativerName));
             reportFailure(report_, "QtFusszeile.TasteBild", std::current_exception());
             p = {};
         }
@@ -525,6 +527,11 @@ void QtIniEingabe::UnitFactor(double factor)
     if (!std::isfinite(factor) || factor <= 0)
         throw PlatformError(errorNumber::InvalidCall, "Invalid property value");
     unitFactor_ = factor;
+}
+
+void QtIniEingabe::HighestLevel(std::int16_t level)
+{
+    w().setHighestLevel(level);
 }
 
 void QtIniEingabe::Aktiv(bool a)

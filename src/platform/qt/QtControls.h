@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 // The controls the component is made of, on Qt widgets. Each control object
@@ -302,6 +303,8 @@ private:
     PictureSource pictures_;
     FailureReport report_;
     std::array<std::string, 12> pictureNames_;
+    // Pictures that could not be loaded: reported once, not tried again.
+    std::set<std::string, std::less<>> failedPictures_;
 };
 
 // The field a dialog is open on, drawn as the one being edited for as long as
@@ -363,6 +366,7 @@ public:
     void Parameter2(std::string_view v) override { parameter2_ = std::string(v); }
     void UnitFactor(double factor) override;
     void Caption(std::string_view textKey) override { caption_ = std::string(textKey); }
+    void HighestLevel(std::int16_t level) override;
     bool Aktiv() const override { return aktiv_; }
     void Aktiv(bool a) override;
     void SetFocus() override;

@@ -1,18 +1,21 @@
 #include "platform/qt/QtPictureLoader.h"
 
 #include "platform/PlatformError.h"
+#include "platform/files/SniffingPictureLoader.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
+#include <filesystem>
+#include <string_view>
+
 namespace dravon38::qt {
 
 namespace {
 
-// Key pictures and backgrounds are small; a larger file is refused rather than decoded.
-constexpr qint64 maxPictureBytes = 32 * 1024 * 1024;
+// Key pictures and backgrounds are small; a larger one is refused rather than decoded.
 constexpr int maxPictureSide = 8192;
 
 QImage decode(const QByteArray& bytes, const char* format)
@@ -21,10 +24,12 @@ QImage decode(const QByteArray& bytes, const char* format)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > maxPictureSide || size.height() > maxPictureSide))
-        return {};
     return reader.read();
+}
+
+[[noreturn]] void refused(const std::string& path, const char* why)
+{
+    throw PlatformError(errorNumber::InvalidPicture, "Picture '" + path + "' " + why, "PictureLoader");
 }
 
 } // namespace
@@ -39,42 +44,42 @@ void QtPictureData::paint(QPainter& painter, const QRectF& target) const
 
 Picture QtPictureLoader::fromBytes(const QByteArray& bytes, const std::string& path)
 {
-    Picture p;
-    p.path = path;
-    const auto starts = [&](const char* magic, int n) {
-        return bytes.size() >= n && bytes.startsWith(QByteArray(magic, n));
-    };
-    if (starts("GIF87a", 6) || starts("GIF89a", 6) || starts("BM", 2)) {
-        const bool gif = bytes.startsWith("GIF");
-        QImage image = decode(bytes, gif ? "GIF" : "BMP");
-        if (image.isNull())
-            throw PlatformError(errorNumber::InvalidPicture, "Invalid picture", "Dravon38");
-        p.format = gif ? Picture::Format::Gif : Picture::Format::Bmp;
-        p.widthPx = image.width();
-        p.heightPx = image.height();
-        p.data = std::make_shared<QtPictureData>(std::move(image));
-        return p;
-    }
-    if (auto wmf = Metafile::parse(bytes)) {
-        p.format = Picture::Format::Wmf;
-        p.widthPx = wmf->naturalSize().width();
-        p.heightPx = wmf->naturalSize().height();
+    // The core's check first: a picture cut short or with a broken header is
+    // refused before a decoder shows what it has and leaves the rest black.
+    Picture p = sniffPicture(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), path);
+    if (p.widthPx > maxPictureSide || p.heightPx > maxPictureSide)
+        refused(path, "is too large to be shown");
+    if (p.format == Picture::Format::Wmf) {
+        auto wmf = Metafile::parse(bytes);
+        if (!wmf)
+            refused(path, "is no metafile");
         p.data = std::make_shared<QtPictureData>(std::move(*wmf));
         return p;
     }
-    throw PlatformError(errorNumber::InvalidPicture, "Invalid picture", "Dravon38");
+    QImage image = decode(bytes, p.format == Picture::Format::Gif ? "GIF" : "BMP");
+    if (image.isNull())
+        refused(path, "cannot be decoded");
+    // What is shown is what the header declares, or nothing.
+    if (image.width() != p.widthPx || image.height() != p.heightPx)
+        refused(path, "does not have the size its header declares");
+    p.data = std::make_shared<QtPictureData>(std::move(image));
+    return p;
 }
 
 Picture QtPictureLoader::load(const std::string& fullPath)
 {
-    // Paths come with "\" separators from the path service.
+    // Paths come with "\\" separators from the path service.
     QString name = QString::fromStdString(fullPath);
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QFile file(name);
-    if (fullPath.empty() || !file.exists())
+    // Only a regular file: a FIFO would block the screen, a folder is no picture.
+    std::error_code ec;
+    if (fullPath.empty() || !std::filesystem::is_regular_file(name.toStdString(), ec))
         throw PlatformError(errorNumber::FileNotFound, "File not found", "Dravon38");
-    if (file.size() > maxPictureBytes || !file.open(QIODevice::ReadOnly))
-        throw PlatformError(errorNumber::InvalidPicture, "Invalid picture", "Dravon38");
+    QFile file(name);
+    if (static_cast<std::uintmax_t>(file.size()) > SniffingPictureLoader::maxPictureBytes)
+        refused(fullPath, "is too large for a picture");
+    if (!file.open(QIODevice::ReadOnly))
+        refused(fullPath, "cannot be read");
     return fromBytes(file.readAll(), fullPath);
 }
 

@@ -113,6 +113,26 @@ TEST(ConfigTool, ReportsGoToStandardErrorAndTheBaseStaysUntouched)
     EXPECT_TRUE(std::filesystem::is_empty(base.path()));
 }
 
+// The tool reads through the panel's path service: links planted in the base
+// that lead out of it are refused (76), whether their targets exist or not.
+TEST(ConfigTool, LinksOutOfTheBaseAreRefusedAsThePanelRefusesThem)
+{
+    dravon38::test::TempFolder base;
+    dravon38::test::TempFolder outside;
+    std::filesystem::copy(fixtureBase, base.path(), std::filesystem::copy_options::recursive);
+    outside.write("Program.ini", "[Machine1]\nNoBobbinChanger=TRUE\n");
+    std::filesystem::remove(base.path() / "Parameter/Program.ini");
+    std::filesystem::create_symlink(outside.path() / "Program.ini", base.path() / "Parameter/Program.ini");
+    std::filesystem::remove(base.path() / "Dravon38/Dravon38.ini");
+    std::filesystem::create_symlink(outside.path() / "missing.ini", base.path() / "Dravon38/Dravon38.ini");
+
+    const ProcessRun r = run({"--base", base.path().string(), "--machine", "1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.out, StartsWith("NoBobbinChanger=False\n"));
+    EXPECT_THAT(r.err, HasSubstr("Path 'Parameter\\Program.ini' refused: it leads out of the file base"));
+    EXPECT_THAT(r.err, HasSubstr("\tOpenIni\t76\tPath 'Dravon38\\Dravon38.ini' refused"));
+}
+
 TEST(ConfigTool, SaysItsVersion)
 {
     const ProcessRun r = run({"--version"});

@@ -1,5 +1,6 @@
 // dravon38-panel as an operator starts it, on the demo file base and on
-// copies of it with a fault: it draws its screen and exits cleanly every time.
+// copies of it with a fault: it draws its screen and exits cleanly every time,
+// leaves nothing outside its file base touched, and keeps its log short.
 #include "platform/audit/AuditFile.h"
 #include "support/ProcessRun.h"
 #include "support/TestPlatform.h"
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dravon38::test {
 namespace {
@@ -25,9 +28,70 @@ void write(const fs::path& file, const std::string& bytes)
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+// A copy of the built demo base to run the panel on. A run writes its log and
+// its audit trail into its base: on the built base they would reach every
+// later copy, and a copy made while a run writes could miss a file. What runs
+// leave there is not copied, and no test here runs on the built base itself.
+fs::path demoBaseCopy(const fs::path& to)
+{
+    const fs::path from = DRAVON38_DEMO_BASE;
+    fs::create_directories(to);
+    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (name.find(".log") != std::string::npos || name.starts_with("Audit.db"))
+            continue;
+        const fs::path target = to / fs::relative(it->path(), from);
+        if (it->is_directory())
+            fs::create_directories(target);
+        else
+            fs::copy_file(it->path(), target);
+    }
+    return to;
+}
+
+void cutInHalf(const fs::path& file)
+{
+    fs::resize_file(file, fs::file_size(file) / 2);
+}
+
+std::string w16(int v)
+{
+    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+// A key picture of about 63 x 72 pixels whose window is 2 x 32767 units, with
+// one text record: its text came out 14,000 times wider than high and Qt's
+// glyph cache brought the panel down while it painted the footer.
+std::string stretchedTextMetafile()
+{
+    const auto record = [](int function, const std::string& params) {
+        return w16(static_cast<int>(3 + params.size() / 2)) + w16(0) + w16(function) + params;
+    };
+    const std::string records =
+        record(0x020C, w16(32767) + w16(2)) +
+        record(0x02FB, w16(200) + std::string(6, '\0') + w16(400) + std::string(8, '\0') + "Sans" + w16(0)) +
+        record(0x012D, w16(0)) + record(0x0A32, w16(0) + w16(0) + w16(5) + w16(0) + "Hello" + std::string(1, '\0')) +
+        record(0x0000, "");
+    std::string head;
+    std::uint16_t checksum = 0;
+    for (int word : {0xCDD7, 0x9AC6, 0, 0, 0, 880, 1000, 1395, 0, 0}) {
+        head += w16(word);
+        checksum ^= static_cast<std::uint16_t>(word);
+    }
+    return head + w16(checksum) + w16(1) + w16(9) + w16(0x0300) + w16(static_cast<int>(9 + records.size() / 2)) +
+           w16(0) + w16(1) + w16(20) + w16(0) + w16(0) + records;
+}
+
+// What a case does to its copy of the demo base, and to a folder beside it
+// that stands for the rest of the machine's disk.
+struct Spoiled {
+    fs::path base, outside;
+};
+
 struct BaseCase {
     const char* name;
-    std::function<void(const fs::path& base)> spoil; // what is done to the copy of the demo base
+    std::function<void(const Spoiled&)> spoil;
+    std::function<void(const Spoiled&, const ProcessRun&)> check = {}; // besides a clean exit and a screenshot
 };
 
 void PrintTo(const BaseCase& c, std::ostream* os)
@@ -35,59 +99,154 @@ void PrintTo(const BaseCase& c, std::ostream* os)
     *os << c.name;
 }
 
+const char* const resolutions[] = {"800", "1024", "1280"};
+
+std::string logOf(const Spoiled& s)
+{
+    return contents(s.base / "Dravon38.log");
+}
+
 class PanelOnFileBase : public ::testing::TestWithParam<BaseCase> {};
 
 TEST_P(PanelOnFileBase, DrawsItsScreenAndExitsCleanly)
 {
     TempFolder work;
-    const fs::path base = work.path() / "base";
-    fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
-    GetParam().spoil(base);
+    const Spoiled s{work.path() / "base", work.path() / "outside"};
+    demoBaseCopy(s.base);
+    fs::create_directory(s.outside);
+    GetParam().spoil(s);
     const fs::path shot = work.path() / "screen.png";
 
     const ProcessRun r = runProgram(
-        DRAVON38_PANEL, {"--base", base.string(), "--screenshot", shot.string(), "--ticks", "3"}, work.path());
+        DRAVON38_PANEL, {"--base", s.base.string(), "--screenshot", shot.string(), "--ticks", "3"}, work.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u) << "no screenshot";
+    if (GetParam().check)
+        GetParam().check(s, r);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bases, PanelOnFileBase,
-    ::testing::Values(BaseCase{"DemoBase", [](const fs::path&) {}},
-                      BaseCase{"WithoutPresetFile", [](const fs::path& b) { fs::remove(b / "Dravon38/Dravon38.mdb"); }},
-                      BaseCase{"PresetFileNoDatabase",
-                               [](const fs::path& b) { write(b / "Dravon38/Dravon38.mdb", "not a database"); }},
-                      BaseCase{"GarbledConfiguration",
-                               [](const fs::path& b) {
-                                   write(b / "Parameter/Program.ini", std::string("\x00\xff[Machine1\nBobbin1=", 20));
-                                   write(b / "Dravon38/Dravon38.ini", "[Footer\nF1=\xff\xfe");
-                               }},
-                      BaseCase{"ProgramIniAboveOneMebibyte",
-                               [](const fs::path& b) {
-                                   write(b / "Parameter/Program.ini",
-                                         "[Machine1]\r\nBobbin1=TRUE\r\n" + std::string(2 << 20, ';'));
-                               }},
-                      BaseCase{"ProgramIniSavedAsUnicodeWithOldLineEnds",
-                               [](const fs::path& b) {
-                                   std::string utf16 = "\xFF\xFE";
-                                   for (char c : std::string("[Machine1]\rBobbin1=TRUE\x1A\rBobbinSym1=0b1\r"))
-                                       utf16.append({c, '\0'});
-                                   write(b / "Parameter/Program.ini", utf16);
-                               }},
-                      BaseCase{"WithoutPictures", [](const fs::path& b) { fs::remove_all(b / "Standard"); }},
-                      BaseCase{"WithoutLanguageTexts", [](const fs::path& b) { fs::remove_all(b / "Languages"); }},
-                      BaseCase{"EmptyFolder",
-                               [](const fs::path& b) {
-                                   fs::remove_all(b);
-                                   fs::create_directory(b);
-                               }}),
+    ::testing::Values(
+        BaseCase{
+            "DemoBase", [](const Spoiled&) {},
+            [](const Spoiled& s, const ProcessRun&) { EXPECT_EQ(logOf(s), "") << "a clean base reports nothing"; }},
+        BaseCase{"WithoutPresetFile", [](const Spoiled& s) { fs::remove(s.base / "Dravon38/Dravon38.mdb"); }},
+        BaseCase{"PresetFileNoDatabase",
+                 [](const Spoiled& s) { write(s.base / "Dravon38/Dravon38.mdb", "not a database"); }},
+        BaseCase{"GarbledConfiguration",
+                 [](const Spoiled& s) {
+                     write(s.base / "Parameter/Program.ini", std::string("\x00\xff[Machine1\nBobbin1=", 20));
+                     write(s.base / "Dravon38/Dravon38.ini", "[Footer\nF1=\xff\xfe");
+                 }},
+        BaseCase{"ProgramIniAboveOneMebibyte",
+                 [](const Spoiled& s) {
+                     write(s.base / "Parameter/Program.ini",
+                           "[Machine1]\r\nBobbin1=TRUE\r\n" + std::string(2 << 20, ';'));
+                 }},
+        BaseCase{"ProgramIniSavedAsUnicodeWithOldLineEnds",
+                 [](const Spoiled& s) {
+                     std::string utf16 = "\xFF\xFE";
+                     for (char c : std::string("[Machine1]\rBobbin1=TRUE\x1A\rBobbinSym1=0b1\r"))
+                         utf16.append({c, '\0'});
+                     write(s.base / "Parameter/Program.ini", utf16);
+                 }},
+        BaseCase{"ProgramIniIsAFolder",
+                 [](const Spoiled& s) {
+                     fs::remove(s.base / "Parameter/Program.ini");
+                     fs::create_directories(s.base / "Parameter/Program.ini/x");
+                 }},
+        BaseCase{"WithoutPictures", [](const Spoiled& s) { fs::remove_all(s.base / "Standard"); }},
+        BaseCase{"WithoutLanguageTexts", [](const Spoiled& s) { fs::remove_all(s.base / "Languages"); }},
+        BaseCase{"GarbledLanguageFile",
+                 [](const Spoiled& s) {
+                     write(s.base / "Languages/en.ini",
+                           std::string("\xFF\xFE[Dravon38\n\0\0=", 16) + std::string(100000, '=') + "\n[]\n=x\n");
+                 }},
+        BaseCase{"EmptyFolder",
+                 [](const Spoiled& s) {
+                     fs::remove_all(s.base);
+                     fs::create_directory(s.base);
+                 }},
+        // Cut in half, the background would show half black, hiding what is drawn on it.
+        BaseCase{"TruncatedPictures",
+                 [](const Spoiled& s) {
+                     for (const char* r : resolutions) {
+                         cutInHalf(s.base / ("Dravon38/Dravon38_" + std::string(r) + ".bmp"));
+                         cutInHalf(s.base / ("Standard/F_Exit_" + std::string(r) + ".gif"));
+                     }
+                 },
+                 [](const Spoiled&, const ProcessRun& r) {
+                     EXPECT_THAT(r.err, ::testing::HasSubstr("Dravon38_1024.bmp' can not be loaded !"));
+                     EXPECT_THAT(r.err, ::testing::HasSubstr("F_Exit_1024.gif' can not be loaded !"));
+                 }},
+        BaseCase{"HostileMetafiles",
+                 [](const Spoiled& s) {
+                     for (const char* r : resolutions)
+                         write(s.base / ("Standard/F_Exit_" + std::string(r) + ".gif"), stretchedTextMetafile());
+                     write(s.base / "Standard/OK.wmf", stretchedTextMetafile());
+                 }},
+        // A FIFO must not block the screen, a folder is no picture; as a user
+        // other than root the test also takes a picture's read permission away.
+        BaseCase{"UnreadablePictures",
+                 [](const Spoiled& s) {
+                     fs::remove(s.base / "Dravon38/Dravon38_1024.bmp");
+                     ASSERT_EQ(::mkfifo((s.base / "Dravon38/Dravon38_1024.bmp").c_str(), 0644), 0);
+                     fs::remove(s.base / "Standard/F_Exit_1024.gif");
+                     ASSERT_EQ(::mkfifo((s.base / "Standard/F_Exit_1024.gif").c_str(), 0644), 0);
+                     fs::remove(s.base / "Standard/F_Led_gruen_1024.gif");
+                     fs::create_directory(s.base / "Standard/F_Led_gruen_1024.gif");
+                     fs::permissions(s.base / "Standard/F_engine_1024.gif", fs::perms::none);
+                 },
+                 [](const Spoiled&, const ProcessRun& r) {
+                     EXPECT_THAT(r.err, ::testing::HasSubstr("Dravon38_1024.bmp' can not be loaded !"));
+                     EXPECT_THAT(r.err, ::testing::HasSubstr("F_Exit_1024.gif' can not be loaded !"));
+                 }},
+        // Links planted in the base that lead out of it, to files that exist
+        // or not: the panel neither reads nor writes there.
+        BaseCase{"LinksOutOfTheBase",
+                 [](const Spoiled& s) {
+                     fs::copy_file(s.base / "Dravon38/Dravon38.mdb", s.outside / "presets.mdb");
+                     fs::remove(s.base / "Dravon38/Dravon38.mdb");
+                     fs::create_symlink(s.outside / "presets.mdb", s.base / "Dravon38/Dravon38.mdb");
+                     write(s.outside / "victim.txt", "untouched\n");
+                     fs::create_symlink(s.outside / "victim.txt", s.base / "Dravon38.log");
+                     fs::remove(s.base / "Dravon38/Dravon38.ini");
+                     fs::create_symlink(s.outside / "missing.ini", s.base / "Dravon38/Dravon38.ini");
+                     fs::copy_file(s.base / "Languages/en.ini", s.outside / "en.ini");
+                     fs::remove(s.base / "Languages/en.ini");
+                     fs::create_symlink(s.outside / "en.ini", s.base / "Languages/en.ini");
+                 },
+                 [](const Spoiled& s, const ProcessRun& r) {
+                     EXPECT_THAT(r.err, ::testing::HasSubstr("leads out of the file base"));
+                     EXPECT_EQ(contents(s.outside / "victim.txt"), "untouched\n");
+                     EXPECT_FALSE(fs::exists(s.outside / "missing.ini"));
+                     EXPECT_FALSE(fs::exists(s.outside / "presets.mdb-journal"));
+                 }},
+        // 5,000 rows for the machine, 4,000 more than the table holds: each
+        // is reported, but the log takes the first and a count of the rest.
+        BaseCase{"FiveThousandPresetRows",
+                 [](const Spoiled& s) {
+                     std::string csv = "machine_type,var_name,offset_or_bitno,abs_min,abs_max,Min,Max,Pass\r\n";
+                     for (int i = 1; i <= 5000; ++i)
+                         csv += "WR1,extra" + std::to_string(i) + ",0,0,100,10,90,0\r\n";
+                     write(s.outside / "rows.csv", csv);
+                     const ProcessRun r = runProgram(
+                         DRAVON38_PRESETS, {"import", s.base.string(), (s.outside / "rows.csv").string()}, s.outside);
+                     ASSERT_EQ(r.status, 0) << r.err;
+                 },
+                 [](const Spoiled& s, const ProcessRun&) {
+                     const auto log = lines(logOf(s));
+                     EXPECT_LE(log.size(), 5u) << logOf(s);
+                     EXPECT_THAT(logOf(s), ::testing::HasSubstr("more reports of this kind"));
+                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Panel, KeepsItsAuditTrailAndShowsItOnKeySeven)
 {
     TempFolder work;
     const fs::path base = work.path() / "base";
-    fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
+    demoBaseCopy(base);
     // Other runs of the panel on the demo base may have left a trail there.
     for (const char* file : {"Audit.db", "Audit.db-wal", "Audit.db-shm"})
         fs::remove(base / "Dravon38" / file);
@@ -112,7 +271,7 @@ TEST(Panel, ATrailThatIsNoDatabaseIsReportedOnceAndLeftAsItIs)
 {
     TempFolder work;
     const fs::path base = work.path() / "base";
-    fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
+    demoBaseCopy(base);
     write(base / "Dravon38/Audit.db", "not a database");
     const fs::path shot = work.path() / "changes.png";
 
@@ -131,14 +290,11 @@ TEST(Panel, ATrailThatIsNoDatabaseIsReportedOnceAndLeftAsItIs)
 TEST(Panel, RunsOnASimulatedLinkAndShowsARefusedWrite)
 {
     TempFolder work;
-    // A copy: the panel writes its log and audit trail into its file base,
-    // and other tests copy the demo base at the same time.
-    const fs::path base = work.path() / "base";
-    fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
+    const std::string base = demoBaseCopy(work.path() / "base").string();
     for (const char* state : {"down", "never", "no-answer"}) {
         const fs::path shot = work.path() / (std::string(state) + ".png");
         const ProcessRun r = runProgram(DRAVON38_PANEL,
-                                        {"--base", base.string(), "--simulate-link", state, "--resolution", "800",
+                                        {"--base", base, "--simulate-link", state, "--resolution", "800",
                                          "--screenshot", shot.string(), "--ticks", "2"},
                                         work.path());
         EXPECT_EQ(r.status, 0) << state << ": " << r.err;
@@ -146,8 +302,8 @@ TEST(Panel, RunsOnASimulatedLinkAndShowsARefusedWrite)
     }
     const fs::path shot = work.path() / "refused.png";
     const ProcessRun r = runProgram(DRAVON38_PANEL,
-                                    {"--base", base.string(), "--simulate-link", "refuse", "--press-field", "1",
-                                     "--type", "4 5 0 Return F10", "--show-messages", "--screenshot", shot.string()},
+                                    {"--base", base, "--simulate-link", "refuse", "--press-field", "1", "--type",
+                                     "4 5 0 Return F10", "--show-messages", "--screenshot", shot.string()},
                                     work.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, ::testing::HasSubstr("message: Not written to the machine:\nBobbin 1, Max. diameter [mm] 450: "
@@ -173,12 +329,11 @@ class PanelUnderQtScaling : public ::testing::TestWithParam<QtScale> {};
 TEST_P(PanelUnderQtScaling, DrawsTheSamePixelsAsWithout)
 {
     TempFolder work;
-    const fs::path base = work.path() / "base"; // a copy, for the same reason as above
-    fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
+    const std::string base = demoBaseCopy(work.path() / "base").string();
     const auto shoot = [&](const char* file) {
         const fs::path shot = work.path() / file;
         const ProcessRun r = runProgram(DRAVON38_PANEL,
-                                        {"--base", base.string(), "--resolution", "1024", "--screenshot", shot.string(),
+                                        {"--base", base, "--resolution", "1024", "--screenshot", shot.string(),
                                          "--ticks", "2", "--press-field", "22"},
                                         work.path());
         EXPECT_EQ(r.status, 0) << r.err;

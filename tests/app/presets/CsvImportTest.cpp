@@ -10,7 +10,7 @@ const std::string Kopf = "machine_type,var_name,offset_or_bitno,abs_min,abs_max,
 
 TEST(CsvImport, GoodRowsAreReadWithTheirLines)
 {
-    const ImportCheck c = checkImport(Kopf + "M1,a,0,0,1000,200,800,0\r\n\r\nM1,\"b,c\",-2, -5.5 ,1e3,0,0.5,32767\r\n");
+    const ImportCheck c = checkImport(Kopf + "M1,a,0,0,1000,200,800,0\r\n\r\nM1,\"b,c\",-2, -5.5 ,1e3,0,0.5,9\r\n");
     ASSERT_TRUE(c.problems.empty()) << c.problems.front();
     ASSERT_EQ(c.rows.size(), 2u);
     EXPECT_EQ(c.rows[0].line, 2);
@@ -21,7 +21,7 @@ TEST(CsvImport, GoodRowsAreReadWithTheirLines)
     EXPECT_EQ(b.abs_min, -5.5);
     EXPECT_EQ(b.abs_max, 1000);
     EXPECT_EQ(b.Max, 0.5);
-    EXPECT_EQ(b.Pass, 32767);
+    EXPECT_EQ(b.Pass, 9);
 }
 
 TEST(CsvImport, ColumnsMayComeInAnyOrderAndLetterCase)
@@ -71,9 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 2: limits out of order: abs_min 0, Min 200, Max 1001, abs_max 1000 "
                  "(need abs_min <= Min <= Max <= abs_max)"},
         Schlecht{"PassNegative", Kopf + "M1,a,0,0,1000,200,800,-1\r\n",
-                 "line 2: Pass -1 is not a whole number from 0 to 32767"},
+                 "line 2: Pass -1 is not a whole number from 0 to 9"},
         Schlecht{"PassFraction", Kopf + "M1,a,0,0,1000,200,800,2.5\r\n",
-                 "line 2: Pass 2.5 is not a whole number from 0 to 32767"},
+                 "line 2: Pass 2.5 is not a whole number from 0 to 9"},
+        // No operator has a level above 9: such a setpoint could never be changed again.
+        Schlecht{"PassAboveHighestLevel", Kopf + "M1,a,0,0,1000,200,800,10\r\n",
+                 "line 2: Pass 10 is not a whole number from 0 to 9"},
         Schlecht{"OffsetTooLarge", Kopf + "M1,a,32768,0,1000,200,800,0\r\n",
                  "line 2: offset_or_bitno 32768 is not a whole number from -32768 to 32767"},
         Schlecht{"NoName", Kopf + "M1,,0,0,1000,200,800,0\r\n", "line 2: var_name is empty"},

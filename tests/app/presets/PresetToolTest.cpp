@@ -188,6 +188,37 @@ TEST_F(PresetToolTest, FolderStandsForTheFileBaseWithTheComponentsFolder)
     EXPECT_NE(ok({"list", (dir.path() / "Other" / "Other.mdb").string()}).out.find("20 rows"), std::string::npos);
 }
 
+// The tool finds the preset file as the panel does, so a link planted in the
+// file base that leads out of it is refused for reading and writing alike,
+// whether its target exists or not.
+TEST_F(PresetToolTest, LinkOutOfTheFileBaseIsRefusedAsThePanelRefusesIt)
+{
+    test::TempFolder outside;
+    const std::string away = (outside.path() / "Dravon38.mdb").string();
+    ok({"create", away});
+    ok({"seed", away, "--machine", "M1"});
+    const std::string vorher = inhalt(away);
+    std::filesystem::create_directories(dir.path() / "Dravon38");
+    std::filesystem::create_directories(dir.path() / "Other");
+    std::filesystem::create_symlink(away, dir.path() / "Dravon38" / "Dravon38.mdb");
+    std::filesystem::create_symlink(outside.path() / "new.mdb", dir.path() / "Other" / "Other.mdb");
+    const std::string csv = write("in.csv", "machine_type,var_name,offset_or_bitno,abs_min,abs_max,Min,Max,Pass\r\n"
+                                            "M1,x,0,0,10,1,2,0\r\n");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", dir.path().string(), csv},
+          {"import", (dir.path() / "Dravon38" / "Dravon38.mdb").string(), csv},
+          {"list", dir.path().string()},
+          {"create", dir.path().string(), "--ocx", "Other"},
+          {"seed", (dir.path() / "Other" / "Other.mdb").string(), "--machine", "M1"}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 1) << args[0] << " " << args[1];
+        EXPECT_NE(r.err.find("leads out of the file base"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(inhalt(away), vorher);
+    EXPECT_FALSE(std::filesystem::exists(outside.path() / "new.mdb"));
+}
+
 struct Fehler {
     const char* name;
     std::vector<std::string> args; // "{db}" is replaced by a file of the case

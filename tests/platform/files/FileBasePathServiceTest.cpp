@@ -107,6 +107,28 @@ TEST_F(FileBase, RefusesSymbolicLinkLeadingOutside)
     EXPECT_EQ(resolved("Standard\\Inside.wmf"), below("Standard/Inside.wmf"));
 }
 
+// A link is judged by where it leads, whether that exists or not: a dangling
+// link outside would have a file created there.
+TEST_F(FileBase, RefusesDanglingOrChainedLinkLeadingOutside)
+{
+    fs::create_symlink(outside.path() / "missing.mdb", base.path() / "Dravon38" / "Dravon38.mdb");
+    fs::create_directory_symlink(outside.path() / "gone", base.path() / "Gone");
+    fs::create_symlink("../../" + outside.path().filename().string() + "/x.log", base.path() / "Dravon38" / "Up.log");
+    fs::create_symlink("Dravon38.mdb", base.path() / "Dravon38" / "Chain.mdb");
+    fs::create_symlink("Loop2", base.path() / "Dravon38" / "Loop1");
+    fs::create_symlink("Loop1", base.path() / "Dravon38" / "Loop2");
+    fs::create_symlink("Missing.gif", base.path() / "Standard" / "Dangling.gif");
+    fs::create_directory_symlink("../Standard", base.path() / "Dravon38" / "Pictures");
+
+    for (const char* name :
+         {"Dravon38\\Dravon38.mdb", "Gone\\x.gif", "Dravon38\\Up.log", "Dravon38\\Chain.mdb", "Dravon38\\Loop1"})
+        EXPECT_THROW(resolved(name), PlatformError) << name;
+    EXPECT_FALSE(fs::exists(outside.path() / "missing.mdb"));
+    // Links that stay inside, dangling or not, are fine.
+    EXPECT_EQ(resolved("Standard\\Dangling.gif"), below("Standard/Dangling.gif"));
+    EXPECT_EQ(resolved("Dravon38\\Pictures\\OK.wmf"), below("Dravon38/Pictures/OK.wmf"));
+}
+
 TEST_F(FileBase, PrefersExactNameAndOtherwiseFirstInNameOrder)
 {
     base.write("Standard\\ok.wmf", "y");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace dravon38 {
 namespace {
@@ -69,6 +70,46 @@ TEST(LogFileErrorReporter, ReportsToStreamWhenLogFileCannotBeWritten)
         EXPECT_NE(stream.str().find("\tOpenIni\t53\t"), std::string::npos) << log;
     }
     EXPECT_TRUE(std::filesystem::is_directory(base.path() / "Dravon38.log"));
+}
+
+// A link or a FIFO planted under the log's name never receives a line (nor
+// blocks the reporter); the report still reaches the stream.
+TEST(LogFileErrorReporter, NeverWritesThroughLinkOrIntoFifo)
+{
+    test::TempFolder base;
+    test::TempFolder outside;
+    const auto target = outside.write("victim.txt", "untouched\n");
+    std::filesystem::create_symlink(target, base.path() / "Dravon38.log");
+    std::filesystem::create_symlink(outside.path() / "new.txt", base.path() / "Dangling.log");
+    ASSERT_EQ(::mkfifo((base.path() / "Fifo.log").c_str(), 0644), 0);
+
+    for (const char* name : {"Dravon38.log", "Dangling.log", "Fifo.log"}) {
+        std::ostringstream stream;
+        LogFileErrorReporter melder(base.path() / name, &stream, [] { return zeitpunkt; });
+        melder.ErrMessage(76, "Path not found", "PfadDienst", "HoleDateiNamen", true);
+        EXPECT_NE(stream.str().find("\tHoleDateiNamen\t76\t"), std::string::npos) << name;
+    }
+    EXPECT_EQ(inhalt(target), "untouched\n");
+    EXPECT_FALSE(std::filesystem::exists(outside.path() / "new.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(base.path() / "Dravon38.log"));
+}
+
+// The log never grows past its size: it is renamed to ".1", older ones move
+// on, the oldest is dropped, and every line lands whole in one file.
+TEST(LogFileErrorReporter, RotatesAtItsSizeKeepingTheNewestFiles)
+{
+    test::TempFolder base;
+    const auto log = base.path() / "Dravon38.log";
+    const std::string one = LogFileErrorReporter::zeile(zeitpunkt, 1001, "x", "VariablenDienst", "WerteLesen", false);
+    const std::uintmax_t line = one.size() + 1;
+    LogFileErrorReporter melder(log, nullptr, [] { return zeitpunkt; }, {10 * line, 2});
+    for (int i = 0; i < 45; ++i)
+        melder.ErrMessage(1001, "x", "VariablenDienst", "WerteLesen", false);
+
+    EXPECT_EQ(std::filesystem::file_size(log), 5 * line);
+    EXPECT_EQ(std::filesystem::file_size(base.path() / "Dravon38.log.1"), 10 * line);
+    EXPECT_EQ(std::filesystem::file_size(base.path() / "Dravon38.log.2"), 10 * line);
+    EXPECT_FALSE(std::filesystem::exists(base.path() / "Dravon38.log.3"));
 }
 
 TEST(LogFileErrorReporter, WritesLogWhenStreamThrows)

@@ -21,10 +21,17 @@ std::string w32(std::int64_t v)
     return w16(static_cast<int>(v & 0xFFFF)) + w16(static_cast<int>((v >> 16) & 0xFFFF));
 }
 
-std::string gif(int breite, int hoehe, int flags = 0, std::size_t farben = 0)
+// One image of the screen's size: descriptor, code size, one data sub-block, terminator.
+std::string gifImage(int breite, int hoehe)
+{
+    return "," + w16(0) + w16(0) + w16(breite) + w16(hoehe) + std::string(1, '\0') + "\x02\x02\x44\x01" +
+           std::string(1, '\0');
+}
+
+std::string gif(int breite, int hoehe, int flags = 0, std::size_t farben = 0, const std::string& bloecke = "")
 {
     return "GIF89a" + w16(breite) + w16(hoehe) + static_cast<char>(flags) + std::string(2, '\0') +
-           std::string(farben, '\x7F') + ";";
+           std::string(farben, '\x7F') + (bloecke.empty() ? gifImage(breite, hoehe) : bloecke) + ";";
 }
 
 // BITMAPFILEHEADER + BITMAPINFOHEADER + pixelBytes bytes of pixels.
@@ -112,6 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
         Fall{"GifColourTableCutShort", gif(16, 16, 0x81, 6), F::None},
         Fall{"GifHeaderCutShort", gif(300, 40).substr(0, 9), F::None},
         Fall{"GifWithoutSize", gif(0, 40), F::None},
+        Fall{"GifWithExtension", gif(4, 4, 0, 0, "!\xF9\x04" + std::string(4, '\0') + std::string(1, '\0') + gifImage(4, 4)),
+             F::Gif, 4, 4},
+        Fall{"GifWithoutTrailerAfterWholeImage", gif(4, 4).substr(0, gif(4, 4).size() - 1), F::Gif, 4, 4},
+        Fall{"GifImageCutShort", gif(4, 4).substr(0, gif(4, 4).size() - 3), F::None},
+        Fall{"GifWithoutImage", gif(4, 4, 0, 0, "!\xFE\x01x" + std::string(1, '\0')), F::None},
+        Fall{"GifExtensionCutShort", gif(4, 4).substr(0, 13) + "!\xF9\x04", F::None},
+        Fall{"GifDamagedBlock", gif(4, 4, 0, 0, "X"), F::None},
         // 3 x 2 pixels of 24 bits: rows of 9 bytes padded to 12.
         Fall{"Bmp", bmp(3, 2, 24, 24), F::Bmp, 3, 2},
         Fall{"BmpTopDown", bmp(3, -2, 24, 24), F::Bmp, 3, 2},

@@ -12,7 +12,7 @@ namespace dravon38::qt {
 namespace {
 
 struct EditorOnScreen {
-    EditorOnScreen()
+    explicit EditorOnScreen(const DialogTexts& texts = {})
     {
         test::app();
         parent.resize(800, 600);
@@ -20,7 +20,7 @@ struct EditorOnScreen {
         d.name = "IniEingabe";
         d.width = 7530;
         d.height = 4920;
-        editor = std::make_unique<QtIniEingabe>(&parent, d, ScreenScale{}, DialogTexts{});
+        editor = std::make_unique<QtIniEingabe>(&parent, d, ScreenScale{}, texts);
         editor->EingabeFertig = [this] { ++finished; };
         editor->LostFocus = [this] { ++lost; };
         parent.show();
@@ -75,6 +75,26 @@ TEST(LimitEditor, AcceptedValuesAreReadBackAfterFinishing)
     EXPECT_EQ(s.editor->GrenzeMin(), 50);
     EXPECT_EQ(s.editor->GrenzeMax(), 900);
     EXPECT_EQ(s.editor->Stufe(), Variant(std::int16_t{4}));
+}
+
+// A level-5 operator who gave a field level 6 could never edit its limits
+// again: the editor refuses it, saying why in the screen's language.
+TEST(LimitEditor, RefusesALevelAboveTheOperatorsOwn)
+{
+    EditorOnScreen s(DialogTexts::from(LanguageTexts::parse("[Dialog]\nLevelAboveOwn=Stufe \xC3\xBC"
+                                                            "ber Ihrer eigenen Zugriffsstufe\n")));
+    s.editor->HighestLevel(5);
+    s.type(LimitEditor::Level, "6");
+    s.ok();
+    EXPECT_EQ(s.finished, 0);
+    EXPECT_EQ(s.editor->Stufe(), Variant(std::int16_t{2}));
+    EXPECT_EQ(s.screen().reason(), QString::fromUtf8("Stufe \xC3\xBC"
+                                                     "ber Ihrer eigenen Zugriffsstufe 5"));
+
+    s.type(LimitEditor::Level, "5");
+    s.ok();
+    EXPECT_EQ(s.finished, 1);
+    EXPECT_EQ(s.editor->Stufe(), Variant(std::int16_t{5}));
 }
 
 struct RefuseCase {

@@ -3,10 +3,13 @@
 #include "QtTestSupport.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -18,6 +21,14 @@ namespace {
 class WmfBytes {
 public:
     WmfBytes& record(std::uint16_t function, std::initializer_list<int> params)
+    {
+        put32(static_cast<std::uint32_t>(3 + params.size()));
+        put16(function);
+        for (int p : params)
+            put16(static_cast<std::uint16_t>(p));
+        return *this;
+    }
+    WmfBytes& record(std::uint16_t function, const std::vector<int>& params)
     {
         put32(static_cast<std::uint32_t>(3 + params.size()));
         put16(function);
@@ -234,6 +245,177 @@ TEST(Metafile, NaturalSizeComesFromThePlaceableHeader)
     noHeader.record(0x020C, {30, 60});
     EXPECT_EQ(Metafile::parse(noHeader.bytes(false))->naturalSize(), QSize(60, 30));
 }
+
+// ---- pictures no file may make the player draw ---------------------------
+
+// The picture that brought the panel down while it painted its footer: a
+// window of 2 x 32767 units in a picture of about 63 x 72 pixels and one text
+// record, so the text came out some 14,000 times wider than high and Qt's
+// glyph cache failed under it. 114 bytes.
+QByteArray stretchedText(int windowWidth = 2, int windowHeight = 32767, int fontHeight = 200)
+{
+    WmfBytes w;
+    w.record(0x020C, {windowHeight, windowWidth});
+    w.record(0x02FB, {fontHeight, 0, 0, 0, 400, 0, 0, 0, 0, 'S' | ('a' << 8), 'n' | ('s' << 8), 0});
+    w.record(0x012D, {0});
+    w.record(0x0A32, {0, 0, 5, 0, 'H' | ('e' << 8), 'l' | ('l' << 8), 'o'}); // "Hello" at (0, 0)
+    return w.bytes(true, 880, 1000, 1395);
+}
+
+TEST(Metafile, StretchedTextDoesNotBringThePainterDown)
+{
+    test::app();
+    const auto m = Metafile::parse(stretchedText());
+    ASSERT_TRUE(m.has_value());
+    // Key sizes of all three panel resolutions, and some around them.
+    for (int w : {20, 33, 48, 64, 90, 150, 300}) {
+        QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&img);
+        m->play(p, QRectF(3, 5, w, w * 0.8));
+    }
+    SUCCEED();
+}
+
+// Draws nothing and notes what it was asked to draw, on the device: every
+// text's character size and every shape's bounds.
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    Type type() const override { return User; }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override
+    {
+        const QTransform t = state->transform();
+        const double px = item.font().pixelSize();
+        texts.emplace_back(px * std::abs(t.m11()), px * std::abs(t.m22()));
+    }
+    void drawPath(const QPainterPath& path) override { shape(path.boundingRect()); }
+    void drawPolygon(const QPointF* points, int n, PolygonDrawMode) override
+    {
+        shape(QPolygonF(QList<QPointF>(points, points + n)).boundingRect());
+    }
+    void drawRects(const QRectF* r, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+            shape(r[i]);
+    }
+    void drawEllipse(const QRectF& r) override { shape(r); }
+    void drawLines(const QLineF* l, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+            shape(QRectF(l[i].p1(), l[i].p2()).normalized());
+    }
+
+    std::vector<QSizeF> texts;
+    std::vector<QRectF> shapes;
+
+private:
+    void shape(const QRectF& r) { shapes.push_back(state->transform().mapRect(r)); }
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable RecordingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+            return 100;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+};
+
+QByteArray hugeRectangle()
+{
+    WmfBytes w;
+    w.record(0x020C, {1, 1});                                     // one unit fills the picture ...
+    solidBrushNoPen(w, red).record(0x041B, {32767, 32767, 0, 0}); // ... and the rectangle is 32767 of them
+    return w.bytes();
+}
+
+QByteArray manyPoints()
+{
+    std::vector<int> params = {20000};
+    for (int i = 0; i < 20000; ++i) {
+        params.push_back(i % 100);
+        params.push_back((i * 7) % 100);
+    }
+    WmfBytes w;
+    solidBrushNoPen(w, red).record(0x0325, params);
+    return w.bytes();
+}
+
+QByteArray plainText()
+{
+    WmfBytes w;
+    w.record(0x02FB, {-20, 0, 0, 0, 400, 0, 0, 0, 0, 'S' | ('a' << 8), 'n' | ('s' << 8), 0});
+    w.record(0x012D, {0});
+    w.record(0x0521, {2, 'O' | ('K' << 8), 10, 10});
+    return w.bytes();
+}
+
+struct AbsurdCase {
+    const char* name;
+    QByteArray bytes;
+    std::size_t texts, shapes; // what is still drawn
+};
+
+void PrintTo(const AbsurdCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MetafileBounds : public ::testing::TestWithParam<AbsurdCase> {};
+
+// A record that would draw something absurd on the device is skipped; what
+// is drawn lies near the picture, in characters of a readable size and shape.
+TEST_P(MetafileBounds, DrawsNothingAbsurd)
+{
+    test::app();
+    RecordingDevice device;
+    {
+        QPainter p(&device);
+        Metafile::parse(GetParam().bytes)->play(p, QRectF(10, 10, 48, 40));
+    }
+    const RecordingEngine& e = device.engine;
+    EXPECT_EQ(e.texts.size(), GetParam().texts);
+    EXPECT_EQ(e.shapes.size(), GetParam().shapes);
+    for (const QSizeF& t : e.texts) {
+        EXPECT_TRUE(t.width() >= 0.5 && t.height() >= 0.5 && t.width() <= 1024 && t.height() <= 1024) << t.width();
+        EXPECT_LE(std::max(t.width(), t.height()), 16 * std::min(t.width(), t.height()));
+    }
+    for (const QRectF& r : e.shapes)
+        EXPECT_TRUE(QRectF(-300, -300, 600, 600).contains(r)) << r.width() << " x " << r.height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, MetafileBounds,
+                         ::testing::Values(AbsurdCase{"PlainTextOnItsBackground", plainText(), 1, 1},
+                                           AbsurdCase{"TextStretchedThirtyThousandFold", stretchedText(), 0, 0},
+                                           AbsurdCase{"CharactersOfThirtyThousandPixels",
+                                                      stretchedText(880, 1000, 32767), 0, 0},
+                                           AbsurdCase{"RectangleFarBeyondThePicture", hugeRectangle(), 0, 0},
+                                           AbsurdCase{"PolylineOfTwentyThousandPoints", manyPoints(), 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RejectCase {
     const char* name;

@@ -96,6 +96,11 @@ struct FailCase {
     int number;
 };
 
+void PrintTo(const FailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PictureRefusal : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(PictureRefusal, FailsWithItsNumber)
@@ -109,13 +114,16 @@ TEST_P(PictureRefusal, FailsWithItsNumber)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Malformed, PictureRefusal,
-                         ::testing::Values(FailCase{"Empty", QByteArray(), errorNumber::InvalidPicture},
-                                           FailCase{"Text", QByteArray("not a picture"), errorNumber::InvalidPicture},
-                                           FailCase{"TruncatedGif", redGif.left(12), errorNumber::InvalidPicture},
-                                           FailCase{"TruncatedBmp", bmp(4, 4, Qt::red).left(20),
-                                                    errorNumber::InvalidPicture}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, PictureRefusal,
+    ::testing::Values(FailCase{"Empty", QByteArray(), errorNumber::InvalidPicture},
+                      FailCase{"Text", QByteArray("not a picture"), errorNumber::InvalidPicture},
+                      FailCase{"TruncatedGif", redGif.left(12), errorNumber::InvalidPicture},
+                      FailCase{"TruncatedBmp", bmp(4, 4, Qt::red).left(20), errorNumber::InvalidPicture},
+                      // Whole headers, half the pixels: a decoder would show it half black.
+                      FailCase{"HalfBmp", bmp(64, 64, Qt::red).left(54 + 64 * 64 * 2), errorNumber::InvalidPicture},
+                      FailCase{"GifCutInItsImage", redGif.left(redGif.size() - 3), errorNumber::InvalidPicture}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QtPictureLoader, MissingFileIsFileNotFound)
 {

@@ -1,0 +1,26 @@
+# The fuzz targets, shared by the fuzz build (fuzz/CMakeLists.txt) and the
+# replay tests of the normal suite (tests/fuzz): for each, its libraries, the
+# files of the demo file base its seed corpus starts from (SEEDS) and those
+# of the seeds the fuzz build makes itself (MADE: small pictures, a CSV).
+set(DRAVON38_FUZZ_TARGETS profile_reader strict_ini picture_sniff qt_picture language_tables csv_import)
+
+set(DRAVON38_FUZZ_profile_reader_LIBS dravon38_files)
+set(DRAVON38_FUZZ_profile_reader_SEEDS Parameter/*.ini Dravon38/*.ini Languages/*.ini)
+
+set(DRAVON38_FUZZ_strict_ini_LIBS dravon38_services)
+set(DRAVON38_FUZZ_strict_ini_SEEDS Parameter/*.ini Dravon38/*.ini)
+
+set(DRAVON38_FUZZ_picture_sniff_LIBS dravon38_files)
+set(DRAVON38_FUZZ_picture_sniff_SEEDS Standard/*.gif Standard/*.wmf Dravon38/*.gif)
+set(DRAVON38_FUZZ_picture_sniff_MADE *.gif *.bmp *.wmf)
+
+set(DRAVON38_FUZZ_qt_picture_LIBS dravon38_qt)
+set(DRAVON38_FUZZ_qt_picture_SEEDS Standard/*.gif Standard/*.wmf Dravon38/*.gif)
+set(DRAVON38_FUZZ_qt_picture_MADE *.gif *.bmp *.wmf)
+set(DRAVON38_FUZZ_qt_picture_QT ON)
+
+set(DRAVON38_FUZZ_language_tables_LIBS dravon38_files)
+set(DRAVON38_FUZZ_language_tables_SEEDS Languages/*.ini)
+
+set(DRAVON38_FUZZ_csv_import_LIBS dravon38_presets_tool)
+set(DRAVON38_FUZZ_csv_import_MADE *.csv)
