@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Every process variable the bobbin-station screen reads or writes, spelled
 // exactly as the screen spells it, with the type it relies on. A host seeds
@@ -33,11 +34,39 @@ inline constexpr std::string_view RightToLeft = "Ch-1.param_client<.arabisch>";
 inline constexpr std::string_view MachineCount = "parameter<.maschinenanzahl>";
 
 // Read, text: designation of machine `machine` ("WR1"); it names the station's variables.
+inline constexpr std::string_view DesignationPrefix = "parameter<.maschinenbez_";
 inline std::string machineDesignation(int machine)
 {
-    std::string s = "parameter<.maschinenbez_";
+    std::string s(DesignationPrefix);
     return s.append(std::to_string(machine)).append(">");
 }
+
+// Every name of the panel runtime's own that starts so: the component's name,
+// the current machine, the access level and the fields' design-time bindings.
+inline constexpr std::string_view PanelInternalPrefix = "Ch-1.intern";
+
+// True for a variable of the panel itself rather than of a machine: the ones
+// above, every machine designation and every "Ch-1.intern" name. A panel that
+// reaches its machines over a link keeps these on the panel.
+constexpr bool isPanelVariable(std::string_view name)
+{
+    // One character tells a station's name ("Ch1.") from most panel names
+    // ("Ch-1.", "parameter<."); the refresh asks this for every value it reads.
+    if (name.size() < 3 || (name[2] != '-' && name[0] != 'p'))
+        return false;
+    if (name.starts_with(PanelInternalPrefix) || name == Resolution || name == RightToLeft || name == MachineCount)
+        return true;
+    if (!name.starts_with(DesignationPrefix) || !name.ends_with('>') || name.size() < DesignationPrefix.size() + 2)
+        return false;
+    for (const char c : name.substr(DesignationPrefix.size(), name.size() - DesignationPrefix.size() - 1))
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+static_assert(PanelInternalPrefix[2] == '-' && RightToLeft[2] == '-' && Resolution[0] == 'p' &&
+                  MachineCount[0] == 'p' && DesignationPrefix[0] == 'p',
+              "isPanelVariable tells the panel's names by their first characters");
 
 // ---- The bobbin station of one machine
 
@@ -137,6 +166,26 @@ inline std::string fieldBinding(int n, int j)
     const int number = j <= 3 ? j : j - 7;
     std::string s = "Ch-1.intern_v<.i";
     return s.append(std::to_string(n)).append("_0").append(std::to_string(number)).append(">");
+}
+
+// The 33 variables one refresh of the screen reads for the station of
+// designation, in the order it reads them: the 20 setpoints bobbin by bobbin
+// (slots in order), the actual diameter and arm position of each bobbin, the
+// three changer chains, the lamps and the counter.
+inline std::vector<std::string> refreshVariables(std::string_view designation)
+{
+    std::vector<std::string> names;
+    names.reserve(33);
+    for (int n = 1; n <= 4; ++n)
+        for (const int j : SetpointSlots)
+            names.push_back(bobbinVariable(designation, n, setpointSuffix(j)));
+    for (int n = 1; n <= 4; ++n) {
+        names.push_back(bobbinVariable(designation, n, ActualDiameter));
+        names.push_back(bobbinVariable(designation, n, ActualArmPosition));
+    }
+    for (const std::string_view suffix : {ChangerChain1, ChangerChain2, ChangerChain3, StatusLamps, ChangerCount})
+        names.push_back(stationVariable(designation, suffix));
+    return names;
 }
 
 } // namespace dravon38::variables

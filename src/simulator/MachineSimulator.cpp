@@ -170,6 +170,20 @@ MachineSimulator::MachineSimulator(MemoryVariableStore& store, SimulatorSettings
 
 MachineSimulator::~MachineSimulator() = default;
 
+MachineSimulator::Limits MachineSimulator::setpointLimits(int j)
+{
+    // Diameters up to a metre, cut lengths up to two, arm positions in percent.
+    switch (j) {
+    case 1:
+    case 2:
+        return {0, 1000};
+    case 3:
+        return {0, 2000};
+    default:
+        return {0, 100};
+    }
+}
+
 const std::string& MachineSimulator::designation(int nr) const
 {
     static const std::string none;

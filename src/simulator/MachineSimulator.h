@@ -41,6 +41,13 @@ public:
     // outside 1 to machineCount.
     const std::string& designation(int nr) const;
 
+    // What the machine takes for setpoint slot j (1, 2, 3, 11, 12; see
+    // variables::SetpointSlots), in the units above; a write outside is refused.
+    struct Limits {
+        int low, high;
+    };
+    static Limits setpointLimits(int j);
+
     // Time a full bobbin of the first station needs to unwind to its minimum; the others are slower.
     static constexpr std::chrono::milliseconds UnwindTime{120'000};
     // Time the changer spends on each position of its path.

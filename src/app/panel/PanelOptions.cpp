@@ -53,7 +53,7 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("The bobbin-station screen against an embedded machine simulator."));
+        QStringLiteral("The bobbin-station screen against an embedded machine simulator or a machine link."));
     parser.addHelpOption();
     const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("File base folder."), QStringLiteral("DIR"));
     const QCommandLineOption machine(QStringLiteral("machine"), QStringLiteral("Machine number 1 to 4."),
@@ -99,8 +99,12 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
                        "stale, uncertain, bad, never, refuse (writes refused), no-answer (writes unanswered)."),
         QStringLiteral("STATE"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
+    const QCommandLineOption link(QStringLiteral("link"),
+                                  QStringLiteral("Run against the machines on a broker instead of the embedded "
+                                                 "simulator (also Url in Parameter\\Link.ini)."),
+                                  QStringLiteral("mqtt://HOST:PORT"));
     parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field,
-                       type, dump, panelId, messages, simulate, version});
+                       type, dump, panelId, messages, simulate, version, link});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();
         return std::nullopt;
@@ -143,6 +147,7 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     o.operationLocked = parser.isSet(locked);
     o.fullscreen = parser.isSet(fullscreen);
     o.screenshot = parser.value(screenshot).toStdString();
+    o.link = parser.value(link).toStdString();
     for (const QString& k : parser.values(key)) {
         const auto n = wholeNumber(k, 1, 11);
         if (!n) {

@@ -36,6 +36,9 @@ struct PanelOptions {
     // The machine behind a link held in memory in this state (see SimulatedLink.h); empty: no link.
     std::string simulateLink;
     bool version = false; // print the version and exit
+    // The machine link ("mqtt://HOST:PORT"); empty: the link file's Url, and
+    // without one the embedded simulator.
+    std::string link;
 };
 
 // Parses the command line (arguments[0] is the program); nullopt with

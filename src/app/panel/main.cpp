@@ -1,6 +1,7 @@
 // dravon38-panel: the bobbin-station screen on its own window, against the
-// embedded machine simulator and a file base.
+// embedded machine simulator or the machines behind a link, and a file base.
 #include "PanelHost.h"
+#include "PanelLink.h"
 #include "PanelOptions.h"
 #include "PanelWindow.h"
 #include "SimulatedLink.h"
@@ -8,6 +9,8 @@
 
 #include <dravon38/Dravon38Widget.h>
 
+#include "platform/files/LogFileErrorReporter.h"
+#include "platform/link/LinkReports.h"
 #include "platform/memory/MemoryMachineLink.h"
 #include "platform/memory/MemoryVariableStore.h"
 #include "simulator/MachineSimulator.h"
@@ -22,6 +25,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -113,6 +117,26 @@ int main(int argc, char** argv)
     panel::drawOnDevicePixels();
     QApplication app(argc, argv);
 
+    // Over a link, what goes wrong on it is logged beside the screen's own reports.
+    LogFileErrorReporter linkLogFile(std::filesystem::path(options->base) / "Dravon38.log", &std::cerr);
+    SharedReporter linkLog(linkLogFile);
+    const auto linked = panel::connectPanel(*options, linkLog, error);
+    if (!linked && !error.empty()) {
+        std::cerr << "--link: " << error << '\n';
+        return 2;
+    }
+
+    // Over a link, the screen is made once the machine's values are there (a
+    // moment at most), so that it starts from them rather than from nothing.
+    if (linked) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < (options->screenshot.empty() ? 2000 : 5000) && !linked->hasValues(options->machine)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+    }
+
     auto store = std::make_shared<MemoryVariableStore>();
     SimulatorSettings sim;
     sim.machineNr = options->machine;
@@ -123,6 +147,10 @@ int main(int argc, char** argv)
 
     ScreenOptions screenOptions;
     screenOptions.variables = store;
+    if (linked) {
+        screenOptions.variables = linked->variables;
+        screenOptions.valueStates = linked->variables;
+    }
     // The machine behind a link held in memory, in the state asked for.
     std::shared_ptr<MemoryMachineLink> link;
     if (!options->simulateLink.empty()) {
@@ -164,6 +192,10 @@ int main(int argc, char** argv)
     window.setScreen(screen);
     if (link)
         link->waiter = &screen->writeWaiter();
+    // A write over the link waits for the machine's answer with the screen
+    // painting. The screen writes only while it lives, so its waiter does too.
+    if (linked)
+        linked->machine->setWriteWaiter(screen->writeWaiter());
     // A window of its own has the panel's size; full screen it may be larger.
     if (!options->fullscreen)
         window.setFixedSize(panelSize);
@@ -173,7 +205,8 @@ int main(int argc, char** argv)
         window.show();
         screen->setFocus();
         for (int i = 0; i < options->ticks; ++i) {
-            simulator.advance(std::chrono::milliseconds(500));
+            if (!linked)
+                simulator.advance(std::chrono::milliseconds(500));
             screen->refresh();
         }
         // Pictures of the dialogs: keys and a field pressed the way an operator would.
@@ -202,7 +235,7 @@ int main(int argc, char** argv)
             return 1;
         }
         std::cout << options->screenshot << '\n';
-        return dumped(*store, options->dumpVariables, 0);
+        return dumped(linked ? *linked->snapshot() : *store, options->dumpVariables, 0);
     }
 
     // The machine runs on the wall clock, in small steps.
@@ -211,7 +244,8 @@ int main(int argc, char** argv)
     QTimer machine;
     QObject::connect(&machine, &QTimer::timeout,
                      [&] { simulator.advance(std::chrono::milliseconds(clock.restart())); });
-    machine.start(100);
+    if (!linked)
+        machine.start(100);
     if (options->fullscreen) {
         // The whole monitor also where no window manager honours the request (a kiosk on a bare X server).
         if (const QScreen* monitor = window.screen())
@@ -221,5 +255,5 @@ int main(int argc, char** argv)
         window.show();
     screen->setFocus();
     const int status = app.exec();
-    return dumped(*store, options->dumpVariables, status);
+    return dumped(linked ? *linked->snapshot() : *store, options->dumpVariables, status);
 }

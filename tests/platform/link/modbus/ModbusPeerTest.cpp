@@ -7,7 +7,7 @@
 #include "platform/link/modbus/ModbusPoller.h"
 
 #include "RecordingSink.h"
-#include "support/ChildProcess.h"
+#include "support/Processes.h"
 
 #include <gtest/gtest.h>
 
@@ -78,18 +78,9 @@ protected:
     // Starts the peer serving map (a file) with values; on port, or a free one.
     void start(const std::string& map, const std::vector<std::string>& values, std::uint16_t on = 0)
     {
-        const fs::path portFile = dir / "port";
-        fs::remove(portFile);
-        std::vector<std::string> argv{"/usr/bin/python3", DRAVON38_MODBUS_PEER, "--port-file", portFile.string(),
-                                      "--port",           std::to_string(on),   "--map",       map};
-        for (const auto& value : values) {
-            argv.push_back("--value");
-            argv.push_back(value);
-        }
-        peer = std::make_unique<dravon38::test::ChildProcess>(argv);
-        const auto text = dravon38::test::waitForFile(portFile, 20s);
-        ASSERT_TRUE(text) << "the pymodbus peer did not start";
-        port = static_cast<std::uint16_t>(std::stoi(*text));
+        peer.reset();
+        peer = std::make_unique<dravon38::test::ModbusServer>(dravon38::test::ModbusServer::Options{map, values, on, 0});
+        port = static_cast<std::uint16_t>(peer->port());
     }
 
     std::string writeMap(const std::string& rows)
@@ -105,20 +96,13 @@ protected:
     }
 
     // The raw value the peer holds.
-    long raw(int unit, const char* table, int address)
-    {
-        peer->send("get " + std::to_string(unit) + " " + table + " " + std::to_string(address));
-        const auto line = peer->readLine(5s);
-        if (!line)
-            return -1;
-        return std::stol(line->substr(line->rfind(' ') + 1));
-    }
+    long raw(int unit, const char* table, int address) { return peer->raw(unit, table, address); }
 
     ValueState state(const std::string& name) { return sink.entry(name).state; }
     Variant value(const std::string& name) { return sink.entry(name).value; }
 
     fs::path dir;
-    std::unique_ptr<dravon38::test::ChildProcess> peer;
+    std::unique_ptr<dravon38::test::ModbusServer> peer;
     std::uint16_t port = 0;
     RecordingSink sink;
     std::unique_ptr<ModbusPoller> poller;
@@ -183,8 +167,8 @@ TEST_F(ModbusPeer, ARefusedRegisterMakesThatValueBadAloneAndIsReportedOnce)
     ASSERT_TRUE(sink.waitForPolls(1, 10s));
 
     const std::string refused = wr(1, 1, v::ArmUpper); // unit 1 holding 3
-    peer->send("fail 1 holding 3");
-    peer->send("set 1 holding 4 55");
+    peer->command("fail 1 holding 3");
+    peer->command("set 1 holding 4 55");
     ASSERT_TRUE(sink.waitFor([&] { return state(refused) == ValueState::Bad; }, 5s));
     // Its neighbours in the same request still follow the machine.
     ASSERT_TRUE(sink.waitFor([&] { return value(wr(1, 1, v::ArmLower)) == Variant(std::int16_t{55}); }, 5s));
@@ -203,7 +187,7 @@ TEST_F(ModbusPeer, ARefusedRegisterMakesThatValueBadAloneAndIsReportedOnce)
         EXPECT_NE(std::string(e.what()).find("exception 2"), std::string::npos) << e.what();
     }
 
-    peer->send("heal 1 holding 3");
+    peer->command("heal 1 holding 3");
     EXPECT_TRUE(sink.waitFor([&] { return state(refused) == ValueState::Good; }, 5s));
 }
 
@@ -214,7 +198,7 @@ TEST_F(ModbusPeer, TheServerGoneMakesEveryValueStaleAndItsReturnGoodAgain)
     poll(demoMap());
     ASSERT_TRUE(sink.waitForPolls(1, 10s));
 
-    peer->stop();
+    peer.reset();
     ASSERT_TRUE(sink.waitFor([&] { return state(wr(1, 1, v::MaxDiameter)) == ValueState::Stale; }, 2s));
     EXPECT_EQ(value(wr(1, 1, v::MaxDiameter)), Variant(std::int16_t{600})) << "the last value is kept";
     EXPECT_EQ(state(station(4, v::ChangerCount)), ValueState::Stale);
@@ -247,7 +231,7 @@ TEST_F(ModbusPeer, ASlowServerNeverBlocksTheCaller)
     ASSERT_TRUE(sink.waitForPolls(1, 10s));
 
     // Reads are answered 1.2 s late: the write itself goes through, its read-back is late.
-    peer->send("delay 1.2");
+    peer->command("delay 1.2");
     raw(1, "holding", 0); // the peer takes its commands in order: the delay holds from here
 
     const auto before = std::chrono::steady_clock::now();
@@ -262,7 +246,7 @@ TEST_F(ModbusPeer, ASlowServerNeverBlocksTheCaller)
     EXPECT_LT(took, 1100ms) << "the caller waits no longer than the write timeout";
 
     // Beyond the response timeout the values turn stale.
-    peer->send("delay 3");
+    peer->command("delay 3");
     EXPECT_TRUE(sink.waitFor([&] { return state(wr(1, 1, v::MaxDiameter)) == ValueState::Stale; }, 8s));
     // Stopping the link does not wait for the slow server either.
     const auto stopping = std::chrono::steady_clock::now();
@@ -278,13 +262,13 @@ TEST_F(ModbusPeer, ValuesTheScreenCannotTakeAreBadAndReportedOnce)
     poll(*loadTagMap(map).map);
     ASSERT_TRUE(sink.waitForPolls(1, 10s));
     EXPECT_EQ(state(setpoint), ValueState::Bad) << "40000 is never shown as -25536";
-    peer->send("set 1 holding 1 32704"); // 0x7FC0 0000: not a number
+    peer->command("set 1 holding 1 32704"); // 0x7FC0 0000: not a number
     ASSERT_TRUE(sink.waitFor([&] { return state("host.float") == ValueState::Bad; }, 5s));
     ASSERT_TRUE(sink.waitForPolls(3, 5s));
     EXPECT_EQ(sink.reportsWith("40000 does not fit the screen's 16-bit value"), 1);
     EXPECT_EQ(sink.reportsWith("not a finite number"), 1);
 
-    peer->send("set 1 holding 0 700");
+    peer->command("set 1 holding 0 700");
     EXPECT_TRUE(sink.waitFor([&] { return value(setpoint) == Variant(std::int16_t{700}); }, 5s));
     EXPECT_EQ(state(setpoint), ValueState::Good);
 }

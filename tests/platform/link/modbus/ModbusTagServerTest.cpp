@@ -5,7 +5,6 @@
 #include "simulator/ModbusMachine.h"
 
 #include "RecordingSink.h"
-#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

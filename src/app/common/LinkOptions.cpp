@@ -1,0 +1,46 @@
+#include "app/common/LinkOptions.h"
+
+#include "platform/files/FileBasePathService.h"
+
+namespace dravon38::tools {
+
+std::optional<LinkOptions> parseLinkOptions(const std::vector<std::string>& arguments, std::string& error)
+{
+    LinkOptions o;
+    std::optional<std::string> url, base, prefix;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        std::optional<std::string>* target = a == "--link"     ? &url
+                                             : a == "--base"   ? &base
+                                             : a == "--prefix" ? &prefix
+                                                               : nullptr;
+        if (!target) {
+            o.rest.push_back(a);
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            error = a + " needs a value";
+            return std::nullopt;
+        }
+        *target = arguments[++i];
+    }
+    if (base) {
+        FileBasePathService paths(*base, -1);
+        readLinkFile(paths, o.settings, o.problems);
+    }
+    if (url) {
+        auto u = parseLinkUrl(*url, error);
+        if (!u)
+            return std::nullopt;
+        o.settings.url = std::move(*u);
+    }
+    if (prefix)
+        o.settings.prefix = *prefix;
+    if (auto problem = settingsProblem(o.settings)) {
+        error = *problem;
+        return std::nullopt;
+    }
+    return o;
+}
+
+} // namespace dravon38::tools

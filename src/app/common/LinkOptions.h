@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/link/LinkSettings.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dravon38::tools {
+
+// The options every link tool takes: --link URL, --base DIR (a file base whose
+// "Parameter\Link.ini" gives prefix, client id, user, password file, TLS files
+// and timeouts; --link overrides its Url) and --prefix P.
+struct LinkOptions {
+    LinkSettings settings;
+    std::vector<std::string> rest;     // the arguments that are not link options, in order
+    std::vector<std::string> problems; // of the link file, for a warning
+};
+
+// Nullopt with error set for an option without its value or a bad URL.
+std::optional<LinkOptions> parseLinkOptions(const std::vector<std::string>& arguments, std::string& error);
+
+} // namespace dravon38::tools

@@ -1,0 +1,102 @@
+#include "PanelLink.h"
+
+#include <dravon38/VariableNames.h>
+
+#include "platform/PlatformError.h"
+#include "platform/files/FileBasePathService.h"
+#include "platform/link/LinkErrors.h"
+#include "platform/link/LinkFactory.h"
+
+namespace dravon38::panel {
+
+namespace {
+
+// A link that cannot be made: always down with the reason, sends nothing.
+class UnavailableLink final : public MachineLink {
+public:
+    explicit UnavailableLink(const std::string& why) { cache_.linkDown(why); }
+    void start() override {}
+    void stop() noexcept override {}
+    const ValueCache& cache() const noexcept override { return cache_; }
+    void observe(std::function<void(std::string_view)>) override {}
+    std::shared_ptr<PendingWrite> send(std::string_view, const Variant&) override
+    {
+        throw WriteFailed(WriteFailed::Reason::LinkDown, "Not sent to the machine: " + cache_.link().reason);
+    }
+    std::chrono::milliseconds writeTimeout() const noexcept override { return std::chrono::milliseconds(0); }
+    std::string describe() const override { return "no link"; }
+
+private:
+    ValueCache cache_{1};
+};
+
+} // namespace
+
+bool PanelLink::hasValues(int machine) const
+{
+    try {
+        const Variant d = variables->VariableLesen(variables::machineDesignation(machine));
+        const std::string* designation = d.get<std::string>();
+        return link->cache().up() && designation &&
+               variables->state(variables::bobbinVariable(*designation, 1, variables::MaxDiameter)) == ValueState::Good;
+    } catch (const PlatformError&) {
+        return false;
+    }
+}
+
+std::unique_ptr<MemoryVariableStore> PanelLink::snapshot() const
+{
+    auto all = std::make_unique<MemoryVariableStore>();
+    for (const std::string& name : variables->panel().names())
+        all->set(name, variables->panel().value(name));
+    for (const std::string& name : link->cache().names()) {
+        Variant v;
+        if (link->cache().read(name, v))
+            all->set(name, std::move(v));
+    }
+    return all;
+}
+
+std::optional<PanelLink> connectPanel(const PanelOptions& options, Fehlermelder& reporter, std::string& error)
+{
+    LinkSettings settings;
+    std::vector<std::string> problems;
+    FileBasePathService paths(options.base, -1);
+    readLinkFile(paths, settings, problems);
+    if (!options.link.empty()) {
+        auto url = parseLinkUrl(options.link, error);
+        if (!url)
+            return std::nullopt;
+        settings.url = std::move(*url);
+    }
+    if (!settings.url && problems.empty())
+        return std::nullopt;
+    // One id for the panel: the audit trail's, when the link file names none.
+    if (settings.panelId.empty())
+        settings.panelId = options.panelId;
+    for (const std::string& p : problems)
+        reporter.ErrMessage(linkError::Configuration, p, "MachineLink", "PanelLink", false);
+
+    PanelLink p;
+    try {
+        p.link = makeMachineLink(settings, &reporter, "panel");
+    } catch (const PlatformError& e) {
+        reporter.ErrMessage(e.number(), e.description(), e.source(), "PanelLink", false);
+        p.link = std::make_shared<UnavailableLink>(e.description());
+    }
+    p.machine = std::make_shared<LinkVariables>(p.link);
+    PanelSettings own;
+    own.machine = options.machine;
+    own.accessLevel = options.accessLevel;
+    own.resolution = options.resolution;
+    own.rightToLeft = isRightToLeft(options.language);
+    own.machineCount = settings.machineCount.value_or(own.machineCount);
+    own.designations = settings.designations;
+    auto store = std::make_shared<MemoryVariableStore>();
+    seedPanelVariables(*store, own);
+    p.variables = std::make_shared<PanelVariables>(store, p.machine);
+    p.link->start();
+    return p;
+}
+
+} // namespace dravon38::panel

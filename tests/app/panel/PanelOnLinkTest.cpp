@@ -1,0 +1,87 @@
+// dravon38-panel against machines on a broker, started as an operator starts
+// it: with --link or a link file, with the machine there or not, it draws its
+// screen and exits cleanly, never waiting on the network for long.
+#include "support/ProcessRun.h"
+#include "support/Processes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace dravon38::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+void write(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+class APanelOnALink : public ::testing::Test {
+protected:
+    TempFolder work;
+    fs::path base = work.path() / "base";
+    fs::path shot = work.path() / "screen.png";
+    void SetUp() override
+    {
+        fs::copy(DRAVON38_DEMO_BASE, base, fs::copy_options::recursive);
+        fs::remove(base / "Dravon38.log"); // of an earlier run on the demo base
+    }
+    ProcessRun panel(std::vector<std::string> args)
+    {
+        args.insert(args.end(), {"--base", base.string(), "--screenshot", shot.string(), "--ticks", "2"});
+        return runProgram(DRAVON38_PANEL, args, work.path());
+    }
+    std::string log() const { return contents(base / "Dravon38.log"); }
+};
+
+TEST_F(APanelOnALink, DrawsTheMachinesValuesFromTheBroker)
+{
+    Broker broker;
+    Child machine({DRAVON38_MACHINE, "--link", broker.url()}, false);
+    const auto r = panel({"--link", broker.url(), "--machine", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
+    EXPECT_EQ(log().find("30010"), std::string::npos) << "every value was there before the screen read it";
+}
+
+TEST_F(APanelOnALink, TakesTheLinkFromTheLinkFileAndRunsWhileTheBrokerIsAway)
+{
+    write(base / "Parameter/Link.ini", "[Link]\nUrl=mqtt://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "\n");
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = panel({});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+    EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
+    EXPECT_THAT(log(), HasSubstr("30011")) << "the link down, reported: the link, not the simulator";
+    EXPECT_THAT(log(), HasSubstr("'Ch1.WR1_T_dravon38<.mWR1_bobine1_durchmax>'")) << "a value that never came";
+}
+
+TEST_F(APanelOnALink, ShowsALinkItCannotMakeAsDownAndSaysWhy)
+{
+    const fs::path secret = base / "Parameter/Link.pw";
+    write(secret, "s3cret\n");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::others_read);
+    write(base / "Parameter/Link.ini", "[Link]\nUrl=mqtt://127.0.0.1:1\nUser=panel\nPasswordFile=Parameter\\Link.pw\n");
+    const auto r = panel({});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(log(), HasSubstr("can be read or written by every user"));
+    EXPECT_THAT(log() + r.err + r.out, Not(HasSubstr("s3cret")));
+}
+
+TEST_F(APanelOnALink, RefusesALinkUrlItCannotUse)
+{
+    for (const char* url : {"http://broker", "mqtt://user:pw@broker"}) {
+        const auto r = panel({"--link", url});
+        EXPECT_EQ(r.status, 2) << url;
+        EXPECT_THAT(r.err, HasSubstr("--link"));
+    }
+}
+
+} // namespace
+} // namespace dravon38::test

@@ -1,0 +1,208 @@
+// Where a link goes and how it proves who it is: URLs, the link file below
+// the file base, and the password file.
+#include "platform/link/LinkSettings.h"
+#include "platform/PlatformError.h"
+#include "platform/files/FileBasePathService.h"
+#include "platform/link/LinkFactory.h"
+#include "platform/link/SecretFile.h"
+
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace dravon38 {
+namespace {
+
+struct UrlCase {
+    const char* name;
+    const char* text;
+    const char* scheme = nullptr; // null: refused
+    const char* host = nullptr;
+    int port = 0;
+    const char* error = "";
+};
+
+void PrintTo(const UrlCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ALinkUrl : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(ALinkUrl, NamesBrokerAndPortOrSaysWhyNot)
+{
+    const UrlCase& c = GetParam();
+    std::string error;
+    const auto url = parseLinkUrl(c.text, error);
+    if (!c.scheme) {
+        ASSERT_FALSE(url) << url->text();
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        return;
+    }
+    ASSERT_TRUE(url) << error;
+    EXPECT_EQ(url->scheme, c.scheme);
+    EXPECT_EQ(url->host, c.host);
+    EXPECT_EQ(url->port, c.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ALinkUrl,
+    ::testing::Values(UrlCase{"HostAndPort", "mqtt://broker.plant:1884", "mqtt", "broker.plant", 1884},
+                      UrlCase{"DefaultPort", "mqtt://10.0.0.5", "mqtt", "10.0.0.5", 1883},
+                      UrlCase{"TlsDefaultPort", "mqtts://broker", "mqtts", "broker", 8883},
+                      UrlCase{"TrailingSlash", "mqtt://broker:1/", "mqtt", "broker", 1},
+                      UrlCase{"Ipv6", "mqtt://[::1]:1883", "mqtt", "::1", 1883},
+                      UrlCase{"Ipv6DefaultPort", "mqtt://[fe80::1]", "mqtt", "fe80::1", 1883},
+                      UrlCase{"NoScheme", "broker:1883", nullptr, nullptr, 0, "mqtt://HOST:PORT"},
+                      UrlCase{"OtherScheme", "http://broker", nullptr, nullptr, 0, "not known"},
+                      UrlCase{"Credentials", "mqtt://user:secret@broker", nullptr, nullptr, 0, "no user or password"},
+                      UrlCase{"PortZero", "mqtt://broker:0", nullptr, nullptr, 0, "port"},
+                      UrlCase{"PortTooLarge", "mqtt://broker:65536", nullptr, nullptr, 0, "port"},
+                      UrlCase{"PortNotNumber", "mqtt://broker:mqtt", nullptr, nullptr, 0, "port"},
+                      UrlCase{"EmptyPort", "mqtt://broker:", nullptr, nullptr, 0, "port"},
+                      UrlCase{"NoHost", "mqtt://:1883", nullptr, nullptr, 0, "no host"},
+                      UrlCase{"HostWithSpace", "mqtt://bro ker", nullptr, nullptr, 0, "no host"},
+                      UrlCase{"UnclosedIpv6", "mqtt://[::1", nullptr, nullptr, 0, "']'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ALinkFile : public ::testing::Test {
+protected:
+    test::TempFolder base;
+    FileBasePathService paths{base.path(), -1};
+    LinkSettings settings;
+    std::vector<std::string> problems;
+};
+
+TEST_F(ALinkFile, ThatIsMissingLeavesTheDefaults)
+{
+    EXPECT_FALSE(readLinkFile(paths, settings, problems));
+    EXPECT_TRUE(problems.empty());
+    EXPECT_FALSE(settings.url);
+    EXPECT_EQ(settings.prefix, "dravon38");
+    EXPECT_EQ(settings.writeTimeout, std::chrono::milliseconds(2000));
+    EXPECT_EQ(settingsProblem(settings), "no link URL: give --link mqtt://HOST:PORT or Url in the link file");
+}
+
+TEST_F(ALinkFile, GivesEverySettingAndTheLine)
+{
+    base.write("parameter/link.ini", "[Link]\r\n"
+                                     "Url=mqtt://broker:1884\r\n"
+                                     "Prefix=hall2/dravon38\r\n"
+                                     "PanelId=p2\r\n"
+                                     "User=panel\r\n"
+                                     "PasswordFile=Parameter\\secret\r\n"
+                                     "CaFile=/etc/ssl/ca.pem\r\n"
+                                     "KeepAliveSeconds=7\r\n"
+                                     "WriteTimeoutMilliseconds=500\r\n"
+                                     "ConnectTimeoutMilliseconds=900\r\n"
+                                     "[Line]\r\n"
+                                     "MachineCount=2\r\n"
+                                     "Designation1=L1\r\n");
+    ASSERT_TRUE(readLinkFile(paths, settings, problems)) << "found without regard to letter case";
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    ASSERT_TRUE(settings.url);
+    EXPECT_EQ(settings.url->text(), "mqtt://broker:1884");
+    EXPECT_EQ(settings.prefix, "hall2/dravon38");
+    EXPECT_EQ(settings.effectiveClientId(), "dravon38-p2");
+    EXPECT_EQ(settings.user, "panel");
+    EXPECT_EQ(std::filesystem::path(settings.passwordFile), base.path() / "parameter" / "secret");
+    EXPECT_EQ(settings.caFile, "/etc/ssl/ca.pem") << "an absolute name is taken as it is";
+    EXPECT_EQ(settings.keepAlive, std::chrono::seconds(7));
+    EXPECT_EQ(settings.writeTimeout, std::chrono::milliseconds(500));
+    EXPECT_EQ(settings.connectTimeout, std::chrono::milliseconds(900));
+    EXPECT_EQ(settings.machineCount, 2);
+    EXPECT_EQ(settings.designations, (std::vector<std::string>{"L1", ""}));
+    EXPECT_FALSE(settingsProblem(settings));
+}
+
+TEST_F(ALinkFile, ReportsWhatIsWrongAndKeepsTheDefaultThere)
+{
+    base.write("Parameter/Link.ini", "[Link]\n"
+                                     "Url=mqtt://user:pw@broker\n"
+                                     "KeepAliveSeconds=1\n"
+                                     "WriteTimeoutMilliseconds=many\n"
+                                     "PasswordFile=..\\..\\etc\\shadow\n"
+                                     "Prefix=a/#\n"
+                                     "[Line]\nMachineCount=500\n");
+    ASSERT_TRUE(readLinkFile(paths, settings, problems));
+    EXPECT_EQ(problems.size(), 5u);
+    EXPECT_FALSE(settings.url) << "credentials in the URL are refused";
+    EXPECT_EQ(settings.keepAlive, std::chrono::seconds(5));
+    EXPECT_EQ(settings.writeTimeout, std::chrono::milliseconds(2000)) << "a text is no number of milliseconds";
+    EXPECT_TRUE(settings.passwordFile.empty()) << "the path service refuses a way out of the file base";
+    EXPECT_FALSE(settings.machineCount);
+    settings.url = LinkUrl{"mqtt", "broker", 1883};
+    EXPECT_EQ(settingsProblem(settings), "the topic prefix holds '+', '#' or a NUL");
+}
+
+TEST(AClientId, IsMadeUniqueAndTopicSafe)
+{
+    LinkSettings s;
+    const std::string made = s.effectiveClientId("tool");
+    EXPECT_TRUE(made.starts_with("dravon38-tool-")) << made;
+    EXPECT_TRUE(made.ends_with("-" + std::to_string(::getpid()))) << made;
+    s.clientId = "panel #1/a";
+    EXPECT_EQ(s.effectiveClientId(), "panel__1_a");
+}
+
+class APasswordFile : public ::testing::Test {
+protected:
+    test::TempFolder folder;
+    std::string write(const std::string& content, mode_t mode)
+    {
+        const auto p = folder.write("pw", content);
+        ::chmod(p.c_str(), mode);
+        return p.string();
+    }
+    std::string refusal(const std::string& path)
+    {
+        try {
+            readSecretFile(path);
+        } catch (const PlatformError& e) {
+            return e.description();
+        }
+        return "not refused";
+    }
+};
+
+TEST_F(APasswordFile, GivesItsFirstLine)
+{
+    EXPECT_EQ(readSecretFile(write("s3cret\r\nsecond line\n", 0600)), "s3cret");
+    EXPECT_EQ(readSecretFile(write("s3cret", 0640)), "s3cret") << "a group of the panel's may read it";
+}
+
+TEST_F(APasswordFile, ThatEveryoneCanReadIsRefusedWithoutShowingIt)
+{
+    const std::string why = refusal(write("s3cret\n", 0644));
+    EXPECT_NE(why.find("every user"), std::string::npos) << why;
+    EXPECT_EQ(why.find("s3cret"), std::string::npos) << "the secret is never in a message";
+    EXPECT_NE(refusal(write("\nafter an empty line", 0600)).find("no password"), std::string::npos);
+    EXPECT_NE(refusal((folder.path() / "missing").string()).find("can not be read"), std::string::npos);
+    EXPECT_NE(refusal(folder.path().string()).find("not a regular file"), std::string::npos);
+    EXPECT_NE(refusal(write(std::string(5000, 'p'), 0600)).find("larger than"), std::string::npos);
+}
+
+TEST_F(APasswordFile, ReachesTheSessionAndNothingElse)
+{
+    LinkSettings s;
+    s.url = LinkUrl{"mqtt", "broker", 1883};
+    s.user = "panel";
+    s.passwordFile = write("s3cret\n", 0600);
+    const MqttSessionSettings m = mqttSessionSettings(s, "panel");
+    EXPECT_EQ(m.endpoint.password, "s3cret");
+    EXPECT_EQ(m.endpoint.user, "panel");
+    EXPECT_FALSE(m.endpoint.tls);
+    const auto link = makeMachineLink(s, nullptr);
+    EXPECT_EQ(link->describe(), "mqtt://broker:1883, prefix dravon38");
+    s.passwordFile = write("s3cret\n", 0604);
+    EXPECT_THROW(makeMachineLink(s, nullptr), PlatformError);
+    s.passwordFile = write("s3cret\n", 0600);
+    s.user.clear();
+    EXPECT_EQ(settingsProblem(s), "a password file needs the User it belongs to") << "never dropped unnoticed";
+}
+
+} // namespace
+} // namespace dravon38
