@@ -328,7 +328,7 @@ std::optional<std::string> MachinePeer::nextWrite(std::chrono::milliseconds with
 ModbusServer::ModbusServer(const Options& o) : folder_(freshFolder("dravon38-modbus-"))
 {
     const fs::path portFile = folder_ / "port";
-    std::vector<std::string> argv{"/usr/bin/python3", DRAVON38_MODBUS_PEER, "--port-file", portFile.string(),
+    std::vector<std::string> argv{"/usr/bin/python3", DRAVON38_MODBUS_PEER,  "--port-file", portFile.string(),
                                   "--port",           std::to_string(o.port)};
     if (!o.map.empty())
         argv.insert(argv.end(), {std::string("--map"), o.map});

@@ -97,6 +97,16 @@ Encoded split(const Tag& tag, std::uint32_t v)
     return e;
 }
 
+// A bit as the variable takes it: the screen's station variables are 16-bit
+// integers, so a bit there is 0 or 1 (the change signal is written as 1);
+// anything else takes it as a Boolean.
+Decoded bitValue(const Tag& tag, bool bit)
+{
+    if (screenNeeds16Bit(tag.use))
+        return Decoded{Variant(static_cast<std::int16_t>(bit ? 1 : 0)), {}};
+    return Decoded{Variant(bit), {}};
+}
+
 } // namespace
 
 Decoded decodeRegisters(const Tag& tag, std::span<const std::uint16_t> words)
@@ -105,7 +115,7 @@ Decoded decodeRegisters(const Tag& tag, std::span<const std::uint16_t> words)
         return none("the answer holds too few registers");
     switch (tag.type) {
     case ValueType::Bool:
-        return Decoded{Variant(words[0] != 0), {}};
+        return bitValue(tag, words[0] != 0);
     case ValueType::Int16:
         return number(tag, static_cast<std::int16_t>(words[0]));
     case ValueType::UInt16:
@@ -120,9 +130,9 @@ Decoded decodeRegisters(const Tag& tag, std::span<const std::uint16_t> words)
     return none("unknown type");
 }
 
-Decoded decodeBit(const Tag&, bool bit)
+Decoded decodeBit(const Tag& tag, bool bit)
 {
-    return Decoded{Variant(bit), {}};
+    return bitValue(tag, bit);
 }
 
 Encoded encode(const Tag& tag, const Variant& value)

@@ -14,6 +14,7 @@
 // scale of a tag. What a read gives as a dravon38::Variant:
 //
 //  - bool: a Boolean; a bool in a register is true when the register is not 0.
+//    A station variable of the screen takes it as the 16-bit integer 0 or 1.
 //  - int16, uint16, int32, uint32 and float32: raw value x scale. A whole
 //    number is a 16-bit integer when it lies in -32768..32767, else a 32-bit
 //    integer when it fits one, else a double; anything else is a double.
