@@ -1,4 +1,4 @@
-// The poller against an independent Modbus TCP server: pymodbus, started as a
+// The Modbus link against an independent Modbus TCP server: pymodbus, started as a
 // child process on a free loopback port with its own reading of the tag map.
 // Faults: the server gone and back, one register refused, a slow server,
 // values the screen cannot take, a map shifted by one.
@@ -6,7 +6,7 @@
 #include "platform/link/modbus/ModbusPlan.h"
 #include "platform/link/modbus/ModbusPoller.h"
 
-#include "RecordingSink.h"
+#include "LinkProbe.h"
 #include "support/Processes.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace v = dravon38::variables;
 using namespace std::chrono_literals;
-using test::RecordingSink;
+using test::LinkProbe;
 
 const std::string DemoMap = std::string(DRAVON38_DATA_SOURCE) + "/Parameter/Modbus.csv";
 
@@ -69,7 +69,7 @@ protected:
     }
     ~ModbusPeer() override
     {
-        poller.reset();
+        link.stop();
         peer.reset();
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -79,7 +79,8 @@ protected:
     void start(const std::string& map, const std::vector<std::string>& values, std::uint16_t on = 0)
     {
         peer.reset();
-        peer = std::make_unique<dravon38::test::ModbusServer>(dravon38::test::ModbusServer::Options{map, values, on, 0});
+        peer =
+            std::make_unique<dravon38::test::ModbusServer>(dravon38::test::ModbusServer::Options{map, values, on, 0});
         port = static_cast<std::uint16_t>(peer->port());
     }
 
@@ -92,20 +93,19 @@ protected:
 
     void poll(TagMap map, PollerSettings settings = quick())
     {
-        poller = std::make_unique<ModbusPoller>(Endpoint{"127.0.0.1", port}, std::move(map), sink, settings);
+        link.start(Endpoint{"127.0.0.1", port}, std::move(map), settings);
     }
 
     // The raw value the peer holds.
     long raw(int unit, const char* table, int address) { return peer->raw(unit, table, address); }
 
-    ValueState state(const std::string& name) { return sink.entry(name).state; }
-    Variant value(const std::string& name) { return sink.entry(name).value; }
+    ValueState state(const std::string& name) { return link.entry(name).state; }
+    Variant value(const std::string& name) { return link.entry(name).value; }
 
     fs::path dir;
     std::unique_ptr<dravon38::test::ModbusServer> peer;
     std::uint16_t port = 0;
-    RecordingSink sink;
-    std::unique_ptr<ModbusPoller> poller;
+    LinkProbe link;
 };
 
 TEST_F(ModbusPeer, ReadsTheDemoMapWithEveryTypeAndNineRequestsAPoll)
@@ -115,7 +115,7 @@ TEST_F(ModbusPeer, ReadsTheDemoMapWithEveryTypeAndNineRequestsAPoll)
            wr(2, 1, v::MaxDiameter) + "=550", wr(3, 2, v::CutLength) + "=412.5", wr(4, 1, v::CutLength) + "=800",
            wr(4, 2, v::CutLength) + "=100000"});
     poll(demoMap());
-    ASSERT_TRUE(sink.waitForPolls(2, 10s));
+    ASSERT_TRUE(link.waitForPolls(2, 10s));
 
     EXPECT_EQ(value(wr(1, 1, v::MaxDiameter)), Variant(std::int16_t{600}));
     EXPECT_EQ(value(wr(1, 2, v::ActualDiameter)), Variant(std::int16_t{-15}));
@@ -126,37 +126,36 @@ TEST_F(ModbusPeer, ReadsTheDemoMapWithEveryTypeAndNineRequestsAPoll)
     EXPECT_EQ(state(wr(1, 1, v::MaxDiameter)), ValueState::Good);
     // 100000 is an int32 the screen's 16-bit cut length cannot hold: bad, not wrapped.
     EXPECT_EQ(state(wr(4, 2, v::CutLength)), ValueState::Bad);
-    EXPECT_EQ(sink.reportsWith("100000 does not fit the screen's 16-bit value"), 1);
+    EXPECT_EQ(link.reportsWith("100000 does not fit the screen's 16-bit value"), 1);
 
-    EXPECT_EQ(poller->counts().lastPoll, planReads(demoMap()).size());
+    EXPECT_EQ(link.counts().lastPoll, planReads(demoMap()).size());
 }
 
 TEST_F(ModbusPeer, WritesLandWhereTheMapSaysAndAreReadBack)
 {
     start(DemoMap, {});
     poll(demoMap());
-    ASSERT_TRUE(sink.waitForPolls(1, 10s));
+    ASSERT_TRUE(link.waitForPolls(1, 10s));
 
-    poller->write(wr(1, 1, v::MaxDiameter), Variant(std::int16_t{612}), blockingWriteWaiter());
+    link.write(wr(1, 1, v::MaxDiameter), Variant(std::int16_t{612}));
     EXPECT_EQ(raw(1, "holding", 0), 612);
     // The read-back is in the cache at once, before the next poll.
     EXPECT_EQ(value(wr(1, 1, v::MaxDiameter)), Variant(std::int16_t{612}));
 
-    poller->write(wr(2, 1, v::MaxDiameter), Variant(61.5), blockingWriteWaiter());
+    link.write(wr(2, 1, v::MaxDiameter), Variant(61.5));
     EXPECT_EQ(raw(2, "holding", 0), 615) << "the scale 0.1 is divided out";
 
     // Machine 4 keeps its cut lengths as int32, low word first, at holding 2..3.
-    poller->write(wr(4, 1, v::CutLength), Variant(std::int32_t{70000}), blockingWriteWaiter());
+    link.write(wr(4, 1, v::CutLength), Variant(std::int32_t{70000}));
     EXPECT_EQ(raw(4, "holding", 2), 70000 & 0xFFFF);
     EXPECT_EQ(raw(4, "holding", 3), 1);
 
     // Machine 3 takes the change signal as a coil.
-    poller->write(station(3, v::ChangeSignal), Variant(std::int16_t{1}), blockingWriteWaiter());
+    link.write(station(3, v::ChangeSignal), Variant(std::int16_t{1}));
     EXPECT_EQ(raw(3, "coil", 0), 1);
 
     // Nothing is sent for a value the register cannot hold.
-    EXPECT_THROW(poller->write(wr(1, 1, v::MaxDiameter), Variant(std::int32_t{40000}), blockingWriteWaiter()),
-                 PlatformError);
+    EXPECT_THROW(link.write(wr(1, 1, v::MaxDiameter), Variant(std::int32_t{40000})), PlatformError);
     EXPECT_EQ(raw(1, "holding", 0), 612);
 }
 
@@ -164,23 +163,23 @@ TEST_F(ModbusPeer, ARefusedRegisterMakesThatValueBadAloneAndIsReportedOnce)
 {
     start(DemoMap, {wr(1, 1, v::MaxDiameter) + "=600"});
     poll(demoMap());
-    ASSERT_TRUE(sink.waitForPolls(1, 10s));
+    ASSERT_TRUE(link.waitForPolls(1, 10s));
 
     const std::string refused = wr(1, 1, v::ArmUpper); // unit 1 holding 3
     peer->command("fail 1 holding 3");
     peer->command("set 1 holding 4 55");
-    ASSERT_TRUE(sink.waitFor([&] { return state(refused) == ValueState::Bad; }, 5s));
+    ASSERT_TRUE(link.waitFor([&] { return state(refused) == ValueState::Bad; }, 5s));
     // Its neighbours in the same request still follow the machine.
-    ASSERT_TRUE(sink.waitFor([&] { return value(wr(1, 1, v::ArmLower)) == Variant(std::int16_t{55}); }, 5s));
+    ASSERT_TRUE(link.waitFor([&] { return value(wr(1, 1, v::ArmLower)) == Variant(std::int16_t{55}); }, 5s));
     EXPECT_EQ(state(wr(1, 1, v::MaxDiameter)), ValueState::Good);
     EXPECT_EQ(state(wr(1, 1, v::ArmLower)), ValueState::Good);
-    ASSERT_TRUE(sink.waitForPolls(5, 5s));
-    EXPECT_EQ(sink.reportsWith("exception 2 (illegal data address)"), 1) << ::testing::PrintToString(sink.reports());
-    EXPECT_TRUE(poller->up()) << "a refused register is no broken link";
+    ASSERT_TRUE(link.waitForPolls(5, 5s));
+    EXPECT_EQ(link.reportsWith("exception 2 (illegal data address)"), 1) << ::testing::PrintToString(link.reports());
+    EXPECT_TRUE(link.up()) << "a refused register is no broken link";
 
     // A write to it is refused with the machine's reason.
     try {
-        poller->write(refused, Variant(std::int16_t{70}), blockingWriteWaiter());
+        link.write(refused, Variant(std::int16_t{70}));
         ADD_FAILURE() << "the write was not refused";
     } catch (const WriteFailed& e) {
         EXPECT_EQ(e.reason(), WriteFailed::Reason::Refused);
@@ -188,7 +187,7 @@ TEST_F(ModbusPeer, ARefusedRegisterMakesThatValueBadAloneAndIsReportedOnce)
     }
 
     peer->command("heal 1 holding 3");
-    EXPECT_TRUE(sink.waitFor([&] { return state(refused) == ValueState::Good; }, 5s));
+    EXPECT_TRUE(link.waitFor([&] { return state(refused) == ValueState::Good; }, 5s));
 }
 
 TEST_F(ModbusPeer, TheServerGoneMakesEveryValueStaleAndItsReturnGoodAgain)
@@ -196,16 +195,16 @@ TEST_F(ModbusPeer, TheServerGoneMakesEveryValueStaleAndItsReturnGoodAgain)
     start(DemoMap, {wr(1, 1, v::MaxDiameter) + "=600"});
     const std::uint16_t fixed = port;
     poll(demoMap());
-    ASSERT_TRUE(sink.waitForPolls(1, 10s));
+    ASSERT_TRUE(link.waitForPolls(1, 10s));
 
     peer.reset();
-    ASSERT_TRUE(sink.waitFor([&] { return state(wr(1, 1, v::MaxDiameter)) == ValueState::Stale; }, 2s));
+    ASSERT_TRUE(link.waitFor([&] { return state(wr(1, 1, v::MaxDiameter)) == ValueState::Stale; }, 2s));
     EXPECT_EQ(value(wr(1, 1, v::MaxDiameter)), Variant(std::int16_t{600})) << "the last value is kept";
     EXPECT_EQ(state(station(4, v::ChangerCount)), ValueState::Stale);
     // While it is down a write is refused at once and nothing is kept for later.
     const auto before = std::chrono::steady_clock::now();
     try {
-        poller->write(wr(1, 1, v::MaxDiameter), Variant(std::int16_t{612}), blockingWriteWaiter());
+        link.write(wr(1, 1, v::MaxDiameter), Variant(std::int16_t{612}));
         ADD_FAILURE() << "the write went through";
     } catch (const WriteFailed& e) {
         EXPECT_EQ(e.reason(), WriteFailed::Reason::LinkDown) << e.what();
@@ -213,12 +212,12 @@ TEST_F(ModbusPeer, TheServerGoneMakesEveryValueStaleAndItsReturnGoodAgain)
     EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
 
     start(DemoMap, {wr(1, 1, v::MaxDiameter) + "=590"}, fixed);
-    ASSERT_TRUE(sink.waitFor([&] { return state(wr(1, 1, v::MaxDiameter)) == ValueState::Good; }, 5s));
+    ASSERT_TRUE(link.waitFor([&] { return state(wr(1, 1, v::MaxDiameter)) == ValueState::Good; }, 5s));
     EXPECT_EQ(value(wr(1, 1, v::MaxDiameter)), Variant(std::int16_t{590}));
     EXPECT_EQ(raw(1, "holding", 0), 590) << "the write made while it was down was not replayed";
-    EXPECT_EQ(sink.reportsWith("the link is down"), 1);
-    EXPECT_EQ(sink.reportsWith("the link is back"), 1);
-    EXPECT_EQ(poller->counts().connects, 2u);
+    EXPECT_EQ(link.reportsWith("the link is down"), 1);
+    EXPECT_EQ(link.reportsWith("the link is back"), 1);
+    EXPECT_EQ(link.counts().connects, 2u);
 }
 
 TEST_F(ModbusPeer, ASlowServerNeverBlocksTheCaller)
@@ -228,7 +227,7 @@ TEST_F(ModbusPeer, ASlowServerNeverBlocksTheCaller)
     s.responseTimeout = 1500ms;
     s.writeTimeout = 800ms;
     poll(demoMap(), s);
-    ASSERT_TRUE(sink.waitForPolls(1, 10s));
+    ASSERT_TRUE(link.waitForPolls(1, 10s));
 
     // Reads are answered 1.2 s late: the write itself goes through, its read-back is late.
     peer->command("delay 1.2");
@@ -236,7 +235,7 @@ TEST_F(ModbusPeer, ASlowServerNeverBlocksTheCaller)
 
     const auto before = std::chrono::steady_clock::now();
     try {
-        poller->write(wr(1, 1, v::MaxDiameter), Variant(std::int16_t{612}), blockingWriteWaiter());
+        link.write(wr(1, 1, v::MaxDiameter), Variant(std::int16_t{612}));
         ADD_FAILURE() << "the write was confirmed";
     } catch (const WriteFailed& e) {
         EXPECT_EQ(e.reason(), WriteFailed::Reason::Timeout) << e.what();
@@ -247,10 +246,10 @@ TEST_F(ModbusPeer, ASlowServerNeverBlocksTheCaller)
 
     // Beyond the response timeout the values turn stale.
     peer->command("delay 3");
-    EXPECT_TRUE(sink.waitFor([&] { return state(wr(1, 1, v::MaxDiameter)) == ValueState::Stale; }, 8s));
+    EXPECT_TRUE(link.waitFor([&] { return state(wr(1, 1, v::MaxDiameter)) == ValueState::Stale; }, 8s));
     // Stopping the link does not wait for the slow server either.
     const auto stopping = std::chrono::steady_clock::now();
-    poller.reset();
+    link.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, 1600ms);
 }
 
@@ -260,16 +259,16 @@ TEST_F(ModbusPeer, ValuesTheScreenCannotTakeAreBadAndReportedOnce)
     const std::string map = writeMap(setpoint + ",1,holding,0,uint16,,\r\nhost.float,1,holding,1,float32,big,\r\n");
     start(map, {setpoint + "=40000"});
     poll(*loadTagMap(map).map);
-    ASSERT_TRUE(sink.waitForPolls(1, 10s));
+    ASSERT_TRUE(link.waitForPolls(1, 10s));
     EXPECT_EQ(state(setpoint), ValueState::Bad) << "40000 is never shown as -25536";
     peer->command("set 1 holding 1 32704"); // 0x7FC0 0000: not a number
-    ASSERT_TRUE(sink.waitFor([&] { return state("host.float") == ValueState::Bad; }, 5s));
-    ASSERT_TRUE(sink.waitForPolls(3, 5s));
-    EXPECT_EQ(sink.reportsWith("40000 does not fit the screen's 16-bit value"), 1);
-    EXPECT_EQ(sink.reportsWith("not a finite number"), 1);
+    ASSERT_TRUE(link.waitFor([&] { return state("host.float") == ValueState::Bad; }, 5s));
+    ASSERT_TRUE(link.waitForPolls(3, 5s));
+    EXPECT_EQ(link.reportsWith("40000 does not fit the screen's 16-bit value"), 1);
+    EXPECT_EQ(link.reportsWith("not a finite number"), 1);
 
     peer->command("set 1 holding 0 700");
-    EXPECT_TRUE(sink.waitFor([&] { return value(setpoint) == Variant(std::int16_t{700}); }, 5s));
+    EXPECT_TRUE(link.waitFor([&] { return value(setpoint) == Variant(std::int16_t{700}); }, 5s));
     EXPECT_EQ(state(setpoint), ValueState::Good);
 }
 
@@ -290,12 +289,12 @@ TEST_F(ModbusPeer, AMapShiftedByOneShowsItselfAgainstKnownRegisters)
     const TagMapRead r = parseTagMap("name,unit,table,address,type,order,scale\r\n" + shifted);
     ASSERT_TRUE(r.map) << "nothing in a shifted map itself is malformed";
     poll(*r.map);
-    ASSERT_TRUE(sink.waitForPolls(1, 10s));
+    ASSERT_TRUE(link.waitForPolls(1, 10s));
     EXPECT_EQ(value(wr(1, 1, v::MaxDiameter)), Variant(std::int16_t{100})) << "the minimum shows as the maximum";
     EXPECT_EQ(state(station(1, v::ChangeSignal)), ValueState::Bad);
     EXPECT_EQ(state(station(1, v::ChangerCount)), ValueState::Bad);
-    EXPECT_EQ(sink.reportsWith("unit 1 holding 21, line 22 of the map): exception 2 (illegal data address)"), 1)
-        << ::testing::PrintToString(sink.reports());
+    EXPECT_EQ(link.reportsWith("unit 1 holding 21, line 22 of the map): exception 2 (illegal data address)"), 1)
+        << ::testing::PrintToString(link.reports());
 }
 
 } // namespace

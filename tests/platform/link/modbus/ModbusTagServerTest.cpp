@@ -1,10 +1,10 @@
 // The simulated line served over Modbus TCP through the demo map, read and
-// written by mbpoll (a second, independent client) and by the poller.
+// written by mbpoll (a second, independent client) and by the Modbus link.
 #include "platform/Conversions.h"
 #include "platform/link/modbus/ModbusPoller.h"
 #include "simulator/ModbusMachine.h"
 
-#include "RecordingSink.h"
+#include "LinkProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ namespace {
 
 namespace v = dravon38::variables;
 using namespace std::chrono_literals;
-using modbus::test::RecordingSink;
+using modbus::test::LinkProbe;
 
 const std::string DemoMap = std::string(DRAVON38_DATA_SOURCE) + "/Parameter/Modbus.csv";
 
@@ -76,7 +76,7 @@ protected:
     }
     ~ServedLine() override
     {
-        poller.reset();
+        link.stop();
         stop = true;
         if (thread.joinable())
             thread.join();
@@ -106,8 +106,7 @@ protected:
     std::atomic<bool> stop{false};
     std::thread thread;
     std::vector<std::string> problems;
-    RecordingSink sink;
-    std::unique_ptr<modbus::ModbusPoller> poller;
+    LinkProbe link;
 };
 
 TEST_F(ServedLine, MbpollReadsTheSetpointsAtProtocolAddressesFromZero)
@@ -152,25 +151,25 @@ TEST_F(ServedLine, MbpollIsRefusedWhereTheMapHasNoRegister)
 TEST_F(ServedLine, ThePollerReadsEveryMachineAndItsWritesAreTakenOver)
 {
     serve();
-    poller = std::make_unique<modbus::ModbusPoller>(modbus::Endpoint{"127.0.0.1", machine.port()}, demoMap(), sink);
-    ASSERT_TRUE(sink.waitForPolls(1, 10s));
+    link.start(modbus::Endpoint{"127.0.0.1", machine.port()}, demoMap());
+    ASSERT_TRUE(link.waitForPolls(1, 10s));
     const std::string max = v::bobbinVariable("WR2", 1, v::MaxDiameter);
-    EXPECT_EQ(sink.entry(max).value, Variant(std::int16_t{600})) << "machine 2, scaled by 0.1";
-    EXPECT_EQ(sink.entry(v::bobbinVariable("WR3", 1, v::CutLength)).value, Variant(std::int16_t{400}));
-    EXPECT_EQ(sink.entry(v::bobbinVariable("WR4", 4, v::CutLength)).value, Variant(std::int16_t{800}));
-    EXPECT_EQ(sink.entry(v::bobbinVariable("WR1", 1, v::ActualDiameter)).state, ValueState::Good);
+    EXPECT_EQ(link.entry(max).value, Variant(std::int16_t{600})) << "machine 2, scaled by 0.1";
+    EXPECT_EQ(link.entry(v::bobbinVariable("WR3", 1, v::CutLength)).value, Variant(std::int16_t{400}));
+    EXPECT_EQ(link.entry(v::bobbinVariable("WR4", 4, v::CutLength)).value, Variant(std::int16_t{800}));
+    EXPECT_EQ(link.entry(v::bobbinVariable("WR1", 1, v::ActualDiameter)).state, ValueState::Good);
 
     // The screen's order: the setpoint, then the change signal (a coil on machine 3).
-    poller->write(max, Variant(std::int16_t{580}), blockingWriteWaiter());
-    poller->write(v::stationVariable("WR2", v::ChangeSignal), Variant(std::int16_t{1}), blockingWriteWaiter());
-    poller->write(v::bobbinVariable("WR3", 1, v::CutLength), Variant(412.5), blockingWriteWaiter());
-    poller->write(v::stationVariable("WR3", v::ChangeSignal), Variant(std::int16_t{1}), blockingWriteWaiter());
+    link.write(max, Variant(std::int16_t{580}));
+    link.write(v::stationVariable("WR2", v::ChangeSignal), Variant(std::int16_t{1}));
+    link.write(v::bobbinVariable("WR3", 1, v::CutLength), Variant(412.5));
+    link.write(v::stationVariable("WR3", v::ChangeSignal), Variant(std::int16_t{1}));
     // The machine takes them over with the change signal and keeps whole millimetres:
     // 412.5 becomes 412 (halves to even), which the next poll shows.
     const std::string cut = v::bobbinVariable("WR3", 1, v::CutLength);
-    EXPECT_TRUE(sink.waitFor([&] { return sink.entry(cut).value == Variant(std::int16_t{412}); }, 5s))
-        << ::testing::PrintToString(sink.entry(cut).value);
-    EXPECT_EQ(sink.entry(max).value, Variant(std::int16_t{580}));
+    EXPECT_TRUE(link.waitFor([&] { return link.entry(cut).value == Variant(std::int16_t{412}); }, 5s))
+        << ::testing::PrintToString(link.entry(cut).value);
+    EXPECT_EQ(link.entry(max).value, Variant(std::int16_t{580}));
     EXPECT_EQ(held(v::stationVariable("WR3", v::ChangeSignal)), Variant(std::int16_t{0})) << "cleared by the machine";
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
@@ -184,17 +183,17 @@ TEST_F(ServedLine, AWriteTheMachineDoesNotKeepIsRefusedWithWhatItHolds)
             machine.store().set(name, Variant(std::int16_t{700}));
     };
     serve();
-    poller = std::make_unique<modbus::ModbusPoller>(modbus::Endpoint{"127.0.0.1", machine.port()}, demoMap(), sink);
-    ASSERT_TRUE(sink.waitForPolls(1, 10s));
+    link.start(modbus::Endpoint{"127.0.0.1", machine.port()}, demoMap());
+    ASSERT_TRUE(link.waitForPolls(1, 10s));
     try {
-        poller->write(max, Variant(std::int16_t{900}), blockingWriteWaiter());
+        link.write(max, Variant(std::int16_t{900}));
         ADD_FAILURE() << "the write was confirmed";
     } catch (const WriteFailed& e) {
         EXPECT_EQ(e.reason(), WriteFailed::Reason::Refused);
         EXPECT_NE(std::string(e.what()).find("the machine holds 700 after 900 was written"), std::string::npos)
             << e.what();
     }
-    EXPECT_EQ(sink.entry(max).value, Variant(std::int16_t{700})) << "the cache shows what the machine holds";
+    EXPECT_EQ(link.entry(max).value, Variant(std::int16_t{700})) << "the cache shows what the machine holds";
 }
 
 // A server that takes every connection and drops it at once: the poller
@@ -210,10 +209,10 @@ TEST(ModbusBackoff, ADroppingServerIsRetriedAfterWaitsThatDouble)
     socklen_t size = sizeof at;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size);
 
-    RecordingSink sink;
+    LinkProbe link;
     std::vector<std::chrono::steady_clock::time_point> accepted;
     {
-        modbus::ModbusPoller poller(modbus::Endpoint{"127.0.0.1", ntohs(at.sin_port)}, demoMap(), sink);
+        link.start(modbus::Endpoint{"127.0.0.1", ntohs(at.sin_port)}, demoMap());
         const auto end = std::chrono::steady_clock::now() + 3200ms;
         pollfd p{listener, POLLIN, 0};
         while (std::chrono::steady_clock::now() < end) {
@@ -223,13 +222,14 @@ TEST(ModbusBackoff, ADroppingServerIsRetriedAfterWaitsThatDouble)
             accepted.push_back(std::chrono::steady_clock::now());
             ::close(c);
         }
+        link.stop();
     }
     ::close(listener);
     ASSERT_EQ(accepted.size(), 3u) << "at 0, 0.5 and 1.5 s; the next would be at 3.5 s";
     EXPECT_NEAR(std::chrono::duration<double>(accepted[1] - accepted[0]).count(), 0.5, 0.2);
     EXPECT_NEAR(std::chrono::duration<double>(accepted[2] - accepted[1]).count(), 1.0, 0.2);
-    EXPECT_EQ(sink.losses(), 1) << "one outage, told once";
-    EXPECT_EQ(sink.polls(), 0);
+    EXPECT_EQ(link.reportsWith("the link is down"), 1) << "one outage, told once";
+    EXPECT_EQ(link.counts().polls, 0u);
 }
 
 // One request as raw bytes over a socket of its own: the function code and
