@@ -50,6 +50,18 @@ bool accepts(int port)
     return ok;
 }
 
+// A server asked to end (woken first, should the test have stopped it), killed when it will not.
+void stopServer(std::unique_ptr<Child>& child)
+{
+    if (!child)
+        return;
+    child->signal(SIGCONT);
+    child->signal(SIGTERM);
+    if (!child->wait(5s))
+        child->signal(SIGKILL);
+    child.reset();
+}
+
 } // namespace
 
 int freeLoopbackPort()
@@ -230,13 +242,7 @@ Broker::Broker(std::string extraConfig) : folder_(freshFolder("dravon38-broker-"
 
 Broker::~Broker()
 {
-    if (child_) {
-        child_->signal(SIGCONT);
-        child_->signal(SIGTERM);
-        if (!child_->wait(5s))
-            child_->signal(SIGKILL);
-        child_.reset();
-    }
+    stopServer(child_);
     std::error_code ec;
     fs::remove_all(folder_, ec);
 }
@@ -354,13 +360,7 @@ ModbusServer::ModbusServer(const Options& o) : folder_(freshFolder("dravon38-mod
 
 ModbusServer::~ModbusServer()
 {
-    if (child_) {
-        child_->signal(SIGCONT);
-        child_->signal(SIGTERM);
-        if (!child_->wait(5s))
-            child_->signal(SIGKILL);
-        child_.reset();
-    }
+    stopServer(child_);
     std::error_code ec;
     fs::remove_all(folder_, ec);
 }

@@ -1,8 +1,8 @@
 #include "app/audit/AuditTool.h"
 
-#include "platform/files/Csv.h"
 #include "platform/PlatformError.h"
 #include "platform/audit/AuditFile.h"
+#include "platform/files/Csv.h"
 #include "platform/files/FileBasePathService.h"
 
 #include <algorithm>
@@ -249,32 +249,32 @@ int exportCsv(const Arguments& a, std::ostream& out)
         to = &f;
     }
     *to << csvLine({"seq",     "time",   "host",    "panel",      "machine_nr",  "machine",   "level",
-                             "action",  "field",  "caption", "footer_key", "variable",    "old_value", "new_value",
-                             "outcome", "reason", "count",   "anchor_seq", "anchor_hash", "prev_hash", "hash"});
+                    "action",  "field",  "caption", "footer_key", "variable",    "old_value", "new_value",
+                    "outcome", "reason", "count",   "anchor_seq", "anchor_hash", "prev_hash", "hash"});
     std::int64_t n = 0;
     file.forEach(a.query, [&](const StoredRow& row) {
         const AuditRecord& r = row.record;
         *to << csvLine({std::to_string(r.seq),
-                                 cell(r.time),
-                                 cell(r.host),
-                                 cell(r.panel),
-                                 std::to_string(r.machineNr),
-                                 cell(r.machine),
-                                 std::to_string(r.level),
-                                 cell(r.action),
-                                 std::to_string(r.field),
-                                 cell(r.caption),
-                                 std::to_string(r.footerKey),
-                                 cell(r.variable),
-                                 cell(r.oldValue),
-                                 cell(r.newValue),
-                                 cell(r.outcome),
-                                 cell(r.reason),
-                                 number(r.count),
-                                 number(r.anchorSeq),
-                                 cell(r.anchorHash),
-                                 cell(r.prevHash),
-                                 cell(r.hash)});
+                        cell(r.time),
+                        cell(r.host),
+                        cell(r.panel),
+                        std::to_string(r.machineNr),
+                        cell(r.machine),
+                        std::to_string(r.level),
+                        cell(r.action),
+                        std::to_string(r.field),
+                        cell(r.caption),
+                        std::to_string(r.footerKey),
+                        cell(r.variable),
+                        cell(r.oldValue),
+                        cell(r.newValue),
+                        cell(r.outcome),
+                        cell(r.reason),
+                        number(r.count),
+                        number(r.anchorSeq),
+                        cell(r.anchorHash),
+                        cell(r.prevHash),
+                        cell(r.hash)});
         ++n;
     });
     if (target != "-") {
