@@ -1,8 +1,10 @@
 // The simulated line served over Modbus TCP through the demo map, read and
 // written by mbpoll (a second, independent client) and by the Modbus link.
+#include "platform/link/modbus/ModbusTagServer.h"
 #include "platform/Conversions.h"
 #include "platform/link/modbus/ModbusPoller.h"
-#include "simulator/ModbusMachine.h"
+#include "platform/memory/MemoryVariableStore.h"
+#include "simulator/MachineSimulator.h"
 
 #include "LinkProbe.h"
 
@@ -62,7 +64,36 @@ ToolRun mbpoll(const std::vector<std::string>& args)
     return r;
 }
 
-// The line on a server thread of its own, as dravon38-machine runs it.
+// The simulated line's store served through a tag map; the machines run on
+// the wall clock between two requests, on the one thread that runs it.
+class ModbusMachine {
+public:
+    ModbusMachine(modbus::TagMap map, SimulatorSettings settings)
+        : simulator_(store_, std::move(settings)), server_(std::move(map), store_)
+    {
+    }
+    std::uint16_t port() const noexcept { return server_.port(); }
+    MemoryVariableStore& store() noexcept { return store_; }
+    void onProblem(std::function<void(std::string_view)> report) { server_.onProblem = std::move(report); }
+    void run(const std::atomic<bool>& stop)
+    {
+        auto last = std::chrono::steady_clock::now();
+        while (!stop.load(std::memory_order_acquire)) {
+            server_.serve(20ms);
+            const auto passed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last);
+            last += passed;
+            simulator_.advance(passed);
+        }
+    }
+
+private:
+    MemoryVariableStore store_;
+    MachineSimulator simulator_;
+    modbus::ModbusTagServer server_;
+};
+
+// The line on a server thread of its own.
 class ServedLine : public ::testing::Test {
 protected:
     ServedLine() : machine(demoMap(), SimulatorSettings{})
