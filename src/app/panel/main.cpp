@@ -162,7 +162,7 @@ int main(int argc, char** argv)
     screenOptions.fileBase = options->base;
     screenOptions.language = options->language;
     screenOptions.operationPermitted = !options->operationLocked;
-    screenOptions.panelId = options->panelId;
+    screenOptions.panelId = options->panelId.empty() ? panel::linkFilePanelId(options->base) : options->panelId;
     const bool picture = !options->screenshot.empty();
     // A screenshot run must never wait for an operator. With --show-messages the
     // boxes are the screen's own, taken into the picture and confirmed at once.
