@@ -110,7 +110,7 @@ void Dravon38::writeSetpointAudited(Prozedur& p, int i, int j, int k, const Vari
         std::rethrow_exception(failure);
 }
 
-void Dravon38::auditDiscarded(Prozedur& p) noexcept
+void Dravon38::auditPending(Prozedur& p, AuditAction action, AuditOutcome outcome, const char* reason) noexcept
 {
     for (int n = 1; n <= 4; ++n) {
         for (int j : variables::SetpointSlots) {
@@ -118,33 +118,25 @@ void Dravon38::auditDiscarded(Prozedur& p) noexcept
             p([&] {
                 if (!Geaendert(k))
                     return;
-                AuditEntry e = auditEntry(AuditAction::SetpointDiscard, AuditOutcome::Discarded, k);
+                AuditEntry e = auditEntry(action, outcome, k);
                 e.footerKey = auditKey_;
                 e.oldValue = valueAtPress_[static_cast<std::size_t>(k)].value_or("");
                 e.newValue = valueText(Sollwert(k).Value());
+                e.reason = reason;
                 recordAudit(p, e);
             });
         }
     }
 }
 
+void Dravon38::auditDiscarded(Prozedur& p) noexcept
+{
+    auditPending(p, AuditAction::SetpointDiscard, AuditOutcome::Discarded, "");
+}
+
 void Dravon38::auditNotSent(Prozedur& p) noexcept
 {
-    for (int n = 1; n <= 4; ++n) {
-        for (int j : variables::SetpointSlots) {
-            const int k = variables::fieldIndex(n, j);
-            p([&] {
-                if (!Geaendert(k))
-                    return;
-                AuditEntry e = auditEntry(AuditAction::SetpointWrite, AuditOutcome::LinkDown, k);
-                e.footerKey = auditKey_;
-                e.oldValue = valueAtPress_[static_cast<std::size_t>(k)].value_or("");
-                e.newValue = valueText(Sollwert(k).Value());
-                e.reason = "not sent: no link to the machine";
-                recordAudit(p, e);
-            });
-        }
-    }
+    auditPending(p, AuditAction::SetpointWrite, AuditOutcome::LinkDown, "not sent: no link to the machine");
 }
 
 std::optional<PresetDef> Dravon38::limitsBeforeEdit(int k) const noexcept

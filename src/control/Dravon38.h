@@ -162,6 +162,8 @@ private:
     // Writes value (of field k) to setpoint j of bobbin i and records how it
     // ended; throws what the write threw, so the procedure reports it as before.
     void writeSetpointAudited(Prozedur& p, int i, int j, int k, const Variant& value);
+    // One entry per marked setpoint field, with the value entered in it.
+    void auditPending(Prozedur& p, AuditAction action, AuditOutcome outcome, const char* reason) noexcept;
     void auditDiscarded(Prozedur& p) noexcept;
     // OK refused while the link is down: each pending setpoint, not sent.
     void auditNotSent(Prozedur& p) noexcept;

@@ -26,13 +26,13 @@ constexpr int bobbinOf(int k)
 constexpr double Zehntel = 10;
 
 // Maximum diameter, minimum diameter and cut length of any bobbin.
-constexpr bool inZehnteln(int k)
+constexpr bool inTenths(int k)
 {
     return variables::isFieldIndex(k) && slotOf(k) <= 3;
 }
 
 // While a dialog is open no other field may start an entry.
-void sperreFelder(Prozedur& p, const ControlArray<VWSVarIn, 72>& sollwert)
+void lockEveryField(Prozedur& p, const ControlArray<VWSVarIn, 72>& sollwert)
 {
     for (int n = 1; n <= 4; ++n)
         for (int j : variables::SetpointSlots)
@@ -67,7 +67,7 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
         rememberValueAtPress(p, Index);
         p([&] { entry_ = OpenEntry{Index, Geaendert(Index), false}; });
         p([&] { Geaendert(Index) = true; });
-        sperreFelder(p, Sollwert);
+        lockEveryField(p, Sollwert);
         // Bobbins 1 and 2 get the dialog on the right, bobbins 3 and 4 on the left.
         p([&] { Eingabemaske->Left(screenTwipsX(a, Index <= 32 ? 14100 * faktorX : 8250 * faktorX)); });
         p([&] { Eingabemaske->EingabeFeld(&Sollwert(Index)); });
@@ -80,9 +80,9 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
         p([&] { Eingabemaske->Visible(true); });
         p([&] { FußzeileFreigabe(false); });
     } else {
-        sperreFelder(p, Sollwert);
+        lockEveryField(p, Sollwert);
         p([&] { IniEingabe->Left(screenTwipsX(a, 9600 * faktorX)); });
-        const double faktor = inZehnteln(Index) ? Zehntel : 1;
+        const double faktor = inTenths(Index) ? Zehntel : 1;
         p([&] { IniEingabe->EingabeFeld(&Sollwert(Index)); });
         p([&] { AktIndex = Index; });
         p([&] { IniEingabe->AbsolutMin(Presets(Index).abs_min); });
@@ -148,7 +148,7 @@ void Dravon38::IniEingabe_EingabeFertig()
     // A field the row could not give stays unread unless the operator changed
     // it here: a limit or level left as it was handed is not written over the
     // row's own content.
-    const double einheit = inZehnteln(k) ? Zehntel : 1;
+    const double einheit = inTenths(k) ? Zehntel : 1;
     auto geaendert = [&](PresetColumn spalte, auto&& wurdeGeaendert) {
         p([&] {
             if (variables::isFieldIndex(k) && Presets(k).unread[spalte] && wurdeGeaendert())
@@ -158,7 +158,7 @@ void Dravon38::IniEingabe_EingabeFertig()
     geaendert(PresetColumn::Min, [&] { return IniEingabe->GrenzeMin() != Presets(k).Min * einheit; });
     geaendert(PresetColumn::Max, [&] { return IniEingabe->GrenzeMax() != Presets(k).Max * einheit; });
     geaendert(PresetColumn::Pass, [&] { return convert::toDouble(IniEingabe->Stufe()) != Presets(k).Pass; });
-    if (p.test([&] { return inZehnteln(k); })) {
+    if (p.test([&] { return inTenths(k); })) {
         p([&] {
             const double v = IniEingabe->GrenzeMin() / Zehntel;
             Presets(k).Min = v;

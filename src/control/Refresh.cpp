@@ -15,12 +15,12 @@ namespace dravon38 {
 
 namespace {
 
-constexpr Farbe TasteGrau = 0xC0C0C0;
+constexpr Farbe KeyGrey = 0xC0C0C0;
 
 // The field already shows exactly this value (same type, same value), so
 // assigning it again would only make the widget repaint. A field whose value
 // cannot be read is assigned as usual.
-bool zeigtSchon(const VWSVarIn& feld, const Variant& wert)
+bool alreadyShows(const VWSVarIn& feld, const Variant& wert)
 {
     try {
         return feld.Value() == wert;
@@ -54,9 +54,9 @@ void Dravon38::WerteLesen(bool NurLesen)
 
     if (!NurLesen) {
         p([&] { EingabeAktiv = false; });
-        p([&] { Fußzeile->TasteFarbe(10, TasteGrau); });
+        p([&] { Fußzeile->TasteFarbe(10, KeyGrey); });
         p([&] { Fußzeile->TasteFreigabe(10, false); });
-        p([&] { TastenFarbe(10) = TasteGrau; });
+        p([&] { TastenFarbe(10) = KeyGrey; });
         p([&] { Fußzeile->TasteBild(10, FooterTasten(10).Bild); });
         p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + ctx.resolution.AufloesungText + ".gif"); });
         p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
@@ -87,7 +87,7 @@ void Dravon38::WerteLesen(bool NurLesen)
                         const Variant wert = ctx.variables().VariableLesen(names_.setpoint(k));
                         VWSVarIn& feld = Sollwert(k);
                         zustand = ValueState::Bad;
-                        if (!zeigtSchon(feld, wert))
+                        if (!alreadyShows(feld, wert))
                             feld.Value(wert);
                         zustand = vorher;
                     });

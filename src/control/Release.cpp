@@ -9,7 +9,7 @@ namespace dravon38 {
 
 namespace {
 
-constexpr Farbe TasteGrau = 0xC0C0C0;
+constexpr Farbe KeyGrey = 0xC0C0C0;
 constexpr Farbe TextGesperrt = 0x808080;
 constexpr Farbe TextMarkiert = 0x8000;
 constexpr Farbe TextFrei = 0;
@@ -49,7 +49,7 @@ void Dravon38::FußzeileFreigabe(bool Freigabe)
         for (int n = 1; n <= 11; ++n) {
             p([&] { TastenFarbe(n) = Fußzeile->TasteFarbeIst(static_cast<std::int16_t>(n)); });
             p([&] { Fußzeile->TasteFreigabe(taste(n), false); });
-            p([&] { Fußzeile->TasteFarbe(taste(n), TasteGrau); });
+            p([&] { Fußzeile->TasteFarbe(taste(n), KeyGrey); });
         }
         return;
     }

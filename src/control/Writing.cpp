@@ -11,7 +11,7 @@ namespace dravon38 {
 
 namespace {
 
-constexpr Farbe TasteGrau = 0xC0C0C0;
+constexpr Farbe KeyGrey = 0xC0C0C0;
 constexpr Farbe TasteGruen = 0xFF00;
 constexpr Farbe TextMarkiert = 0x8000;
 
@@ -67,9 +67,9 @@ void Dravon38::WerteSchreiben()
         p([&] { EingabeAktiv = false; });
 
         // Keys 10 and 11 leave their OK and ESC look before anything is written.
-        p([&] { Fußzeile->TasteFarbe(10, TasteGrau); });
+        p([&] { Fußzeile->TasteFarbe(10, KeyGrey); });
         p([&] { Fußzeile->TasteFreigabe(10, false); });
-        p([&] { TastenFarbe(10) = TasteGrau; });
+        p([&] { TastenFarbe(10) = KeyGrey; });
         p([&] { Fußzeile->TasteBild(10, FooterTasten(10).Bild); });
         p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + process().resolution.AufloesungText + ".gif"); });
         p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
@@ -160,8 +160,8 @@ void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
                 p([&] { TastenFarbe(4) = TasteGruen; });
             } else if (p.test([&] { return PasswortStufe == 5 && Taste4Aktiv; })) {
                 p([&] { Taste4Aktiv = false; });
-                p([&] { Fußzeile->TasteFarbe(4, TasteGrau); });
-                p([&] { TastenFarbe(4) = TasteGrau; });
+                p([&] { Fußzeile->TasteFarbe(4, KeyGrey); });
+                p([&] { TastenFarbe(4) = KeyGrey; });
             }
         }
         break;

@@ -57,6 +57,15 @@ std::unique_ptr<MemoryVariableStore> PanelLink::snapshot() const
     return all;
 }
 
+std::string linkFilePanelId(const std::string& base)
+{
+    LinkSettings settings;
+    std::vector<std::string> problems; // told by connectPanel, which reads the same file
+    FileBasePathService paths(base, -1);
+    readLinkFile(paths, settings, problems);
+    return settings.panelId;
+}
+
 std::optional<PanelLink> connectPanel(const PanelOptions& options, Fehlermelder& reporter, std::string& error)
 {
     LinkSettings settings;
@@ -71,8 +80,8 @@ std::optional<PanelLink> connectPanel(const PanelOptions& options, Fehlermelder&
     }
     if (!settings.url && problems.empty())
         return std::nullopt;
-    // One id for the panel: the audit trail's, when the link file names none.
-    if (settings.panelId.empty())
+    // One id for the panel, the audit trail's too: --panel-id, else the link file's.
+    if (!options.panelId.empty())
         settings.panelId = options.panelId;
     for (const std::string& p : problems)
         reporter.ErrMessage(linkError::Configuration, p, "MachineLink", "PanelLink", false);

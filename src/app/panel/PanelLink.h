@@ -26,6 +26,10 @@ struct PanelLink {
     std::unique_ptr<MemoryVariableStore> snapshot() const;
 };
 
+// The PanelId the link file below base names (empty if none), which also
+// names the panel in the audit trail when no --panel-id is given.
+std::string linkFilePanelId(const std::string& base);
+
 // Nullopt when the panel runs on the embedded simulator: no --link and no
 // Url in the link file. A wrong --link sets error and gives nullopt as well.
 // A link that cannot be made from the link file (a password file everyone

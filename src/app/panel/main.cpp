@@ -5,6 +5,7 @@
 #include "PanelOptions.h"
 #include "PanelWindow.h"
 #include "SimulatedLink.h"
+#include "StopSignals.h"
 #include "VariableDump.h"
 
 #include <dravon38/Dravon38Widget.h>
@@ -89,6 +90,7 @@ int dumped(const MemoryVariableStore& store, const std::string& file, int status
 
 int main(int argc, char** argv)
 {
+    panel::StopSignals::block();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -116,6 +118,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     panel::drawOnDevicePixels();
     QApplication app(argc, argv);
+    panel::StopSignals stopSignals;
 
     // Over a link, what goes wrong on it is logged beside the screen's own reports.
     LogFileErrorReporter linkLogFile(std::filesystem::path(options->base) / "Dravon38.log", &std::cerr);
@@ -162,7 +165,7 @@ int main(int argc, char** argv)
     screenOptions.fileBase = options->base;
     screenOptions.language = options->language;
     screenOptions.operationPermitted = !options->operationLocked;
-    screenOptions.panelId = options->panelId;
+    screenOptions.panelId = options->panelId.empty() ? panel::linkFilePanelId(options->base) : options->panelId;
     const bool picture = !options->screenshot.empty();
     // A screenshot run must never wait for an operator. With --show-messages the
     // boxes are the screen's own, taken into the picture and confirmed at once.
@@ -254,6 +257,6 @@ int main(int argc, char** argv)
     } else
         window.show();
     screen->setFocus();
-    const int status = app.exec();
+    const int status = stopSignals.arrived() ? 0 : app.exec();
     return dumped(linked ? *linked->snapshot() : *store, options->dumpVariables, status);
 }

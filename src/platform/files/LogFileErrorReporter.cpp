@@ -1,6 +1,7 @@
 #include "platform/files/LogFileErrorReporter.h"
 
 #include "platform/Conversions.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/OneLine.h"
 
 #include <cerrno>
@@ -49,24 +50,6 @@ std::string utcTime(std::chrono::system_clock::time_point time)
     t += 'Z';
     return t;
 }
-
-// A file descriptor closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const noexcept { return fd_; }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // The log in folder, opened for appending: never through a symbolic link
 // (O_NOFOLLOW), never a FIFO or device that could block or swallow the lines

@@ -1,6 +1,7 @@
 #include "platform/link/SecretFile.h"
 
 #include "platform/PlatformError.h"
+#include "platform/files/Descriptor.h"
 #include "platform/link/LinkErrors.h"
 
 #include <cerrno>
@@ -17,22 +18,6 @@ namespace {
 {
     throw PlatformError(linkError::Configuration, "Password file '" + path + "' " + why, "MachineLink");
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 } // namespace
 

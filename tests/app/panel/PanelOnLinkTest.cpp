@@ -7,8 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace dravon38::test {
 namespace {
@@ -48,6 +51,35 @@ TEST_F(APanelOnALink, DrawsTheMachinesValuesFromTheBroker)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
     EXPECT_EQ(log().find("30010"), std::string::npos) << "every value was there before the screen read it";
+}
+
+// Every bit of the signals a process blocks, from /proc.
+std::uint64_t blockedSignals(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
+// A service manager stops the panel PC's panel with SIGTERM: it ends as by its
+// Exit key, link and all, whether the signal comes while it waits for the
+// machine's first values or once it runs.
+TEST_F(APanelOnALink, EndsCleanlyOnSigterm)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Broker broker;
+    Child machine({DRAVON38_MACHINE, "--link", broker.url()}, false);
+    for (const auto settle : {0ms, 1500ms}) {
+        SCOPED_TRACE(settle.count());
+        Child panel({DRAVON38_PANEL, "--base", base.string(), "--link", broker.url()}, false);
+        const std::uint64_t term = std::uint64_t{1} << (SIGTERM - 1);
+        ASSERT_TRUE(waitFor([&] { return (blockedSignals(panel.pid()) & term) != 0; })) << panel.output();
+        std::this_thread::sleep_for(settle);
+        panel.signal(SIGTERM);
+        EXPECT_EQ(panel.wait(10s), std::optional<int>(0)) << panel.output();
+    }
 }
 
 TEST_F(APanelOnALink, TakesTheLinkFromTheLinkFileAndRunsWhileTheBrokerIsAway)

@@ -244,27 +244,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Panel, KeepsItsAuditTrailAndShowsItOnKeySeven)
 {
-    TempFolder work;
-    const fs::path base = work.path() / "base";
-    demoBaseCopy(base);
-    // Other runs of the panel on the demo base may have left a trail there.
-    for (const char* file : {"Audit.db", "Audit.db-wal", "Audit.db-shm"})
-        fs::remove(base / "Dravon38" / file);
-    const fs::path shot = work.path() / "changes.png";
+    // The panel's id comes from --panel-id, or else from the link file of a
+    // panel that runs on its embedded machine all the same.
+    for (const bool fromLinkFile : {false, true}) {
+        SCOPED_TRACE(fromLinkFile ? "PanelId of the link file" : "--panel-id");
+        TempFolder work;
+        const fs::path base = work.path() / "base";
+        demoBaseCopy(base);
+        // Other runs of the panel on the demo base may have left a trail there.
+        for (const char* file : {"Audit.db", "Audit.db-wal", "Audit.db-shm"})
+            fs::remove(base / "Dravon38" / file);
+        const fs::path shot = work.path() / "changes.png";
+        std::vector<std::string> args{"--base", base.string(), "--press-key", "7", "--screenshot", shot.string()};
+        if (fromLinkFile)
+            write(base / "Parameter/Link.ini", "[Link]\r\nPanelId=line3-left\r\n");
+        else
+            args.insert(args.end(), {"--panel-id", "line3-left"});
 
-    const ProcessRun r = runProgram(
-        DRAVON38_PANEL,
-        {"--base", base.string(), "--panel-id", "line3-left", "--press-key", "7", "--screenshot", shot.string()},
-        work.path());
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u) << "no screenshot";
-    const auto entries =
-        audit::AuditFile((base / "Dravon38/Audit.db").string(), audit::AuditFile::Mode::Read, std::chrono::seconds(1))
-            .read({});
-    ASSERT_EQ(entries.size(), 1u) << "the show reads the parameter set";
-    EXPECT_EQ(entries[0].record.action, "presets-reload");
-    EXPECT_EQ(entries[0].record.panel, "line3-left");
-    EXPECT_FALSE(entries[0].record.host.empty());
+        const ProcessRun r = runProgram(DRAVON38_PANEL, args, work.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u) << "no screenshot";
+        const auto entries = audit::AuditFile((base / "Dravon38/Audit.db").string(), audit::AuditFile::Mode::Read,
+                                              std::chrono::seconds(1))
+                                 .read({});
+        ASSERT_EQ(entries.size(), 1u) << "the show reads the parameter set";
+        EXPECT_EQ(entries[0].record.action, "presets-reload");
+        EXPECT_EQ(entries[0].record.panel, "line3-left");
+        EXPECT_FALSE(entries[0].record.host.empty());
+    }
 }
 
 TEST(Panel, ATrailThatIsNoDatabaseIsReportedOnceAndLeftAsItIs)
