@@ -147,6 +147,26 @@ TEST_F(APanelOnALink, ReportsAMalformedTagMapAndRunsWithoutValues)
     EXPECT_THAT(contents(dump), Not(HasSubstr(Setpoint)));
 }
 
+// OK writes the entered setpoint to its holding register, then 1 to the
+// change signal; a register the server refuses is told to the operator.
+TEST_F(APanelOnALink, WritesAnEntryToAModbusServerAndShowsARefusal)
+{
+    ModbusServer server({(base / "Parameter/Modbus.csv").string(), {Setpoint + "=612"}});
+    const std::vector<std::string> entry{"--link", server.url(),       "--press-field",  "1",
+                                         "--type", "4 5 0 Return F10", "--show-messages"};
+    const auto written = panel(entry);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(server.raw(1, "holding", 0), 450);
+    EXPECT_EQ(server.raw(1, "holding", 20), 1) << "the change signal after the setpoint";
+
+    server.command("fail 1 holding 0");
+    const auto refused = panel(entry);
+    EXPECT_EQ(refused.status, 0) << refused.err;
+    EXPECT_THAT(refused.err, HasSubstr("message: Not written to the machine:\nBobbin 1, Max. diameter [mm] 450: "
+                                       "refused by the machine: '" +
+                                       Setpoint + "' (unit 1 holding 0) refused: exception 2"));
+}
+
 // A server that answers later than the link waits: the screen is drawn and
 // the panel ends in its own time, the values shown as never received.
 TEST_F(APanelOnALink, RunsOnAModbusServerTooSlowToAnswer)
