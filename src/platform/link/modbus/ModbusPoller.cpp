@@ -16,15 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string seconds(std::chrono::milliseconds ms)
-{
-    const auto tenths = (ms.count() + 50) / 100;
-    std::string s = std::to_string(tenths / 10);
-    if (tenths % 10 != 0)
-        s.append(".").append(std::to_string(tenths % 10));
-    return s.append(" s");
-}
-
 std::string inQuotes(std::string_view name)
 {
     std::string q = "'";
@@ -45,39 +36,6 @@ struct ModbusPoller::WriteJob {
         ticket->settle(why, std::move(what));
     }
 };
-
-namespace {
-
-// The ticket of write(): the writer may give up (its deadline passed) only
-// while the write is still queued; once the poller has taken it, the poller
-// settles it and the writer just stops listening.
-struct WaitingTicket final : WriteTicket {
-    enum Phase : int { Queued, Taken, Abandoned };
-    std::atomic<int> phase{Queued};
-    std::atomic<bool> finished{false};
-    // Set by the poller before finished.
-    std::optional<WriteFailed::Reason> failure;
-    std::string text;
-
-    bool take() noexcept override
-    {
-        int expected = Queued;
-        return phase.compare_exchange_strong(expected, Taken);
-    }
-    bool abandon() noexcept
-    {
-        int expected = Queued;
-        return phase.compare_exchange_strong(expected, Abandoned);
-    }
-    void settle(std::optional<WriteFailed::Reason> why, std::string what) noexcept override
-    {
-        failure = why;
-        text = std::move(what);
-        finished.store(true, std::memory_order_release);
-    }
-};
-
-} // namespace
 
 // What only the poller's thread touches.
 struct ModbusPoller::Worker {
@@ -452,24 +410,6 @@ void ModbusPoller::submit(std::string_view name, const Variant& value, std::shar
         queue_.push_back(std::move(job));
     }
     wake_.notify_all();
-}
-
-void ModbusPoller::write(std::string_view name, const Variant& value, WriteWaiter& waiter)
-{
-    auto ticket = std::make_shared<WaitingTicket>();
-    submit(name, value, ticket);
-    waiter.waitUntil([&] { return ticket->finished.load(std::memory_order_acquire); },
-                     Clock::now() + settings_.writeTimeout);
-    if (!ticket->finished.load(std::memory_order_acquire)) {
-        const std::string after = seconds(settings_.writeTimeout);
-        if (ticket->abandon())
-            throw WriteFailed(WriteFailed::Reason::Timeout, inQuotes(name) + " not sent within " + after + ": " +
-                                                                endpoint_.text() + " is busy or slow");
-        throw WriteFailed(WriteFailed::Reason::Timeout,
-                          inQuotes(name) + ": no answer from " + endpoint_.text() + " within " + after);
-    }
-    if (ticket->failure)
-        throw WriteFailed(*ticket->failure, ticket->text);
 }
 
 } // namespace dravon38::modbus

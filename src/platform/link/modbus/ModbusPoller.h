@@ -59,8 +59,8 @@ struct PollerCounts {
 // Reads every tag of a map from one Modbus TCP server on a thread of its own,
 // every period, into a sink, and writes single values on a caller's behalf.
 // A server that is gone, slow or refuses the connection never blocks the
-// caller: reads only ever come from the sink, and a write waits through the
-// caller's WriteWaiter for at most the write timeout.
+// caller: reads only ever come from the sink, and a write is queued and
+// settled through its ticket, for the caller to wait for as it likes.
 //
 // A refused register (an exception answer) makes its value Bad alone: the
 // request it shared is read again tag by tag, and those tags stay single for
@@ -75,17 +75,15 @@ public:
     // Stops the thread: a request under way is cut off, a write waiting fails LinkDown.
     ~ModbusPoller();
 
-    // Writes value to the mapped variable name and confirms it by reading the
+    // Queues a write of value to the mapped variable name and returns; the
+    // poller sends it in the order queued and confirms it by reading the
     // register back (the change signal, which the machine clears as it takes
-    // the setpoints over, is confirmed by the write's answer alone). Blocks in
-    // waiter.waitUntil() for at most the write timeout. Throws WriteFailed:
-    // Refused for an exception answer or a read-back that differs, Timeout,
-    // LinkDown when the link is down (then nothing is sent or kept for later).
-    // Throws PlatformError for a name the map does not carry, a read-only
+    // the setpoints over, is confirmed by the write's answer alone), then
+    // settles the ticket: Refused for an exception answer or a read-back that
+    // differs, Timeout or LinkDown when the link fails on the way. Throws
+    // WriteFailed (LinkDown) when the link is down (nothing is kept for
+    // later), PlatformError for a name the map does not carry, a read-only
     // table, or a value the register cannot hold (nothing is sent).
-    void write(std::string_view name, const Variant& value, WriteWaiter& waiter);
-    // The same without waiting: queues the write and returns; the poller
-    // settles the ticket. Throws as write() does for what is never sent.
     void submit(std::string_view name, const Variant& value, std::shared_ptr<WriteTicket> ticket);
 
     // Whether the last poll was answered (the connection is up).
