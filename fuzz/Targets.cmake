@@ -2,7 +2,7 @@
 # replay tests of the normal suite (tests/fuzz): for each, its libraries, the
 # files of the demo file base its seed corpus starts from (SEEDS) and those
 # of the seeds the fuzz build makes itself (MADE: small pictures, a CSV).
-set(DRAVON38_FUZZ_TARGETS profile_reader strict_ini picture_sniff qt_picture language_tables csv_import link_messages)
+set(DRAVON38_FUZZ_TARGETS profile_reader strict_ini picture_sniff qt_picture language_tables csv_import link_messages modbus_tag_map)
 
 set(DRAVON38_FUZZ_profile_reader_LIBS dravon38_files)
 set(DRAVON38_FUZZ_profile_reader_SEEDS Parameter/*.ini Dravon38/*.ini Languages/*.ini)
@@ -27,3 +27,6 @@ set(DRAVON38_FUZZ_csv_import_MADE *.csv)
 
 # Topics and payloads of the machine link; the seeds are kept inputs alone.
 set(DRAVON38_FUZZ_link_messages_LIBS dravon38_link)
+
+set(DRAVON38_FUZZ_modbus_tag_map_LIBS dravon38_link)
+set(DRAVON38_FUZZ_modbus_tag_map_SEEDS Parameter/*.csv)

@@ -4,8 +4,8 @@
 // writes the reader reads back unchanged.
 #include "FuzzContract.h"
 
-#include "app/presets/Csv.h"
 #include "app/presets/CsvImport.h"
+#include "platform/files/Csv.h"
 
 #include <dravon38/VariableNames.h>
 

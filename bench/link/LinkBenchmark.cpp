@@ -3,6 +3,9 @@
 // on the screen, and the tick while the broker hangs. A real broker runs on
 // loopback as a child process; the machine's side is our own endpoint
 // serving fixed values, so that nothing changes unless a benchmark changes it.
+// Over Modbus TCP the same tick, from the cache the poller fills from a tag
+// server on loopback, and the requests one poll of a machine costs grouped
+// against one request per register.
 #include <dravon38/VariableNames.h>
 
 #include "control/Dravon38.h"
@@ -10,6 +13,10 @@
 #include "platform/link/MqttLink.h"
 #include "platform/link/MqttMachineEndpoint.h"
 #include "platform/link/PanelVariables.h"
+#include "platform/link/modbus/ModbusClient.h"
+#include "platform/link/modbus/ModbusLink.h"
+#include "platform/link/modbus/ModbusPlan.h"
+#include "platform/link/modbus/ModbusTagServer.h"
 #include "platform/memory/MemoryContainer.h"
 #include "platform/memory/MemoryVariableStore.h"
 
@@ -17,9 +24,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,11 +192,79 @@ struct Screen {
     std::string firstReport() const { return reporter ? reporter->first : std::string{}; }
 };
 
-std::shared_ptr<PanelVariables> panelOnLink()
+std::shared_ptr<PanelVariables> panelOn(std::shared_ptr<LinkVariables> machine)
 {
     auto own = std::make_shared<MemoryVariableStore>();
     seedPanelVariables(*own, PanelSettings{});
-    return std::make_shared<PanelVariables>(own, line().machineVariables);
+    return std::make_shared<PanelVariables>(own, std::move(machine));
+}
+
+std::shared_ptr<PanelVariables> panelOnLink()
+{
+    return panelOn(line().machineVariables);
+}
+
+// Machine 1's rows of the demo tag map: the 33 values of a refresh and the change signal.
+modbus::TagMap machine1Map()
+{
+    std::ifstream in(DRAVON38_DEMO_MAP, std::ios::binary);
+    std::string header, row, csv;
+    std::getline(in, header);
+    csv = header + "\n";
+    while (std::getline(in, row))
+        if (row.find("<.m" + Designation + "_") != std::string::npos)
+            csv += row + "\n";
+    modbus::TagMapRead r = modbus::parseTagMap(csv);
+    if (!r.map)
+        throw std::runtime_error("the demo map's machine 1: " + r.problems.front());
+    return std::move(*r.map);
+}
+
+// A machine control on loopback, serving machine 1's fixed values through
+// its tag map on a thread of its own, and a panel's Modbus link to it.
+struct ModbusLine {
+    MemoryVariableStore values;
+    std::unique_ptr<modbus::ModbusTagServer> server;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    std::shared_ptr<modbus::ModbusLink> link;
+    std::shared_ptr<LinkVariables> machineVariables;
+
+    ModbusLine()
+    {
+        for (const auto& [name, value] : stationValues())
+            values.set(name, value);
+        values.set(variables::stationVariable(Designation, variables::ChangeSignal), Variant(std::int16_t{0}));
+        server = std::make_unique<modbus::ModbusTagServer>(machine1Map(), values);
+        thread = std::thread([this] {
+            while (!stop.load())
+                server->serve(20ms);
+        });
+        link = std::make_shared<modbus::ModbusLink>(modbus::Endpoint{"127.0.0.1", server->port()}, machine1Map(),
+                                                    modbus::PollerSettings{}, nullptr);
+        machineVariables = std::make_shared<LinkVariables>(link);
+        link->start();
+        test::waitFor([&] { return allGood(); });
+    }
+    ~ModbusLine()
+    {
+        link->stop();
+        stop = true;
+        thread.join();
+    }
+    bool allGood() const
+    {
+        for (const auto& [name, value] : stationValues())
+            if (link->cache().state(name) != ValueState::Good)
+                return false;
+        return true;
+    }
+};
+
+ModbusLine& modbusLine()
+{
+    static ModbusLine l;
+    return l;
 }
 
 void tickUnchanged(benchmark::State& state, Screen& s)
@@ -220,6 +298,51 @@ void BM_TickUnchangedMqtt(benchmark::State& state)
         state.SkipWithError("a value was not good while measuring");
 }
 BENCHMARK(BM_TickUnchangedMqtt);
+
+void BM_TickUnchangedModbus(benchmark::State& state)
+{
+    if (!modbusLine().allGood()) {
+        state.SkipWithError("the 33 values were not all read");
+        return;
+    }
+    auto panel = panelOn(modbusLine().machineVariables);
+    Screen s(panel, panel);
+    tickUnchanged(state, s);
+    if (!modbusLine().allGood())
+        state.SkipWithError("a value was not good while measuring");
+    state.counters["requests_per_poll"] = static_cast<double>(modbusLine().link->counts().lastPoll);
+}
+BENCHMARK(BM_TickUnchangedModbus);
+
+// One poll of machine 1's 34 variables over loopback: the poller's grouped
+// plan (argument 1) against one request per register (argument 0).
+void BM_PollMachine1(benchmark::State& state)
+{
+    const modbus::TagMap map = machine1Map();
+    const bool grouped = state.range(0) != 0;
+    const std::vector<modbus::ReadRequest> plan =
+        grouped ? modbus::planReads(map) : modbus::planReads(map, std::vector<bool>(map.tags().size(), true));
+    modbus::ModbusClient client(modbus::Endpoint{"127.0.0.1", modbusLine().server->port()}, 1000ms);
+    if (!client.connect().done()) {
+        state.SkipWithError("no connection to the tag server");
+        return;
+    }
+    std::array<std::uint16_t, modbus::MaxReadRegisters> registers{};
+    std::array<std::uint8_t, modbus::MaxReadBits> bits{};
+    for (auto _ : state) {
+        for (const modbus::ReadRequest& r : plan) {
+            const modbus::Outcome o = modbus::isBitTable(r.table)
+                                          ? client.readBits(r.unit, r.table, r.address, r.count, bits)
+                                          : client.readRegisters(r.unit, r.table, r.address, r.count, registers);
+            if (!o.done()) {
+                state.SkipWithError(o.text.c_str());
+                return;
+            }
+        }
+    }
+    state.counters["requests_per_poll"] = static_cast<double>(plan.size());
+}
+BENCHMARK(BM_PollMachine1)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // From the machine's publication of a new actual diameter until the panel's cache holds it.
 void BM_PublishToCache(benchmark::State& state)

@@ -50,6 +50,18 @@ bool accepts(int port)
     return ok;
 }
 
+// A server asked to end (woken first, should the test have stopped it), killed when it will not.
+void stopServer(std::unique_ptr<Child>& child)
+{
+    if (!child)
+        return;
+    child->signal(SIGCONT);
+    child->signal(SIGTERM);
+    if (!child->wait(5s))
+        child->signal(SIGKILL);
+    child.reset();
+}
+
 } // namespace
 
 int freeLoopbackPort()
@@ -230,13 +242,7 @@ Broker::Broker(std::string extraConfig) : folder_(freshFolder("dravon38-broker-"
 
 Broker::~Broker()
 {
-    if (child_) {
-        child_->signal(SIGCONT);
-        child_->signal(SIGTERM);
-        if (!child_->wait(5s))
-            child_->signal(SIGKILL);
-        child_.reset();
-    }
+    stopServer(child_);
     std::error_code ec;
     fs::remove_all(folder_, ec);
 }
@@ -323,6 +329,54 @@ std::optional<std::string> MachinePeer::nextWrite(std::chrono::milliseconds with
     std::string w = std::move(writes_.front());
     writes_.pop_front();
     return w;
+}
+
+ModbusServer::ModbusServer(const Options& o) : folder_(freshFolder("dravon38-modbus-"))
+{
+    const fs::path portFile = folder_ / "port";
+    std::vector<std::string> argv{"/usr/bin/python3", DRAVON38_MODBUS_PEER,  "--port-file", portFile.string(),
+                                  "--port",           std::to_string(o.port)};
+    if (!o.map.empty())
+        argv.insert(argv.end(), {std::string("--map"), o.map});
+    if (o.delay > 0)
+        argv.insert(argv.end(), {std::string("--delay"), std::to_string(o.delay)});
+    for (const std::string& v : o.values)
+        argv.insert(argv.end(), {std::string("--value"), v});
+    // The port a server came back on may still be held a moment: try again then.
+    for (int attempt = 0; attempt < 50 && port_ == 0; ++attempt) {
+        child_ = std::make_unique<Child>(argv, true);
+        waitFor(
+            [&] {
+                std::ifstream f(portFile);
+                return (f >> port_) || !child_->running();
+            },
+            20s);
+        if (port_ == 0)
+            std::this_thread::sleep_for(100ms);
+    }
+    if (port_ == 0)
+        throw std::runtime_error("the pymodbus server did not start: " + child_->output());
+}
+
+ModbusServer::~ModbusServer()
+{
+    stopServer(child_);
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+}
+
+void ModbusServer::command(const std::string& line)
+{
+    child_->writeLine(line);
+}
+
+long ModbusServer::raw(int unit, const std::string& table, int address)
+{
+    child_->writeLine("get " + std::to_string(unit) + " " + table + " " + std::to_string(address));
+    const auto line = child_->readLine(5s);
+    if (!line)
+        return -1;
+    return std::stol(line->substr(line->rfind(' ') + 1));
 }
 
 SilentListener::SilentListener()

@@ -105,6 +105,37 @@ private:
     std::deque<std::string> writes_;
 };
 
+// A Modbus TCP server on Debian's pymodbus (tests/support/modbus_peer.py),
+// an independent peer with its own reading of a tag map, on a free loopback
+// port, or on a given one to come back where it was. Addresses are the
+// protocol's, counted from 0.
+class ModbusServer {
+public:
+    struct Options {
+        std::string map;                 // a tag map file; the peer makes the registers it names
+        std::vector<std::string> values; // "NAME=V", put by the map
+        int port = 0;                    // 0: a free one
+        double delay = 0;                // seconds before every answer
+    };
+    explicit ModbusServer(const Options& options);
+    ~ModbusServer();
+    ModbusServer(const ModbusServer&) = delete;
+    ModbusServer& operator=(const ModbusServer&) = delete;
+
+    int port() const noexcept { return port_; }
+    std::string url() const { return "modbus://127.0.0.1:" + std::to_string(port_); }
+    // A command of the peer (set, put, fail, heal, delay; see the script).
+    void command(const std::string& line);
+    // The raw contents of one register or bit; -1 when the peer does not say.
+    long raw(int unit, const std::string& table, int address);
+    Child& process() noexcept { return *child_; }
+
+private:
+    std::filesystem::path folder_;
+    int port_ = 0;
+    std::unique_ptr<Child> child_;
+};
+
 // A TCP listener on a free loopback port that accepts connections and never
 // says a word: a broker that hangs.
 class SilentListener {

@@ -1,8 +1,8 @@
 #include "app/audit/AuditTool.h"
 
-#include "app/presets/Csv.h"
 #include "platform/PlatformError.h"
 #include "platform/audit/AuditFile.h"
+#include "platform/files/Csv.h"
 #include "platform/files/FileBasePathService.h"
 
 #include <algorithm>
@@ -248,33 +248,33 @@ int exportCsv(const Arguments& a, std::ostream& out)
             throw PlatformError(errorNumber::PathNotFound, "Cannot write '" + partial + "'", "dravon38-audit");
         to = &f;
     }
-    *to << presets::csvLine({"seq",     "time",   "host",    "panel",      "machine_nr",  "machine",   "level",
-                             "action",  "field",  "caption", "footer_key", "variable",    "old_value", "new_value",
-                             "outcome", "reason", "count",   "anchor_seq", "anchor_hash", "prev_hash", "hash"});
+    *to << csvLine({"seq",     "time",   "host",    "panel",      "machine_nr",  "machine",   "level",
+                    "action",  "field",  "caption", "footer_key", "variable",    "old_value", "new_value",
+                    "outcome", "reason", "count",   "anchor_seq", "anchor_hash", "prev_hash", "hash"});
     std::int64_t n = 0;
     file.forEach(a.query, [&](const StoredRow& row) {
         const AuditRecord& r = row.record;
-        *to << presets::csvLine({std::to_string(r.seq),
-                                 cell(r.time),
-                                 cell(r.host),
-                                 cell(r.panel),
-                                 std::to_string(r.machineNr),
-                                 cell(r.machine),
-                                 std::to_string(r.level),
-                                 cell(r.action),
-                                 std::to_string(r.field),
-                                 cell(r.caption),
-                                 std::to_string(r.footerKey),
-                                 cell(r.variable),
-                                 cell(r.oldValue),
-                                 cell(r.newValue),
-                                 cell(r.outcome),
-                                 cell(r.reason),
-                                 number(r.count),
-                                 number(r.anchorSeq),
-                                 cell(r.anchorHash),
-                                 cell(r.prevHash),
-                                 cell(r.hash)});
+        *to << csvLine({std::to_string(r.seq),
+                        cell(r.time),
+                        cell(r.host),
+                        cell(r.panel),
+                        std::to_string(r.machineNr),
+                        cell(r.machine),
+                        std::to_string(r.level),
+                        cell(r.action),
+                        std::to_string(r.field),
+                        cell(r.caption),
+                        std::to_string(r.footerKey),
+                        cell(r.variable),
+                        cell(r.oldValue),
+                        cell(r.newValue),
+                        cell(r.outcome),
+                        cell(r.reason),
+                        number(r.count),
+                        number(r.anchorSeq),
+                        cell(r.anchorHash),
+                        cell(r.prevHash),
+                        cell(r.hash)});
         ++n;
     });
     if (target != "-") {

@@ -2,17 +2,20 @@
 
 #include "platform/files/FileBasePathService.h"
 
+#include <filesystem>
+
 namespace dravon38::tools {
 
 std::optional<LinkOptions> parseLinkOptions(const std::vector<std::string>& arguments, std::string& error)
 {
     LinkOptions o;
-    std::optional<std::string> url, base, prefix;
+    std::optional<std::string> url, base, prefix, map;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         std::optional<std::string>* target = a == "--link"     ? &url
                                              : a == "--base"   ? &base
                                              : a == "--prefix" ? &prefix
+                                             : a == "--map"    ? &map
                                                                : nullptr;
         if (!target) {
             o.rest.push_back(a);
@@ -36,6 +39,8 @@ std::optional<LinkOptions> parseLinkOptions(const std::vector<std::string>& argu
     }
     if (prefix)
         o.settings.prefix = *prefix;
+    if (map)
+        o.settings.mapFile = std::filesystem::absolute(*map).string();
     if (auto problem = settingsProblem(o.settings)) {
         error = *problem;
         return std::nullopt;

@@ -10,7 +10,9 @@ namespace dravon38::tools {
 
 // The options every link tool takes: --link URL, --base DIR (a file base whose
 // "Parameter\Link.ini" gives prefix, client id, user, password file, TLS files
-// and timeouts; --link overrides its Url) and --prefix P.
+// and timeouts, and whose "Parameter\Modbus.csv" is the tag map of a
+// modbus:// link; --link overrides its Url), --prefix P and --map FILE (the
+// tag map, over the file base's).
 struct LinkOptions {
     LinkSettings settings;
     std::vector<std::string> rest;     // the arguments that are not link options, in order

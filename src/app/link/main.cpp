@@ -27,7 +27,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* Usage =
-    "usage: dravon38-link --link URL [--base DIR] [--prefix P] [--wait SECONDS] COMMAND\n"
+    "usage: dravon38-link --link URL [--base DIR] [--prefix P] [--map FILE] [--wait SECONDS] COMMAND\n"
+    "  URL                            mqtt://HOST:PORT, mqtts://HOST:PORT or modbus://HOST:PORT\n"
+    "  --map FILE                     the tag map of a modbus:// link (default Parameter\\Modbus.csv below --base)\n"
     "  read [--machine N | NAME...]   every variable the screen reads for machine N (default 1), with value and state\n"
     "  watch [--machine N | NAME...] [--for SECONDS]   follow changes until interrupted\n"
     "  write NAME VALUE               write one value (JSON: 650, 2.5, \"text\", true) and report the answer\n"

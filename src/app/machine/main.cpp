@@ -1,11 +1,14 @@
 // dravon38-machine: the embedded machine simulator as the machines of a line
-// on a broker, serving the panels exactly as a real control would.
+// on a broker or as a Modbus TCP server, serving the panels exactly as a real
+// control would.
 #include "app/common/LinkOptions.h"
 #include "app/common/StreamReporter.h"
+#include "app/machine/ServedVariables.h"
 #include "app/machine/SimulatedLine.h"
 #include "platform/PlatformError.h"
 #include "platform/link/LinkFactory.h"
 #include "platform/link/MqttMachineEndpoint.h"
+#include "platform/link/modbus/ModbusTagServer.h"
 
 #include <csignal>
 #include <iostream>
@@ -19,8 +22,10 @@ using namespace std::chrono_literals;
 
 constexpr const char* Usage =
     "usage: dravon38-machine --link mqtt://HOST:PORT [--machines 1,2,3,4 | --machine N] [--prefix P] [--base DIR]\n"
+    "       dravon38-machine --serve modbus://ADDRESS:PORT --map FILE [--machines 1,2,3,4 | --machine N]\n"
     "       dravon38-machine --version\n"
-    "Serves the simulated machines on the broker until SIGINT or SIGTERM.\n"
+    "Serves the simulated machines on the broker, or as a Modbus TCP server on ADDRESS (IPv4) through the\n"
+    "tag map FILE (or Parameter\\Modbus.csv below --base), until SIGINT or SIGTERM.\n"
     "  --machines LIST  machine numbers 1 to 99, comma-separated (default 1,2,3,4)\n"
     "  --machine N      one machine\n"
     "  --prefix P       topic prefix (default dravon38)\n"
@@ -43,11 +48,63 @@ std::optional<std::vector<int>> machineList(const std::string& text)
     return list;
 }
 
+// Whole milliseconds pass; the rest is carried to the next step.
+std::chrono::milliseconds passed(std::chrono::steady_clock::time_point& last)
+{
+    const auto dt = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last);
+    last += dt;
+    return dt;
+}
+
+bool stopRequested(const sigset_t& stopSignals)
+{
+    const timespec now{0, 0};
+    const int sig = sigtimedwait(&stopSignals, nullptr, &now);
+    return sig == SIGINT || sig == SIGTERM;
+}
+
+// The line as a Modbus TCP server through the tag map: one thread answers
+// the requests and lets the machines run between them.
+int serveModbus(const LinkSettings& settings, const std::vector<int>& machines, const sigset_t& stopSignals)
+{
+    modbus::TagMapRead read = modbus::loadTagMap(settings.mapFile);
+    if (!read.map) {
+        std::cerr << "dravon38-machine: the tag map '" << settings.mapFile << "' is refused:\n";
+        for (const std::string& p : read.problems)
+            std::cerr << "  " << p << "\n";
+        return 2;
+    }
+    machine::SimulatedLine line(machines);
+    machine::ServedVariables variables(line);
+    std::unique_ptr<modbus::ModbusTagServer> server;
+    try {
+        server = std::make_unique<modbus::ModbusTagServer>(std::move(*read.map), variables, settings.url->host,
+                                                           static_cast<std::uint16_t>(settings.url->port));
+    } catch (const PlatformError& e) {
+        std::cerr << "dravon38-machine: " << e.description() << "\n";
+        return 2;
+    }
+    server->onProblem = [](std::string_view text) { std::cerr << "dravon38-machine: " << text << std::endl; };
+    std::cout << "dravon38-machine: " << line.names().size() << " variables of " << machines.size() << " machine(s) on "
+              << settings.url->text() << ", tag map " << settings.mapFile << std::endl;
+    auto last = std::chrono::steady_clock::now();
+    while (!stopRequested(stopSignals)) {
+        server->serve(100ms);
+        line.advance(passed(last), variables.serve());
+    }
+    std::cout << "dravon38-machine: stopped" << std::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    // --serve says it better for a server; it is --link by another name.
+    for (std::string& a : arguments)
+        if (a == "--serve")
+            a = "--link";
     for (const std::string& a : arguments) {
         if (a == "--version") {
             std::cout << "dravon38-machine " DRAVON38_VERSION "\n";
@@ -92,6 +149,8 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     tools::StreamReporter reporter(std::cerr, "dravon38-machine");
+    if (options->settings.url->scheme == "modbus")
+        return serveModbus(options->settings, machines, stopSignals);
     MqttSessionSettings session;
     try {
         session = mqttSessionSettings(options->settings, "machine");
@@ -112,10 +171,7 @@ int main(int argc, char** argv)
         const int sig = sigtimedwait(&stopSignals, nullptr, &step);
         if (sig == SIGINT || sig == SIGTERM)
             break;
-        // Whole milliseconds pass; the rest is carried to the next step.
-        const auto dt = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last);
-        last += dt;
-        line.advance(dt, serve);
+        line.advance(passed(last), serve);
     }
     endpoint.stop(1000ms);
     std::cout << "dravon38-machine: stopped" << std::endl;

@@ -100,9 +100,10 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
         QStringLiteral("STATE"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
     const QCommandLineOption link(QStringLiteral("link"),
-                                  QStringLiteral("Run against the machines on a broker instead of the embedded "
+                                  QStringLiteral("Run against the machines on a broker or a Modbus TCP server "
+                                                 "(tag map Parameter\\Modbus.csv) instead of the embedded "
                                                  "simulator (also Url in Parameter\\Link.ini)."),
-                                  QStringLiteral("mqtt://HOST:PORT"));
+                                  QStringLiteral("mqtt://HOST:PORT | modbus://HOST:PORT"));
     parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field,
                        type, dump, panelId, messages, simulate, version, link});
     if (!parser.parse(arguments)) {

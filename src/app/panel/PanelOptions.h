@@ -36,7 +36,7 @@ struct PanelOptions {
     // The machine behind a link held in memory in this state (see SimulatedLink.h); empty: no link.
     std::string simulateLink;
     bool version = false; // print the version and exit
-    // The machine link ("mqtt://HOST:PORT"); empty: the link file's Url, and
+    // The machine link ("mqtt://HOST:PORT", "modbus://HOST:PORT"); empty: the link file's Url, and
     // without one the embedded simulator.
     std::string link;
 };

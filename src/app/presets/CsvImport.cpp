@@ -1,7 +1,7 @@
 #include "app/presets/CsvImport.h"
 
-#include "app/presets/Csv.h"
 #include "platform/Conversions.h"
+#include "platform/files/Csv.h"
 
 #include <dravon38/VariableNames.h>
 
@@ -16,35 +16,6 @@ namespace dravon38::presets {
 namespace {
 
 enum Column { Machine, Name, Offset, AbsMin, AbsMax, Min, Max, Pass };
-
-std::string lower(std::string_view t)
-{
-    std::string s(t);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-// Column positions by the header, or a reason why the header is unusable.
-std::optional<std::string> mapHeader(const CsvRecord& header, std::array<std::size_t, Columns.size()>& at)
-{
-    at.fill(SIZE_MAX);
-    for (std::size_t i = 0; i < header.fields.size(); ++i) {
-        const auto it =
-            std::ranges::find_if(Columns, [&](std::string_view c) { return lower(c) == lower(header.fields[i]); });
-        if (it == Columns.end())
-            return "unknown column '" + header.fields[i] + "'";
-        auto& slot = at[static_cast<std::size_t>(it - Columns.begin())];
-        if (slot != SIZE_MAX)
-            return "column '" + header.fields[i] + "' appears twice";
-        slot = i;
-    }
-    for (std::size_t c = 0; c < Columns.size(); ++c)
-        if (at[c] == SIZE_MAX)
-            return "column '" + std::string(Columns[c]) + "' is missing";
-    return std::nullopt;
-}
 
 class RowCheck {
 public:
@@ -113,7 +84,7 @@ ImportCheck checkImport(std::string_view csv)
     }
     std::array<std::size_t, Columns.size()> at{};
     if (!text.records.empty()) {
-        if (auto why = mapHeader(text.records.front(), at)) {
+        if (auto why = csvColumns(text.records.front(), Columns, at)) {
             result.problems.push_back("line " + std::to_string(text.records.front().line) + ": " + *why);
             return result;
         }

@@ -1,10 +1,10 @@
 #include "app/presets/PresetTool.h"
 
-#include "app/presets/Csv.h"
 #include "app/presets/CsvImport.h"
 #include "app/presets/PresetRows.h"
 #include "app/presets/StandardRows.h"
 #include "platform/PlatformError.h"
+#include "platform/files/Csv.h"
 #include "platform/files/FileBasePathService.h"
 #include "platform/sqlite/SqliteFile.h"
 

@@ -4,6 +4,7 @@
 #include "platform/link/LinkErrors.h"
 #include "platform/link/MqttLink.h"
 #include "platform/link/SecretFile.h"
+#include "platform/link/modbus/ModbusLink.h"
 
 namespace dravon38 {
 
@@ -28,8 +29,44 @@ MqttSessionSettings mqttSessionSettings(const LinkSettings& s, std::string_view 
     return m;
 }
 
+modbus::PollerSettings modbusPollerSettings(const LinkSettings& s)
+{
+    modbus::PollerSettings p;
+    p.writeTimeout = s.writeTimeout;
+    // A connect that hangs counts as a timeout like a request that does.
+    p.responseTimeout = std::min(s.connectTimeout, p.responseTimeout);
+    return p;
+}
+
+namespace {
+
+std::unique_ptr<MachineLink> makeModbusLink(const LinkSettings& s, Fehlermelder* reporter)
+{
+    std::string error;
+    auto endpoint = modbus::parseEndpoint(s.url->text(), error);
+    if (!endpoint)
+        throw PlatformError(linkError::Configuration, error, "MachineLink");
+    modbus::TagMapRead read = modbus::loadTagMap(s.mapFile);
+    if (!read.map) {
+        // Every problem is named, so that one round of corrections is enough.
+        std::string text = "Modbus tag map '" + s.mapFile + "' refused:";
+        for (const std::string& p : read.problems)
+            text += " " + p + ";";
+        text.back() = '.';
+        throw PlatformError(linkError::Configuration, text, "MachineLink");
+    }
+    return std::make_unique<modbus::ModbusLink>(std::move(*endpoint), std::move(*read.map), modbusPollerSettings(s),
+                                                reporter);
+}
+
+} // namespace
+
 std::unique_ptr<MachineLink> makeMachineLink(const LinkSettings& s, Fehlermelder* reporter, std::string_view role)
 {
+    if (auto problem = settingsProblem(s))
+        throw PlatformError(linkError::Configuration, *problem, "MachineLink");
+    if (s.url->scheme == "modbus")
+        return makeModbusLink(s, reporter);
     MqttLinkSettings m;
     m.session = mqttSessionSettings(s, role);
     m.prefix = s.prefix;

@@ -4,6 +4,7 @@
 #include "platform/link/LinkSettings.h"
 #include "platform/link/MachineLink.h"
 #include "platform/link/MqttSession.h"
+#include "platform/link/modbus/ModbusPoller.h"
 
 #include <memory>
 #include <string_view>
@@ -17,8 +18,15 @@ namespace dravon38 {
 // a link or the password file is refused.
 MqttSessionSettings mqttSessionSettings(const LinkSettings& settings, std::string_view role);
 
-// The machine link the settings name (MQTT for mqtt:// and mqtts://),
-// not started. reporter may be null and must outlive the link. Throws as above.
+// The poller settings of a Modbus link: write timeout and response timeout
+// from the link settings, the refresh period for the poll.
+modbus::PollerSettings modbusPollerSettings(const LinkSettings& settings);
+
+// The machine link the settings name (MQTT for mqtt:// and mqtts://, Modbus
+// TCP with the tag map of settings.mapFile for modbus://), not started.
+// reporter may be null and must outlive the link. Throws as above, and
+// PlatformError (30030) naming the file and every line that is wrong for a
+// tag map that is missing or malformed.
 std::unique_ptr<MachineLink> makeMachineLink(const LinkSettings& settings, Fehlermelder* reporter,
                                              std::string_view role = "panel");
 

@@ -47,12 +47,12 @@ std::optional<LinkUrl> parseLinkUrl(std::string_view text, std::string& error)
     LinkUrl url;
     const std::size_t colon = text.find("://");
     if (colon == std::string_view::npos) {
-        error = "a link URL looks like mqtt://HOST:PORT";
+        error = "a link URL looks like mqtt://HOST:PORT or modbus://HOST:PORT";
         return std::nullopt;
     }
     url.scheme = std::string(text.substr(0, colon));
-    if (url.scheme != "mqtt" && url.scheme != "mqtts") {
-        error = "links of the kind '" + url.scheme + "' are not known; mqtt:// and mqtts:// are";
+    if (url.scheme != "mqtt" && url.scheme != "mqtts" && url.scheme != "modbus") {
+        error = "links of the kind '" + url.scheme + "' are not known; mqtt://, mqtts:// and modbus:// are";
         return std::nullopt;
     }
     std::string_view rest = text.substr(colon + 3);
@@ -99,7 +99,7 @@ std::optional<LinkUrl> parseLinkUrl(std::string_view text, std::string& error)
     }
     url.host = std::string(host);
     if (!portGiven) {
-        url.port = url.scheme == "mqtts" ? 8883 : 1883;
+        url.port = url.scheme == "mqtts" ? 8883 : url.scheme == "modbus" ? 502 : 1883;
     } else if (const auto p = portNumber(port)) {
         url.port = *p;
     } else {
@@ -125,6 +125,7 @@ bool readLinkFile(PfadDienst& paths, LinkSettings& s, std::vector<std::string>& 
 {
     std::string file;
     try {
+        s.mapFile = paths.PfadErmitteln(TagMapFileName);
         file = paths.PfadErmitteln(LinkFileName);
     } catch (const PlatformError& e) {
         problems.push_back(e.description());
@@ -186,6 +187,9 @@ bool readLinkFile(PfadDienst& paths, LinkSettings& s, std::vector<std::string>& 
     s.connectTimeout = std::chrono::milliseconds(
         number("ConnectTimeoutMilliseconds", 100, 60000, static_cast<int>(s.connectTimeout.count())));
 
+    if (const std::string map = path("MapFile"); !map.empty())
+        s.mapFile = map;
+
     if (const auto count = ini.value("Line", "MachineCount"); count && !count->empty()) {
         const int n = profile::readInteger(*count);
         if (n >= 0 && n <= 99)
@@ -203,7 +207,12 @@ bool readLinkFile(PfadDienst& paths, LinkSettings& s, std::vector<std::string>& 
 std::optional<std::string> settingsProblem(const LinkSettings& s)
 {
     if (!s.url)
-        return "no link URL: give --link mqtt://HOST:PORT or Url in the link file";
+        return "no link URL: give --link mqtt://HOST:PORT (or modbus://HOST:PORT) or Url in the link file";
+    if (s.url->scheme == "modbus") {
+        if (s.mapFile.empty())
+            return "a Modbus link needs its tag map: Parameter\\Modbus.csv below the file base, or --map FILE";
+        return std::nullopt;
+    }
     if (auto p = mqtt::prefixProblem(s.prefix))
         return *p;
     if (!s.passwordFile.empty() && s.user.empty())

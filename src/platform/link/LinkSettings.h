@@ -10,11 +10,11 @@
 
 namespace dravon38 {
 
-// Where a machine link goes: "mqtt://HOST[:PORT]" (1883 when left out) or
-// "mqtts://HOST[:PORT]" (TLS, 8883). HOST is a name, an IPv4 address or an
-// IPv6 address in brackets.
+// Where a machine link goes: "mqtt://HOST[:PORT]" (1883 when left out),
+// "mqtts://HOST[:PORT]" (TLS, 8883) or "modbus://HOST[:PORT]" (a Modbus TCP
+// server, 502). HOST is a name, an IPv4 address or an IPv6 address in brackets.
 struct LinkUrl {
-    std::string scheme; // "mqtt" or "mqtts"
+    std::string scheme; // "mqtt", "mqtts" or "modbus"
     std::string host;
     int port = 0;
 
@@ -39,6 +39,7 @@ std::optional<LinkUrl> parseLinkUrl(std::string_view text, std::string& error);
 //   KeepAliveSeconds=5
 //   WriteTimeoutMilliseconds=2000
 //   ConnectTimeoutMilliseconds=5000
+//   MapFile=Parameter\Modbus.csv   ; the tag map of a modbus:// link, below the file base or absolute
 //   [Line]
 //   MachineCount=4                  ; the panel's own variables
 //   Designation1=WR1
@@ -53,6 +54,7 @@ struct LinkSettings {
     std::chrono::seconds keepAlive{5};
     std::chrono::milliseconds writeTimeout{2000};
     std::chrono::milliseconds connectTimeout{5000};
+    std::string mapFile; // full path of a modbus:// link's tag map; empty: none known
     std::optional<int> machineCount;
     std::vector<std::string> designations; // Designation1 first; empty where not set
 
@@ -62,11 +64,12 @@ struct LinkSettings {
 };
 
 inline constexpr std::string_view LinkFileName = "Parameter\\Link.ini";
+inline constexpr std::string_view TagMapFileName = "Parameter\\Modbus.csv";
 
 // Reads the link file into settings through the path service; false when
-// there is none. What is wrong in it (a value out of range, a file it names
-// that the path service refuses) is added to problems, and the setting keeps
-// its default.
+// there is none. The tag map is "Parameter\Modbus.csv" below the file base
+// unless the link file's MapFile names another, link file or not. What is wrong in it (a value out of range, a file it
+// names that the path service refuses) is added to problems, and the setting keeps its default.
 bool readLinkFile(PfadDienst& paths, LinkSettings& settings, std::vector<std::string>& problems);
 
 // Why settings cannot make a link (no URL, a bad prefix, a password file

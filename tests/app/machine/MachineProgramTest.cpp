@@ -159,3 +159,66 @@ TEST(MachineProgram, AnswersItsVersionAndRefusesAWrongCall)
 
 } // namespace
 } // namespace dravon38
+
+namespace dravon38 {
+namespace {
+
+// dravon38-machine as a Modbus TCP server through the demo tag map, with
+// mbpoll as a second, independent client: protocol addresses from 0, writes
+// checked as the machine checks them, and a map it will not serve.
+class AMachineOnModbus : public ::testing::Test {
+protected:
+    const int port = test::freeLoopbackPort();
+    test::Child machine{
+        {DRAVON38_MACHINE, "--serve", "modbus://127.0.0.1:" + std::to_string(port), "--map", DRAVON38_DEMO_MAP}, true};
+    test::TempFolder work;
+
+    void SetUp() override { ASSERT_TRUE(machine.readUntil("dravon38-machine: 136 variables")) << machine.output(); }
+    // mbpoll once on unit 1's holding registers from first (0-based): count of them, or a write of value.
+    test::ProcessRun mbpoll(int first, const std::string& countOrValue, bool write = false)
+    {
+        std::vector<std::string> args{"-m", "tcp", "-p", std::to_string(port), "-a", "1", "-t", "4",
+                                      "-0", "-1",  "-r", std::to_string(first)};
+        if (!write)
+            args.insert(args.end(), {std::string("-c"), countOrValue});
+        args.push_back("127.0.0.1");
+        if (write)
+            args.push_back(countOrValue);
+        return test::runProgram("/usr/bin/mbpoll", args, work.path(), 20);
+    }
+};
+
+TEST_F(AMachineOnModbus, ServesTheSimulatedLineToMbpoll)
+{
+    const auto read = mbpoll(0, "5");
+    ASSERT_EQ(read.status, 0) << read.out << read.err;
+    // The simulator's starting setpoints of bobbin 1 at holding 0 to 4.
+    for (const char* held : {"[0]: \t600", "[1]: \t100", "[2]: \t400", "[3]: \t80", "[4]: \t20"})
+        EXPECT_NE(read.out.find(held), std::string::npos) << read.out;
+
+    const auto write = mbpoll(5, "612", true);
+    EXPECT_EQ(write.status, 0) << write.out << write.err;
+    const auto back = mbpoll(5, "1");
+    EXPECT_NE(back.out.find("[5]: \t612"), std::string::npos) << back.out;
+
+    // Outside the machine's limits for a maximum diameter: the machine refuses it.
+    const auto refused = mbpoll(5, "30000", true);
+    EXPECT_NE(refused.status, 0) << refused.out;
+    EXPECT_NE(mbpoll(5, "1").out.find("[5]: \t612"), std::string::npos);
+
+    machine.signal(SIGTERM);
+    EXPECT_EQ(machine.wait(5s), 0) << machine.output();
+}
+
+TEST(AMachineOnModbusWithABadMap, ExitsWithTwoNamingTheLine)
+{
+    test::TempFolder work;
+    const auto map = work.write("Modbus.csv", "name,unit,table,address,type,order,scale\nx,1,holding,70000,int16,,\n");
+    const auto r = test::runProgram(DRAVON38_MACHINE, {"--serve", "modbus://127.0.0.1:1502", "--map", map.string()},
+                                    work.path(), 20);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+}
+
+} // namespace
+} // namespace dravon38

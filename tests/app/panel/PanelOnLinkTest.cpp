@@ -115,5 +115,70 @@ TEST_F(APanelOnALink, RefusesALinkUrlItCannotUse)
     }
 }
 
+// Over Modbus TCP, against an independent server holding the demo tag map's
+// registers (pymodbus); the map is the file base's Parameter\Modbus.csv.
+const std::string Setpoint = "Ch1.WR1_T_dravon38<.mWR1_bobine1_durchmax>";
+const std::string Diameter = "Ch1.WR1_T_dravon38<.mWR1_bobine1_durchist>";
+
+TEST_F(APanelOnALink, DrawsTheValuesOfAModbusServer)
+{
+    ModbusServer server({(base / "Parameter/Modbus.csv").string(), {Setpoint + "=612", Diameter + "=5123"}});
+    const fs::path dump = work.path() / "variables.txt";
+    const auto r = panel({"--link", server.url(), "--dump-variables", dump.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
+    EXPECT_THAT(contents(dump), HasSubstr(Setpoint + "=612"));
+    EXPECT_THAT(contents(dump), HasSubstr(Diameter + "=5123"));
+    EXPECT_EQ(log().find("30004"), std::string::npos) << "every value was there before the screen read it: " << log();
+}
+
+TEST_F(APanelOnALink, ReportsAMalformedTagMapAndRunsWithoutValues)
+{
+    ModbusServer server({(base / "Parameter/Modbus.csv").string(), {Setpoint + "=612"}});
+    std::string map = contents(base / "Parameter/Modbus.csv");
+    map.replace(map.find(",holding,1,"), 11, ",holdings,1,"); // line 3
+    write(base / "Parameter/Modbus.csv", map);
+    const fs::path dump = work.path() / "variables.txt";
+    const auto r = panel({"--link", server.url(), "--dump-variables", dump.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
+    EXPECT_THAT(log(), HasSubstr("line 3: unknown table 'holdings'"));
+    EXPECT_THAT(log(), HasSubstr("'" + Setpoint + "' has never been received")) << "no value guessed";
+    EXPECT_THAT(contents(dump), Not(HasSubstr(Setpoint)));
+}
+
+// OK writes the entered setpoint to its holding register, then 1 to the
+// change signal; a register the server refuses is told to the operator.
+TEST_F(APanelOnALink, WritesAnEntryToAModbusServerAndShowsARefusal)
+{
+    ModbusServer server({(base / "Parameter/Modbus.csv").string(), {Setpoint + "=612"}});
+    const std::vector<std::string> entry{"--link", server.url(),       "--press-field",  "1",
+                                         "--type", "4 5 0 Return F10", "--show-messages"};
+    const auto written = panel(entry);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(server.raw(1, "holding", 0), 450);
+    EXPECT_EQ(server.raw(1, "holding", 20), 1) << "the change signal after the setpoint";
+
+    server.command("fail 1 holding 0");
+    const auto refused = panel(entry);
+    EXPECT_EQ(refused.status, 0) << refused.err;
+    EXPECT_THAT(refused.err, HasSubstr("message: Not written to the machine:\nBobbin 1, Max. diameter [mm] 450: "
+                                       "refused by the machine: '" +
+                                       Setpoint + "' (unit 1 holding 0) refused: exception 2"));
+}
+
+// A server that answers later than the link waits: the screen is drawn and
+// the panel ends in its own time, the values shown as never received.
+TEST_F(APanelOnALink, RunsOnAModbusServerTooSlowToAnswer)
+{
+    ModbusServer server({(base / "Parameter/Modbus.csv").string(), {Setpoint + "=612"}, 0, 3.0});
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = panel({"--link", server.url()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+    EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
+    EXPECT_THAT(log(), HasSubstr("30011")) << "the link down: timed out";
+}
+
 } // namespace
 } // namespace dravon38::test

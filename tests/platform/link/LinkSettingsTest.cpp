@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"TrailingSlash", "mqtt://broker:1/", "mqtt", "broker", 1},
                       UrlCase{"Ipv6", "mqtt://[::1]:1883", "mqtt", "::1", 1883},
                       UrlCase{"Ipv6DefaultPort", "mqtt://[fe80::1]", "mqtt", "fe80::1", 1883},
+                      UrlCase{"Modbus", "modbus://192.168.0.10:1502", "modbus", "192.168.0.10", 1502},
+                      UrlCase{"ModbusDefaultPort", "modbus://plc", "modbus", "plc", 502},
                       UrlCase{"NoScheme", "broker:1883", nullptr, nullptr, 0, "mqtt://HOST:PORT"},
                       UrlCase{"OtherScheme", "http://broker", nullptr, nullptr, 0, "not known"},
                       UrlCase{"Credentials", "mqtt://user:secret@broker", nullptr, nullptr, 0, "no user or password"},
@@ -83,7 +85,40 @@ TEST_F(ALinkFile, ThatIsMissingLeavesTheDefaults)
     EXPECT_FALSE(settings.url);
     EXPECT_EQ(settings.prefix, "dravon38");
     EXPECT_EQ(settings.writeTimeout, std::chrono::milliseconds(2000));
-    EXPECT_EQ(settingsProblem(settings), "no link URL: give --link mqtt://HOST:PORT or Url in the link file");
+    EXPECT_EQ(settingsProblem(settings),
+              "no link URL: give --link mqtt://HOST:PORT (or modbus://HOST:PORT) or Url in the link file");
+}
+
+TEST_F(ALinkFile, NamesTheTagMapOfAModbusLinkBelowTheFileBaseOrWhereItSays)
+{
+    readLinkFile(paths, settings, problems);
+    EXPECT_EQ(std::filesystem::path(settings.mapFile), base.path() / "Parameter" / "Modbus.csv")
+        << "without a link file too";
+    base.write("Parameter/Link.ini", "[Link]\nUrl=modbus://plc.hall2\nMapFile=/etc/plc/tags.csv\n");
+    ASSERT_TRUE(readLinkFile(paths, settings, problems));
+    EXPECT_EQ(settings.url->text(), "modbus://plc.hall2:502");
+    EXPECT_EQ(settings.mapFile, "/etc/plc/tags.csv");
+    EXPECT_FALSE(settingsProblem(settings)) << "a Modbus link has no topic prefix to check";
+    settings.mapFile.clear();
+    EXPECT_NE(settingsProblem(settings)->find("tag map"), std::string::npos);
+}
+
+// A map that is refused makes no link: the problem names the file and every wrong line.
+TEST_F(ALinkFile, MakesNoModbusLinkFromAMalformedMap)
+{
+    base.write("Parameter/Modbus.csv", "name,unit,table,address,type,order,scale\n"
+                                       "a,1,holdings,0,int16,,\n"
+                                       "b,1,holding,0,int64,,\n");
+    base.write("Parameter/Link.ini", "[Link]\nUrl=modbus://127.0.0.1:1502\n");
+    ASSERT_TRUE(readLinkFile(paths, settings, problems));
+    try {
+        makeMachineLink(settings, nullptr);
+        ADD_FAILURE() << "a link was made";
+    } catch (const PlatformError& e) {
+        EXPECT_NE(e.description().find("Modbus.csv"), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find("line 2: unknown table 'holdings'"), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find("line 3"), std::string::npos) << e.description();
+    }
 }
 
 TEST_F(ALinkFile, GivesEverySettingAndTheLine)

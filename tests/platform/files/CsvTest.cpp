@@ -1,8 +1,10 @@
-#include "app/presets/Csv.h"
+#include "platform/files/Csv.h"
 
 #include <gtest/gtest.h>
 
-using namespace dravon38::presets;
+#include <array>
+
+using namespace dravon38;
 
 namespace {
 
@@ -62,5 +64,42 @@ TEST(CsvLine, QuotesOnlyWhatNeedsItAndEndsInCrLf)
     const std::vector<std::string> fields = {"a,b", "\"", "", "line\r\nbreak", " blank "};
     EXPECT_EQ(parseCsv(csvLine(fields)).records.at(0).fields, fields);
 }
+
+} // namespace
+
+namespace {
+
+struct ColumnsFall {
+    const char* name;
+    std::vector<std::string> header;
+    std::vector<std::size_t> at; // for the columns a, b, c
+    const char* problem;         // empty: none
+};
+void PrintTo(const ColumnsFall& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class CsvColumns : public ::testing::TestWithParam<ColumnsFall> {};
+
+TEST_P(CsvColumns, FindsEveryColumnInAnyOrderAndLetterCase)
+{
+    static constexpr std::array<std::string_view, 3> Names = {"a", "b", "c"};
+    const ColumnsFall& f = GetParam();
+    std::array<std::size_t, 3> at{};
+    const auto why = csvColumns(CsvRecord{1, f.header}, Names, at);
+    EXPECT_EQ(why.value_or(""), f.problem);
+    if (!why) {
+        EXPECT_EQ(std::vector<std::size_t>(at.begin(), at.end()), f.at);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Header, CsvColumns,
+                         ::testing::Values(ColumnsFall{"InOrder", {"a", "b", "c"}, {0, 1, 2}, ""},
+                                           ColumnsFall{"AnyOrderAndCase", {"C", "a", "B"}, {1, 2, 0}, ""},
+                                           ColumnsFall{"Unknown", {"a", "b", "c", "d"}, {}, "unknown column 'd'"},
+                                           ColumnsFall{"Twice", {"a", "A", "b", "c"}, {}, "column 'A' appears twice"},
+                                           ColumnsFall{"Missing", {"a", "c"}, {}, "column 'b' is missing"}),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -1,12 +1,26 @@
-#include "app/presets/Csv.h"
+#include "platform/files/Csv.h"
 
-namespace dravon38::presets {
+#include <algorithm>
+
+namespace dravon38 {
 
 namespace {
 
 bool needsQuotes(std::string_view f)
 {
     return f.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -87,6 +101,28 @@ CsvText parseCsv(std::string_view text)
     return result;
 }
 
+std::optional<std::string> csvColumns(const CsvRecord& header, std::span<const std::string_view> names,
+                                      std::span<std::size_t> at)
+{
+    constexpr std::size_t None = static_cast<std::size_t>(-1);
+    std::fill(at.begin(), at.end(), None);
+    for (std::size_t i = 0; i < header.fields.size(); ++i) {
+        std::size_t c = 0;
+        while (c < names.size() && !sameIgnoringCase(names[c], header.fields[i]))
+            ++c;
+        if (c == names.size())
+            return "unknown column '" + header.fields[i] + "'";
+        if (at[c] != None)
+            return "column '" + header.fields[i] + "' appears twice";
+        at[c] = i;
+    }
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        if (at[c] == None)
+            return "column '" + std::string(names[c]) + "' is missing";
+    }
+    return std::nullopt;
+}
+
 std::string csvLine(const std::vector<std::string>& fields)
 {
     std::string line;
@@ -114,4 +150,4 @@ std::string csvLine(const std::vector<std::string>& fields)
     return line;
 }
 
-} // namespace dravon38::presets
+} // namespace dravon38

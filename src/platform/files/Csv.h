@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,7 +10,7 @@
 // Comma-separated values as RFC 4180 writes them: fields with a comma, a
 // quote or a line break are quoted, quotes inside doubled, records end in
 // CRLF. Reading also takes LF line ends and a leading UTF-8 byte-order mark.
-namespace dravon38::presets {
+namespace dravon38 {
 
 struct CsvRecord {
     int line = 0; // line of the file on which the record starts (from 1)
@@ -29,7 +31,14 @@ struct CsvText {
 // Splits text into records; empty lines are skipped.
 CsvText parseCsv(std::string_view text);
 
+// Where each of names stands in a header record, compared without regard to
+// ASCII letter case: at[c] is the field of names[c] (at has names.size()
+// entries). A reason when the header is unusable: "unknown column 'x'",
+// "column 'x' appears twice", "column 'x' is missing".
+std::optional<std::string> csvColumns(const CsvRecord& header, std::span<const std::string_view> names,
+                                      std::span<std::size_t> at);
+
 // One record with its CRLF.
 std::string csvLine(const std::vector<std::string>& fields);
 
-} // namespace dravon38::presets
+} // namespace dravon38
