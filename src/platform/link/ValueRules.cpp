@@ -1,11 +1,9 @@
 #include "platform/link/ValueRules.h"
 
-#include <dravon38/VariableNames.h>
-
 #include "platform/Conversions.h"
 #include "platform/PlatformError.h"
+#include "platform/link/ScreenUse.h"
 
-#include <array>
 #include <cmath>
 
 namespace dravon38 {
@@ -24,25 +22,18 @@ bool isNumber(const Variant& v)
 
 std::optional<std::string> valueProblem(std::string_view name, const Variant& value)
 {
-    namespace n = variables;
-    static constexpr std::array<std::string_view, 8> Words = {n::ActualDiameter, n::ActualArmPosition, n::ChangerChain1,
-                                                              n::ChangerChain2,  n::ChangerChain3,     n::StatusLamps,
-                                                              n::ChangerCount,   n::ChangeSignal};
-    for (const std::string_view suffix : Words) {
-        if (!name.ends_with(suffix))
-            continue;
-        if (!isNumber(value))
-            return "not a number, a 16-bit integer is expected";
-        try {
-            (void)convert::toInteger(value);
-        } catch (const PlatformError&) {
-            return "outside -32768..32767, a 16-bit integer is expected";
-        }
+    const ScreenUse use = screenUse(name);
+    if (use == ScreenUse::None)
         return std::nullopt;
-    }
-    for (const int j : n::SetpointSlots) {
-        if (name.ends_with(n::setpointSuffix(j)) && !isNumber(value))
-            return "not a number, a setpoint is expected";
+    if (!isNumber(value))
+        return use == ScreenUse::ReadsWrites ? "not a number, a setpoint is expected"
+                                             : "not a number, a 16-bit integer is expected";
+    if (use == ScreenUse::ReadsWrites)
+        return std::nullopt;
+    try {
+        (void)convert::toInteger(value);
+    } catch (const PlatformError&) {
+        return "outside -32768..32767, a 16-bit integer is expected";
     }
     return std::nullopt;
 }

@@ -2,7 +2,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/files/Csv.h"
-#include "platform/link/modbus/ScreenUse.h"
+#include "platform/link/ScreenUse.h"
 
 #include <algorithm>
 #include <array>

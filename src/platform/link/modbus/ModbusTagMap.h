@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/link/modbus/ScreenUse.h"
+#include "platform/link/ScreenUse.h"
 
 #include <cstddef>
 #include <cstdint>

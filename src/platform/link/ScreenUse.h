@@ -6,7 +6,7 @@
 // its name (the names of <dravon38/VariableNames.h>). A link uses it to refuse
 // a map that cannot carry a write and to keep a value the screen would have
 // to wrap from reaching it.
-namespace dravon38::modbus {
+namespace dravon38 {
 
 enum class ScreenUse {
     None,        // not a station variable: the link carries it as it comes
@@ -28,4 +28,4 @@ constexpr bool screenNeeds16Bit(ScreenUse u) noexcept
     return u != ScreenUse::None;
 }
 
-} // namespace dravon38::modbus
+} // namespace dravon38

@@ -1,10 +1,10 @@
-#include "platform/link/modbus/ScreenUse.h"
+#include "platform/link/ScreenUse.h"
 
 #include <dravon38/VariableNames.h>
 
 #include <array>
 
-namespace dravon38::modbus {
+namespace dravon38 {
 
 namespace {
 
@@ -51,4 +51,4 @@ ScreenUse screenUse(std::string_view name) noexcept
     return ScreenUse::None;
 }
 
-} // namespace dravon38::modbus
+} // namespace dravon38
