@@ -57,8 +57,13 @@ TEST_F(TheLinkToolOnModbus, WritesAHoldingRegisterAndReportsARefusal)
     EXPECT_THAT(refused.err, HasSubstr("refused: '" + Setpoint + "' (unit 1 holding 0) refused: exception 2"));
 
     const auto readOnly = run({"write", Diameter, "1"});
-    EXPECT_EQ(readOnly.status, 2) << "an actual value lies in the read-only input registers";
-    EXPECT_THAT(readOnly.err, HasSubstr("read-only input table"));
+    EXPECT_EQ(readOnly.status, 1) << "an actual value lies in the read-only input registers";
+    EXPECT_THAT(readOnly.err, HasSubstr("refused: '" + Diameter + "' lies in the read-only input table"));
+
+    const auto tooLarge = run({"write", Setpoint, "40000"});
+    EXPECT_EQ(tooLarge.status, 1) << "the int16 register cannot hold it";
+    EXPECT_THAT(tooLarge.err, HasSubstr("refused: "));
+    EXPECT_EQ(server.raw(1, "holding", 0), 612) << "nothing went on the wire";
 }
 
 TEST_F(TheLinkToolOnModbus, SaysWhenTheServerIsGone)

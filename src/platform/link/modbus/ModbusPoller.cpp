@@ -390,15 +390,21 @@ PollerCounts ModbusPoller::counts() const
 
 void ModbusPoller::submit(std::string_view name, const Variant& value, std::shared_ptr<WriteTicket> ticket)
 {
+    // A write the map cannot carry is refused here, as a machine would refuse
+    // it: the screen keeps its field marked, and nothing goes on the wire.
     const Tag* tag = map_.find(name);
     if (!tag)
-        throw PlatformError(errorNumber::UnknownVariable, "the Modbus map has no variable " + inQuotes(name));
+        throw WriteFailed(WriteFailed::Reason::Refused, "the Modbus map has no variable " + inQuotes(name));
     if (!isWritable(tag->table))
-        throw PlatformError(errorNumber::InvalidCall,
-                            inQuotes(name) + " lies in the read-only " + std::string(tableName(tag->table)) + " table");
+        throw WriteFailed(WriteFailed::Reason::Refused,
+                          inQuotes(name) + " lies in the read-only " + std::string(tableName(tag->table)) + " table");
     auto job = std::make_shared<WriteJob>();
     job->tag = static_cast<std::size_t>(tag - map_.tags().data());
-    job->encoded = encode(*tag, value);
+    try {
+        job->encoded = encode(*tag, value);
+    } catch (const PlatformError& e) {
+        throw WriteFailed(WriteFailed::Reason::Refused, e.description());
+    }
     job->ticket = std::move(ticket);
     if (!up())
         throw WriteFailed(WriteFailed::Reason::LinkDown,

@@ -81,9 +81,9 @@ public:
     // the setpoints over, is confirmed by the write's answer alone), then
     // settles the ticket: Refused for an exception answer or a read-back that
     // differs, Timeout or LinkDown when the link fails on the way. Throws
-    // WriteFailed (LinkDown) when the link is down (nothing is kept for
-    // later), PlatformError for a name the map does not carry, a read-only
-    // table, or a value the register cannot hold (nothing is sent).
+    // WriteFailed: LinkDown when the link is down (nothing is kept for
+    // later), Refused for a name the map does not carry, a read-only table,
+    // or a value the register cannot hold (nothing is sent).
     void submit(std::string_view name, const Variant& value, std::shared_ptr<WriteTicket> ticket);
 
     // Whether the last poll was answered (the connection is up).

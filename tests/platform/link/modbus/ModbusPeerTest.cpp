@@ -154,8 +154,13 @@ TEST_F(ModbusPeer, WritesLandWhereTheMapSaysAndAreReadBack)
     link.write(station(3, v::ChangeSignal), Variant(std::int16_t{1}));
     EXPECT_EQ(raw(3, "coil", 0), 1);
 
-    // Nothing is sent for a value the register cannot hold.
-    EXPECT_THROW(link.write(wr(1, 1, v::MaxDiameter), Variant(std::int32_t{40000})), PlatformError);
+    // Nothing is sent for a value the register cannot hold; it is refused, so the screen keeps it.
+    try {
+        link.write(wr(1, 1, v::MaxDiameter), Variant(std::int32_t{40000}));
+        ADD_FAILURE() << "40000 was taken for an int16";
+    } catch (const WriteFailed& e) {
+        EXPECT_EQ(e.reason(), WriteFailed::Reason::Refused);
+    }
     EXPECT_EQ(raw(1, "holding", 0), 612);
 }
 
