@@ -7,6 +7,7 @@
 #include "control/Dravon38.h"
 #include "platform/Conversions.h"
 #include "platform/audit/SqliteAuditTrail.h"
+#include "platform/qt/QtTestSupport.h"
 #include "platform/qt/RecentChangesView.h"
 #include "platform/sqlite/SqliteFile.h"
 #include "services/ProcessContext.h"
@@ -28,20 +29,8 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
-void click(QWidget* w)
-{
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QCoreApplication::processEvents();
-}
-
-void press(QWidget* w)
-{
-    ASSERT_NE(w, nullptr);
-    QTest::mousePress(w, Qt::LeftButton, {}, w->rect().center());
-    QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
-    QCoreApplication::processEvents();
-}
+using qt::test::click;
+using qt::test::press;
 
 // A screen of machine WR1 whose preset file holds a row for every setpoint
 // (Min 0, Max 2000, Pass 0), read in as the host's "load limits" reads it.

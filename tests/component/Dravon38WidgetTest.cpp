@@ -15,20 +15,8 @@
 namespace dravon38::test {
 namespace {
 
-void click(QWidget* w)
-{
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QCoreApplication::processEvents();
-}
-
-void press(QWidget* w)
-{
-    ASSERT_NE(w, nullptr);
-    QTest::mousePress(w, Qt::LeftButton, {}, w->rect().center());
-    QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
-    QCoreApplication::processEvents();
-}
+using qt::test::click;
+using qt::test::press;
 
 void type(const Screen& s, const std::string& digits)
 {

@@ -36,12 +36,7 @@ ScreenSettings onLink(int resolution = 800)
     return s;
 }
 
-void click(QWidget* w)
-{
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QCoreApplication::processEvents();
-}
+using qt::test::click;
 
 // Enters value into field 1 (maximum diameter of bobbin 1) by presses on the
 // keypad, leaving the change waiting for OK in the footer.

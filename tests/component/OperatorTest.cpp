@@ -20,12 +20,7 @@ namespace {
 
 const QColor DarkGreen(0, 0x80, 0);
 
-void click(QWidget* w)
-{
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QCoreApplication::processEvents();
-}
+using qt::test::click;
 
 // A press where a finger lands on the screen: the child under the point gets it, as on a panel.
 void pressAt(const Screen& s, QPoint at)

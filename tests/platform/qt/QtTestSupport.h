@@ -11,6 +11,11 @@ namespace dravon38::qt::test {
 // The one application object of a widget test program.
 QApplication& app();
 
+// A left click on the middle of w, as a finger's tap, and the events it brings.
+void click(QWidget* w);
+// The same as a press and a release of their own, for widgets that act on the press.
+void press(QWidget* w);
+
 // Counts paint events of the widgets it watches.
 class PaintCounter : public QObject {
 public:
