@@ -5,7 +5,7 @@ dravon38_benchmark(dravon38_link_benchmark
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/link/LinkBenchmark.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/Processes.cpp
-  LIBS dravon38_control dravon38_memory dravon38_link)
+  LIBS dravon38_control dravon38_memory dravon38_link dravon38_defaults)
 target_include_directories(dravon38_link_benchmark PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(dravon38_link_benchmark PRIVATE
   DRAVON38_MACHINE_PEER="${PROJECT_SOURCE_DIR}/tests/support/machine_peer.py"

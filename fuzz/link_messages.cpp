@@ -5,10 +5,10 @@
 // screen's values and the cache take whatever is decoded; nothing throws.
 #include "FuzzContract.h"
 
-#include "platform/link/FlatJson.h"
-#include "platform/link/MqttContract.h"
 #include "platform/link/ValueCache.h"
 #include "platform/link/ValueRules.h"
+#include "platform/link/mqtt/FlatJson.h"
+#include "platform/link/mqtt/MqttContract.h"
 
 using namespace dravon38;
 using fuzz::expect;

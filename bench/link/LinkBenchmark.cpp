@@ -8,15 +8,15 @@
 // against one request per register.
 #include <dravon38/VariableNames.h>
 
+#include "component/PanelVariables.h"
 #include "control/Dravon38.h"
 #include "platform/link/LinkVariables.h"
-#include "platform/link/MqttLink.h"
-#include "platform/link/MqttMachineEndpoint.h"
-#include "platform/link/PanelVariables.h"
 #include "platform/link/modbus/ModbusClient.h"
 #include "platform/link/modbus/ModbusLink.h"
 #include "platform/link/modbus/ModbusPlan.h"
 #include "platform/link/modbus/ModbusTagServer.h"
+#include "platform/link/mqtt/MqttLink.h"
+#include "platform/link/mqtt/MqttMachineEndpoint.h"
 #include "platform/memory/MemoryContainer.h"
 #include "platform/memory/MemoryVariableStore.h"
 
@@ -196,7 +196,8 @@ std::shared_ptr<PanelVariables> panelOn(std::shared_ptr<LinkVariables> machine)
 {
     auto own = std::make_shared<MemoryVariableStore>();
     seedPanelVariables(*own, PanelSettings{});
-    return std::make_shared<PanelVariables>(own, std::move(machine));
+    auto states = machine;
+    return std::make_shared<PanelVariables>(own, std::move(machine), std::move(states));
 }
 
 std::shared_ptr<PanelVariables> panelOnLink()

@@ -15,6 +15,9 @@ namespace dravon38 {
 
 namespace {
 
+// The name the component library is built under (libDravon38.so).
+constexpr const char* ComponentLibraryName = "Dravon38";
+
 // Hands a store that others hold too to the process context.
 class SharedVariables : public VariablenDienst {
 public:
@@ -26,10 +29,22 @@ private:
     std::shared_ptr<VariablenDienst> v_;
 };
 
+// The component's own file name: the shared library that holds it
+// ("libDravon38b.so" calls itself "Dravon38b"). A program of ours that links
+// the component in statically is not the component's file: there it keeps
+// the name of the library it is built as.
+std::string componentFileName()
+{
+    static const char anchor = 0;
+    if (heldByMainProgram(&anchor))
+        return ComponentLibraryName;
+    return ownLibraryName();
+}
+
 std::string logName()
 {
     try {
-        const std::string own = ownLibraryName();
+        const std::string own = componentFileName();
         if (!own.empty())
             return own + ".log";
     } catch (const PlatformError&) {
@@ -59,7 +74,7 @@ Platform defaultPlatform(DefaultSettings settings)
     p.messageBox = [out = settings.messages] { return std::make_unique<StreamMessageBox>(out); };
     p.pictureLoader = [] { return std::make_unique<SniffingPictureLoader>(); };
     p.presetEngine = [] { return makeSqlitePresetEngine(); };
-    p.ownFileName = [] { return ownLibraryName(); };
+    p.ownFileName = [] { return componentFileName(); };
     p.auditTrail = [panel = settings.panelId](PfadDienst& paths, const std::string& own) {
         return defaultAuditTrail(paths, own, panel);
     };

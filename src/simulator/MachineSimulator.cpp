@@ -5,6 +5,7 @@
 #include "platform/Conversions.h"
 #include "platform/PlatformError.h"
 #include "platform/memory/MemoryVariableStore.h"
+#include "platform/memory/PanelRuntimeVariables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,23 +111,17 @@ MachineSimulator::MachineSimulator(MemoryVariableStore& store, SimulatorSettings
 {
     // A line has a handful of machines; a machine number beyond them has no
     // designation, which the screen then reports.
-    const int count = std::clamp(settings.machineCount, 0, MaxMachines);
-    for (int m = 1; m <= count; ++m) {
-        const auto i = static_cast<std::size_t>(m - 1);
-        std::string designation = i < settings.designations.size() && !settings.designations[i].empty()
-                                      ? settings.designations[i]
-                                      : "WR" + std::to_string(m);
-        designations_.push_back(std::move(designation));
-    }
-
-    store_.set(variables::ComponentName, Variant(std::string{}));
-    store_.set(variables::CurrentMachine, Variant(to16(settings.machineNr)));
-    store_.set(variables::AccessLevel, Variant(to16(settings.accessLevel)));
-    store_.set(variables::Resolution, Variant(to16(settings.resolution)));
-    store_.set(variables::RightToLeft, Variant(settings.rightToLeft));
-    store_.set(variables::MachineCount, Variant(to16(count)));
-    for (int m = 1; m <= count; ++m)
-        store_.set(variables::machineDesignation(m), Variant(designations_[m - 1]));
+    PanelSettings panel;
+    panel.machine = settings.machineNr;
+    panel.machineCount = std::clamp(settings.machineCount, 0, MaxMachines);
+    panel.designations = settings.designations;
+    panel.accessLevel = settings.accessLevel;
+    panel.resolution = settings.resolution;
+    panel.rightToLeft = settings.rightToLeft;
+    for (int m = 1; m <= machinesOnLine(panel); ++m)
+        designations_.push_back(designationOf(panel, m));
+    // The embedded machine stands in for the panel runtime too.
+    seedPanelVariables(store_, panel);
 
     // Every machine's station runs, whatever machine the screen shows; stations and
     // bobbins are staggered so that they do not all run empty at the same moment.

@@ -29,7 +29,8 @@ TEST(DefaultPlatform, RunsComponentServicesOnFileBase)
     ProcessContext ctx(defaultPlatform(settings));
 
     ctx.variables().VariableSchreiben("Ch-1.intern<.ocxname>", Variant(ctx.ownFileName()));
-    EXPECT_EQ(store->value("Ch-1.intern<.ocxname>"), Variant("default_platform_test"));
+    // Linked into a program, the component keeps its library's name: the program is not its file.
+    EXPECT_EQ(store->value("Ch-1.intern<.ocxname>"), Variant("Dravon38"));
     EXPECT_EQ(ctx.paths().BedienungErlaubt(), 0);
 
     const Picture bild = LadeBild(ctx, "standard\\ok.GIF");
@@ -40,7 +41,7 @@ TEST(DefaultPlatform, RunsComponentServicesOnFileBase)
               "message: File '" + (base.path() / "Parameter/Program.ini").string() + "' can not be loaded !\n");
 
     ctx.errors().MeldeFehler(53, "File not found", "Dravon38", "OpenIni");
-    std::ifstream log(base.path() / "default_platform_test.log");
+    std::ifstream log(base.path() / "Dravon38.log");
     std::string zeile;
     std::getline(log, zeile);
     EXPECT_NE(zeile.find("\tOpenIni\t53\tFile not found\tDravon38\tTrue"), std::string::npos) << zeile;

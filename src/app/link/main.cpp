@@ -4,9 +4,9 @@
 #include "app/common/LinkOptions.h"
 #include "app/common/StreamReporter.h"
 #include "platform/PlatformError.h"
-#include "platform/link/FlatJson.h"
 #include "platform/link/LinkFactory.h"
 #include "platform/link/LinkVariables.h"
+#include "platform/link/mqtt/FlatJson.h"
 
 #include <dravon38/VariableNames.h>
 

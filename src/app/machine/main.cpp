@@ -7,8 +7,8 @@
 #include "app/machine/SimulatedLine.h"
 #include "platform/PlatformError.h"
 #include "platform/link/LinkFactory.h"
-#include "platform/link/MqttMachineEndpoint.h"
 #include "platform/link/modbus/ModbusTagServer.h"
+#include "platform/link/mqtt/MqttMachineEndpoint.h"
 
 #include <csignal>
 #include <iostream>

@@ -103,7 +103,7 @@ std::optional<PanelLink> connectPanel(const PanelOptions& options, Fehlermelder&
     own.designations = settings.designations;
     auto store = std::make_shared<MemoryVariableStore>();
     seedPanelVariables(*store, own);
-    p.variables = std::make_shared<PanelVariables>(store, p.machine);
+    p.variables = std::make_shared<PanelVariables>(store, p.machine, p.machine);
     p.link->start();
     return p;
 }

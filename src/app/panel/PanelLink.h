@@ -2,9 +2,9 @@
 
 #include "PanelOptions.h"
 
+#include "component/PanelVariables.h"
 #include "platform/Services.h"
 #include "platform/link/LinkVariables.h"
-#include "platform/link/PanelVariables.h"
 
 #include <memory>
 #include <optional>

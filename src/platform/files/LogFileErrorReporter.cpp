@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,16 @@ bool writeAll(int fd, const std::string& text) noexcept
     return true;
 }
 
+// Every reporter of the process writes under this one lock. Reporters on the
+// same file (the screen's on the GUI thread, a link's on its own) thus open,
+// rotate and append one at a time: two rotations at once would push the
+// older logs on twice and drop one, and lines of two threads could mix.
+std::mutex& logLock() noexcept
+{
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace
 
 LogFileErrorReporter::LogFileErrorReporter(std::filesystem::path logFile, std::ostream* alsoTo, Clock clock,
@@ -155,6 +166,7 @@ void LogFileErrorReporter::ErrMessage(double nummer, const std::string& beschrei
     try {
         const auto time = clock_ ? clock_() : std::chrono::system_clock::now();
         const std::string z = zeile(time, nummer, beschreibung, quelle, prozedur, erste) + '\n';
+        const std::lock_guard lock(logLock());
         append(z);
         if (alsoTo_)
             *alsoTo_ << z << std::flush;

@@ -22,6 +22,8 @@ namespace dravon38 {
 // line. A log that would grow past maxBytes is renamed to "<name>.1" (the
 // older ones move on to ".2" ... ".<keep>", the oldest is dropped) and a new
 // one is begun, so the logs never take more than (keep + 1) * maxBytes.
+// Reporters of one process on the same file (the screen's, a link's) may
+// report from any thread: they write and rotate one at a time.
 struct LogRotation {
     std::uintmax_t maxBytes = 4u << 20;
     int keep = 3;

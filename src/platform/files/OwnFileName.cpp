@@ -23,15 +23,32 @@ std::string libraryBaseName(const std::filesystem::path& file)
     return name;
 }
 
-std::string fileNameHolding(const void* address)
+namespace {
+
+// The loader's entry of the file that holds address; null when none.
+const link_map* entryHolding(const void* address) noexcept
 {
     Dl_info info{};
     link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0)
+        return nullptr;
+    return map;
+}
+
+} // namespace
+
+bool heldByMainProgram(const void* address) noexcept
+{
+    const link_map* map = entryHolding(address);
+    return !map || !map->l_name || map->l_name[0] == '\0';
+}
+
+std::string fileNameHolding(const void* address)
+{
     // The main program's entry has an empty name (dladdr would substitute
     // argv[0], which the caller chose); its file is /proc/self/exe instead.
-    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0 && map && map->l_name &&
-        map->l_name[0] != '\0')
-        return libraryBaseName(map->l_name);
+    if (!heldByMainProgram(address))
+        return libraryBaseName(entryHolding(address)->l_name);
     std::error_code ec;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || program.empty())

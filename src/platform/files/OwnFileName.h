@@ -11,6 +11,10 @@ namespace dravon38 {
 // determined.
 std::string fileNameHolding(const void* address);
 
+// True when address lies in the main program rather than in a shared library
+// (the code is linked into the program statically).
+bool heldByMainProgram(const void* address) noexcept;
+
 // The file name of the library that holds the calling code: a renamed copy
 // "libDravon38b.so" gives "Dravon38b". Internal linkage on purpose: each file
 // that calls it carries its own anchor, so that another loaded copy of this

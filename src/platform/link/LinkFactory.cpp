@@ -2,9 +2,9 @@
 
 #include "platform/PlatformError.h"
 #include "platform/link/LinkErrors.h"
-#include "platform/link/MqttLink.h"
 #include "platform/link/SecretFile.h"
 #include "platform/link/modbus/ModbusLink.h"
+#include "platform/link/mqtt/MqttLink.h"
 
 namespace dravon38 {
 

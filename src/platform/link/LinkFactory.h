@@ -3,8 +3,8 @@
 #include "platform/Services.h"
 #include "platform/link/LinkSettings.h"
 #include "platform/link/MachineLink.h"
-#include "platform/link/MqttSession.h"
 #include "platform/link/modbus/ModbusPoller.h"
+#include "platform/link/mqtt/MqttSession.h"
 
 #include <memory>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/files/ProfileFile.h"
-#include "platform/link/MqttContract.h"
+#include "platform/link/mqtt/MqttContract.h"
 
 #include <charconv>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // two panels' links. A setpoint written on one panel reaches the other, the
 // machine dying turns every value stale on both, its return brings them back.
 #include "platform/link/LinkVariables.h"
-#include "platform/link/MqttLink.h"
+#include "platform/link/mqtt/MqttLink.h"
 
 #include <dravon38/VariableNames.h>
 

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace dravon38 {
 namespace {
@@ -110,6 +113,49 @@ TEST(LogFileErrorReporter, RotatesAtItsSizeKeepingTheNewestFiles)
     EXPECT_EQ(std::filesystem::file_size(base.path() / "Dravon38.log.1"), 10 * line);
     EXPECT_EQ(std::filesystem::file_size(base.path() / "Dravon38.log.2"), 10 * line);
     EXPECT_FALSE(std::filesystem::exists(base.path() / "Dravon38.log.3"));
+}
+
+// The panel's screen reports on the GUI thread and its link on its own, both
+// into the one log: across rotations no line is lost, none is written twice
+// or cut, and the old logs .1 to .3 each hold what they held when rotated.
+TEST(LogFileErrorReporter, TwoThreadsAcrossRotationsLoseNoLine)
+{
+    const std::string probe = LogFileErrorReporter::zeile(zeitpunkt, 1, "screen 0000", "Dravon38", "WerteLesen", false);
+    const LogRotation small{60 * (probe.size() + 1), 3};
+    constexpr int perThread = 100; // four files of 60 lines hold both threads' 200
+    auto text = [](const char* who, int i) {
+        char t[16];
+        std::snprintf(t, sizeof t, "%s %04d", who, i);
+        return std::string(t);
+    };
+    // A race shows in some rounds only; twenty rounds of three rotations each find it.
+    for (int round = 0; round < 20; ++round) {
+        test::TempFolder base;
+        const auto log = base.path() / "Dravon38.log";
+        auto reportFrom = [&](const char* who) {
+            LogFileErrorReporter reporter(
+                log, nullptr, [] { return zeitpunkt; }, small);
+            for (int i = 0; i < perThread; ++i)
+                reporter.ErrMessage(1, text(who, i), "Dravon38", "WerteLesen", false);
+        };
+        std::thread link(reportFrom, "link__");
+        reportFrom("screen");
+        link.join();
+
+        std::multiset<std::string> lines;
+        for (const char* suffix : {"", ".1", ".2", ".3"}) {
+            std::ifstream in(base.path() / ("Dravon38.log" + std::string(suffix)));
+            for (std::string l; std::getline(in, l);)
+                lines.insert(l);
+        }
+        ASSERT_EQ(lines.size(), 2u * perThread) << "round " << round;
+        for (const char* who : {"screen", "link__"})
+            for (int i = 0; i < perThread; ++i)
+                ASSERT_EQ(lines.count(
+                              LogFileErrorReporter::zeile(zeitpunkt, 1, text(who, i), "Dravon38", "WerteLesen", false)),
+                          1u)
+                    << text(who, i) << " in round " << round;
+    }
 }
 
 TEST(LogFileErrorReporter, WritesLogWhenStreamThrows)

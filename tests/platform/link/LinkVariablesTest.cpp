@@ -1,9 +1,9 @@
 // The variable service over a link and the panel's composite of it, on a
 // link stand-in whose answers the test decides: no network, no real time.
 #include "platform/link/LinkVariables.h"
+#include "component/PanelVariables.h"
 #include "platform/PlatformError.h"
 #include "platform/link/LinkErrors.h"
-#include "platform/link/PanelVariables.h"
 
 #include <dravon38/VariableNames.h>
 
@@ -188,7 +188,7 @@ protected:
     std::shared_ptr<FakeLink> link = std::make_shared<FakeLink>();
     std::shared_ptr<LinkVariables> machine = std::make_shared<LinkVariables>(link);
     std::shared_ptr<MemoryVariableStore> own = std::make_shared<MemoryVariableStore>();
-    PanelVariables panel{own, machine};
+    PanelVariables panel{own, machine, machine};
     InstantWaiter waiter;
     const std::string setpoint = variables::bobbinVariable("L7", 1, variables::MaxDiameter);
     void SetUp() override

@@ -2,8 +2,8 @@
 // the test by its own CA. Both sides of the contract connect and talk; a link
 // that does not trust the broker's CA never connects and says why.
 #include "platform/link/LinkVariables.h"
-#include "platform/link/MqttLink.h"
-#include "platform/link/MqttMachineEndpoint.h"
+#include "platform/link/mqtt/MqttLink.h"
+#include "platform/link/mqtt/MqttMachineEndpoint.h"
 
 #include "support/ProcessRun.h"
 #include "support/Processes.h"

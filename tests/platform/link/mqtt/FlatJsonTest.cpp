@@ -1,6 +1,6 @@
 // The link's JSON reader and writer on bytes: every message comes from
 // outside, so good and malformed objects sit side by side in one table.
-#include "platform/link/FlatJson.h"
+#include "platform/link/mqtt/FlatJson.h"
 #include "platform/PlatformError.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/link/LinkReports.h"
-#include "platform/link/MqttContract.h"
-#include "platform/link/MqttSession.h"
 #include "platform/link/ServedMachine.h"
+#include "platform/link/mqtt/MqttContract.h"
+#include "platform/link/mqtt/MqttSession.h"
 
 #include <chrono>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/link/MqttSession.h"
+#include "platform/link/mqtt/MqttSession.h"
 
 #include <mosquitto.h>
 

@@ -1,6 +1,6 @@
 // The wire contract on bytes: topics of variable names, and the payloads of
 // values, writes and answers as a machine sends them, good and broken.
-#include "platform/link/MqttContract.h"
+#include "platform/link/mqtt/MqttContract.h"
 
 #include <dravon38/VariableNames.h>
 

@@ -1,6 +1,6 @@
-#include "platform/link/MqttContract.h"
+#include "platform/link/mqtt/MqttContract.h"
 
-#include "platform/link/FlatJson.h"
+#include "platform/link/mqtt/FlatJson.h"
 
 namespace dravon38::mqtt {
 

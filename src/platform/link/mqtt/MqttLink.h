@@ -2,8 +2,8 @@
 
 #include "platform/link/LinkReports.h"
 #include "platform/link/MachineLink.h"
-#include "platform/link/MqttContract.h"
-#include "platform/link/MqttSession.h"
+#include "platform/link/mqtt/MqttContract.h"
+#include "platform/link/mqtt/MqttSession.h"
 
 #include <atomic>
 #include <chrono>

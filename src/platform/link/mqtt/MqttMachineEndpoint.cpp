@@ -1,4 +1,4 @@
-#include "platform/link/MqttMachineEndpoint.h"
+#include "platform/link/mqtt/MqttMachineEndpoint.h"
 
 #include "platform/PlatformError.h"
 #include "platform/link/LinkErrors.h"

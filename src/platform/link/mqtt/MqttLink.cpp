@@ -1,9 +1,9 @@
-#include "platform/link/MqttLink.h"
+#include "platform/link/mqtt/MqttLink.h"
 
 #include "platform/PlatformError.h"
-#include "platform/link/FlatJson.h"
 #include "platform/link/LinkErrors.h"
 #include "platform/link/ValueRules.h"
+#include "platform/link/mqtt/FlatJson.h"
 
 #include <random>
 #include <vector>

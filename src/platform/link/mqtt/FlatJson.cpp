@@ -1,4 +1,4 @@
-#include "platform/link/FlatJson.h"
+#include "platform/link/mqtt/FlatJson.h"
 
 #include "platform/PlatformError.h"
 

@@ -2,7 +2,7 @@
 // machine-side peer in Python that speaks the contract: values and their
 // quality, malformed messages, the machine's last will, the broker going
 // away, a broker that never answers, and writes answered, refused or not.
-#include "platform/link/MqttLink.h"
+#include "platform/link/mqtt/MqttLink.h"
 #include "platform/PlatformError.h"
 #include "platform/link/LinkErrors.h"
 #include "platform/link/LinkVariables.h"
