@@ -22,11 +22,28 @@ enum class ValueState : std::uint8_t {
     NeverReceived, // nothing has arrived for this name since the link started
 };
 
+// Why the link to the machine control is down, for the operator: the screen
+// names it in its own language.
+enum class LinkProblem : std::uint8_t {
+    None,                  // up, or no reason known
+    Unreachable,           // the broker or the control cannot be reached (refused, no route, unknown name)
+    NoAnswer,              // it accepted the connection but did not answer
+    NotAuthorized,         // the broker refused the user name or password
+    CertificateNotTrusted, // the broker's certificate is not signed by the configured CA
+    TlsFailed,             // the encrypted connection could not be set up for another reason
+    MachineOffline,        // the broker is there, the machine is not online
+    Refused,               // the link's settings, password file or tag map were refused; reason says what
+    BadAnswers,            // the control's answers are malformed and are not taken
+    Lost,                  // the connection broke
+    Stopped,               // the link was stopped
+};
+
 // The connection to the machine control as a whole.
 struct LinkStatus {
     bool up = true;                                    // connected, and the machine online
     std::chrono::system_clock::time_point downSince{}; // when it was lost; meaningful while !up
-    std::string reason;                                // short English text for the log ("broker unreachable")
+    LinkProblem problem = LinkProblem::None;           // why it is down; meaningful while !up
+    std::string reason; // short English text for the log ("broker unreachable"); for Refused what was refused
 };
 
 // Beside the variable service: the state of each value it gives, and of the

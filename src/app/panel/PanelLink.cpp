@@ -14,7 +14,7 @@ namespace {
 // A link that cannot be made: always down with the reason, sends nothing.
 class UnavailableLink final : public MachineLink {
 public:
-    explicit UnavailableLink(const std::string& why) { cache_.linkDown(why); }
+    explicit UnavailableLink(const std::string& why) { cache_.linkDown(LinkProblem::Refused, why); }
     void start() override {}
     void stop() noexcept override {}
     const ValueCache& cache() const noexcept override { return cache_; }

@@ -288,7 +288,7 @@ void ValueCache::linkUp()
     changed({});
 }
 
-void ValueCache::linkDown(std::string reason, Clock::time_point since)
+void ValueCache::linkDown(LinkProblem problem, std::string reason, Clock::time_point since)
 {
     {
         const std::lock_guard<std::mutex> writing(writer_);
@@ -298,6 +298,7 @@ void ValueCache::linkDown(std::string reason, Clock::time_point since)
             if (wasUp)
                 link_.downSince = since;
             link_.up = false;
+            link_.problem = problem;
             link_.reason = std::move(reason);
         }
         if (wasUp) {

@@ -55,7 +55,12 @@ public:
     void linkUp();
     // The broker or the machine went away: every value turns Stale, keeping
     // its last value. Only the first call of a down period sets `since`.
-    void linkDown(std::string reason, Clock::time_point since = Clock::now());
+    void linkDown(LinkProblem problem, std::string reason, Clock::time_point since = Clock::now());
+    // The same, the problem unknown: the connection is lost.
+    void linkDown(std::string reason, Clock::time_point since = Clock::now())
+    {
+        linkDown(LinkProblem::Lost, std::move(reason), since);
+    }
     // Called on the writing thread after each change: the variable's name, or
     // an empty name when the link's status changed. It must not write to the
     // cache. Set before the link starts.

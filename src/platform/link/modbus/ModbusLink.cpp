@@ -47,7 +47,7 @@ ModbusLink::ModbusLink(Endpoint endpoint, TagMap map, PollerSettings settings, F
     : endpoint_(std::move(endpoint)), map_(std::move(map)), settings_(settings),
       cache_(std::max<std::size_t>(16, map_.tags().size())), reports_(reporter)
 {
-    cache_.linkDown("not connected yet to " + endpoint_.text());
+    cache_.linkDown(LinkProblem::None, "not connected yet to " + endpoint_.text());
 }
 
 ModbusLink::~ModbusLink()
@@ -72,7 +72,7 @@ void ModbusLink::stop() noexcept
     if (!gone)
         return;
     gone.reset(); // joins the poller's thread; a write waiting fails LinkDown
-    cache_.linkDown("the link to " + endpoint_.text() + " has stopped");
+    cache_.linkDown(LinkProblem::Stopped, "the link to " + endpoint_.text() + " has stopped");
 }
 
 std::shared_ptr<PendingWrite> ModbusLink::send(std::string_view name, const Variant& value)
@@ -124,9 +124,9 @@ void ModbusLink::polled(std::span<const PolledValue> values)
     }
 }
 
-void ModbusLink::lost(std::string_view reason)
+void ModbusLink::lost(LinkProblem problem, std::string_view reason)
 {
-    cache_.linkDown(std::string(reason));
+    cache_.linkDown(problem, std::string(reason));
 }
 
 void ModbusLink::report(LinkEvent event, std::string_view text)

@@ -38,7 +38,7 @@ public:
 
 private:
     void polled(std::span<const PolledValue> values) override;
-    void lost(std::string_view reason) override;
+    void lost(LinkProblem problem, std::string_view reason) override;
     void report(LinkEvent event, std::string_view text) override;
 
     const Endpoint endpoint_;

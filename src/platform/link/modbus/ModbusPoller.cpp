@@ -72,7 +72,7 @@ struct ModbusPoller::Worker {
     bool serveWrites();
     bool serve(WriteJob& job);
     bool failedUnder(WriteJob& job, const Outcome& how, const std::string& what);
-    void linkDown(const std::string& reason);
+    void linkDown(const Outcome& how);
     void failQueued(WriteFailed::Reason why, const std::string& text);
     // Waits until deadline, serving writes as they come; false when stopping.
     bool idle(Clock::time_point deadline, bool connected);
@@ -94,7 +94,7 @@ void ModbusPoller::Worker::run()
         if (!client.connected()) {
             const Outcome o = client.connect();
             if (!o.done()) {
-                linkDown(o.text);
+                linkDown(o);
                 retry = std::clamp(retry * 2, owner.settings_.firstRetry, owner.settings_.lastRetry);
                 if (!idle(Clock::now() + retry, false))
                     return;
@@ -182,7 +182,7 @@ bool ModbusPoller::Worker::pollOnce()
             continue;
         }
         if (o.kind != Outcome::Kind::Exception) {
-            linkDown(o.text);
+            linkDown(o);
             return false;
         }
         if (r.tags.size() == 1) {
@@ -201,7 +201,7 @@ bool ModbusPoller::Worker::pollOnce()
             } else if (one.kind == Outcome::Kind::Exception) {
                 markBad(tag, one.text);
             } else {
-                linkDown(one.text);
+                linkDown(one);
                 return false;
             }
         }
@@ -224,15 +224,19 @@ bool ModbusPoller::Worker::pollOnce()
     return true;
 }
 
-void ModbusPoller::Worker::linkDown(const std::string& reason)
+void ModbusPoller::Worker::linkDown(const Outcome& how)
 {
+    const std::string& reason = how.text;
+    const LinkProblem problem = how.kind == Outcome::Kind::Timeout ? LinkProblem::NoAnswer
+                                : everUp                           ? LinkProblem::Lost
+                                                                   : LinkProblem::Unreachable;
     owner.up_.store(false, std::memory_order_release);
     failQueued(WriteFailed::Reason::LinkDown,
                "not sent: the Modbus link to " + owner.endpoint_.text() + " is down (" + reason + ")");
     if (downReported)
         return;
     downReported = true;
-    owner.sink_.lost(reason);
+    owner.sink_.lost(problem, reason);
     owner.sink_.report(LinkEvent::LinkLost, "Modbus " + owner.endpoint_.text() + ": the link is down (" + reason + ")");
 }
 
@@ -272,7 +276,7 @@ bool ModbusPoller::Worker::failedUnder(WriteJob& job, const Outcome& how, const 
 {
     job.finish(how.kind == Outcome::Kind::Timeout ? WriteFailed::Reason::Timeout : WriteFailed::Reason::LinkDown,
                what + how.text);
-    linkDown(how.text);
+    linkDown(how);
     return false;
 }
 

@@ -39,7 +39,7 @@ public:
     virtual void polled(std::span<const PolledValue> values) = 0;
     // The connection failed, timed out or could not be made: every value is
     // Stale from now on (the last ones kept) and the link is down.
-    virtual void lost(std::string_view reason) = 0;
+    virtual void lost(LinkProblem problem, std::string_view reason) = 0;
     // Something to report, once for as long as it lasts: a value that could
     // not be taken, a register the server refuses, the link lost or back.
     // English text naming the server and the variable, no secrets.

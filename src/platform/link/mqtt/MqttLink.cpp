@@ -62,7 +62,7 @@ void MqttLink::stop() noexcept
     session_.stop();
     try {
         lose("the link was stopped before the machine answered");
-        cache_.linkDown("the link was stopped");
+        cache_.linkDown(LinkProblem::Stopped, "the link was stopped");
     } catch (...) {
         // Stopping goes on whatever the cache's observer does.
     }
@@ -132,10 +132,10 @@ void MqttLink::lose(const std::string& why)
         w->settle(PendingWrite::Outcome::Lost, why);
 }
 
-void MqttLink::linkLost(const std::string& why)
+void MqttLink::linkLost(LinkProblem problem, const std::string& why)
 {
     machineOnline_ = false;
-    cache_.linkDown(why);
+    cache_.linkDown(problem, why);
     lose("The link went down before the machine answered: " + why);
 }
 
@@ -143,7 +143,7 @@ void MqttLink::up()
 {
     sawOffline_ = false;
     machineOnline_ = false;
-    cache_.linkDown("connected to the broker, waiting for the machine's status");
+    cache_.linkDown(LinkProblem::MachineOffline, "connected to the broker, waiting for the machine's status");
     session_.subscribe(topics_.status());
     session_.subscribe(topics_.valueFilter());
     session_.subscribe(replyTopic_);
@@ -151,7 +151,7 @@ void MqttLink::up()
 
 void MqttLink::down(const std::string& why)
 {
-    linkLost(why);
+    linkLost(LinkProblem::Lost, why);
     reports_.reportOnce("link", linkError::LinkLost, "Link " + describe() + " down: " + why);
 }
 
@@ -197,13 +197,13 @@ void MqttLink::status(std::string_view payload)
     sawOffline_ = true;
     if (payload == mqtt::Offline) {
         reports_.clear("status");
-        linkLost("the machine is offline");
+        linkLost(LinkProblem::MachineOffline, "the machine is offline");
         reports_.reportOnce("link", linkError::LinkLost, "Link " + describe() + " down: the machine is offline");
         return;
     }
     reports_.reportOnce("status", linkError::BadMessage,
                         "The machine's status '" + shown(payload) + "' is neither online nor offline");
-    linkLost("the machine's status is unknown");
+    linkLost(LinkProblem::MachineOffline, "the machine's status is unknown");
 }
 
 void MqttLink::value(const std::string& name, std::string_view payload)

@@ -54,7 +54,7 @@ private:
     void value(const std::string& name, std::string_view payload);
     void reply(std::string_view payload);
     void lose(const std::string& why);
-    void linkLost(const std::string& why);
+    void linkLost(LinkProblem problem, const std::string& why);
 
     struct Waiting {
         std::shared_ptr<PendingWrite> write;
