@@ -117,6 +117,40 @@ inline constexpr std::string_view ChangerCount = "_bobine_wechist>";
 // every confirmation, so the machine takes the new setpoints over.
 inline constexpr std::string_view ChangeSignal = "_bobine_aender>";
 
+// ---- What the screen does with each station variable
+
+enum class ScreenUse : unsigned char {
+    None,        // not a station variable of the screen's
+    Reads,       // read and converted to a 16-bit integer (actual values, changer words)
+    ReadsWrites, // the five setpoints of a bobbin: read into a field and written back
+    Writes,      // the change signal: written only
+};
+
+struct StationVariable {
+    std::string_view suffix;
+    bool perBobbin; // "_bobine" & bobbin & suffix, or the station's suffix alone
+    ScreenUse use;
+};
+
+// Every variable of a station the screen touches, by its suffix. A machine
+// link takes from here which names it must be able to write and which must
+// hold a 16-bit integer.
+inline constexpr std::array<StationVariable, 13> StationVariables{{
+    {MaxDiameter, true, ScreenUse::ReadsWrites},
+    {MinDiameter, true, ScreenUse::ReadsWrites},
+    {CutLength, true, ScreenUse::ReadsWrites},
+    {ArmUpper, true, ScreenUse::ReadsWrites},
+    {ArmLower, true, ScreenUse::ReadsWrites},
+    {ActualDiameter, true, ScreenUse::Reads},
+    {ActualArmPosition, true, ScreenUse::Reads},
+    {ChangerChain1, false, ScreenUse::Reads},
+    {ChangerChain2, false, ScreenUse::Reads},
+    {ChangerChain3, false, ScreenUse::Reads},
+    {StatusLamps, false, ScreenUse::Reads},
+    {ChangerCount, false, ScreenUse::Reads},
+    {ChangeSignal, false, ScreenUse::Writes},
+}};
+
 // ---- Setpoint slots and field indexes
 
 // The slots j of one bobbin: 1 maximum diameter, 2 minimum diameter, 3 cut

@@ -200,6 +200,12 @@ private:
     // The link is up as far as anyone can tell; a status that cannot be read counts as up.
     bool linkUp(Prozedur& p);
 
+    // The operator's level is the one that edits limits and access levels.
+    bool editsLimits() const noexcept;
+    // Keys 10 and 11 back from OK and ESC to their own look, number and picture
+    // (key 10 locked), each step through p; for OK and for ESC alike.
+    void okEscKeysBack(Prozedur& p);
+
     ProcessContext& process_;
     Container& container_;
     bool terminated_ = false;

@@ -2,8 +2,8 @@
 
 #include <dravon38/VariableNames.h>
 
+#include "control/FooterLook.h"
 #include "control/StateLookUp.h"
-#include "control/TastenNummer.h"
 #include "platform/Conversions.h"
 #include "services/FileNames.h"
 #include "services/Prozedur.h"
@@ -14,8 +14,6 @@
 namespace dravon38 {
 
 namespace {
-
-constexpr Farbe KeyGrey = 0xC0C0C0;
 
 // The field already shows exactly this value (same type, same value), so
 // assigning it again would only make the widget repaint. A field whose value
@@ -54,13 +52,7 @@ void Dravon38::WerteLesen(bool NurLesen)
 
     if (!NurLesen) {
         p([&] { EingabeAktiv = false; });
-        p([&] { Fußzeile->TasteFarbe(10, KeyGrey); });
-        p([&] { Fußzeile->TasteFreigabe(10, false); });
-        p([&] { TastenFarbe(10) = KeyGrey; });
-        p([&] { Fußzeile->TasteBild(10, FooterTasten(10).Bild); });
-        p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + ctx.resolution.AufloesungText + ".gif"); });
-        p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
-        p([&] { Fußzeile->TasteNummer(11, tastenNummer(MaschinenNr, 11)); });
+        okEscKeysBack(p);
     }
 
     p([&] { names_.update(MaschinenBez); });

@@ -2,17 +2,15 @@
 
 #include <dravon38/VariableNames.h>
 
+#include "control/FooterLook.h"
+#include "control/TastenNummer.h"
 #include "platform/Conversions.h"
+#include "services/PresetDef.h"
 #include "services/Prozedur.h"
 
 namespace dravon38 {
 
 namespace {
-
-constexpr Farbe KeyGrey = 0xC0C0C0;
-constexpr Farbe TextGesperrt = 0x808080;
-constexpr Farbe TextMarkiert = 0x8000;
-constexpr Farbe TextFrei = 0;
 
 constexpr std::uint8_t taste(int n)
 {
@@ -59,7 +57,7 @@ void Dravon38::FußzeileFreigabe(bool Freigabe)
         bool freigeben = false;
         switch (n) {
         case 4:
-            freigeben = p.test([&] { return PasswortStufe == 5; });
+            freigeben = p.test([&] { return editsLimits(); });
             break;
         case 9:
             freigeben = p.test(
@@ -74,6 +72,26 @@ void Dravon38::FußzeileFreigabe(bool Freigabe)
         p([&] { Fußzeile->TasteFarbe(taste(n), TastenFarbe(n)); });
     }
     p([&] { Fußzeile->TasteFreigabe(11, true); });
+}
+
+} // namespace dravon38
+
+namespace dravon38 {
+
+bool Dravon38::editsLimits() const noexcept
+{
+    return PasswortStufe == LimitEditingLevel;
+}
+
+void Dravon38::okEscKeysBack(Prozedur& p)
+{
+    p([&] { Fußzeile->TasteFarbe(10, KeyGrey); });
+    p([&] { Fußzeile->TasteFreigabe(10, false); });
+    p([&] { TastenFarbe(10) = KeyGrey; });
+    p([&] { Fußzeile->TasteBild(10, FooterTasten(10).Bild); });
+    p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + process().resolution.AufloesungText + ".gif"); });
+    p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
+    p([&] { Fußzeile->TasteNummer(11, tastenNummer(MaschinenNr, 11)); });
 }
 
 } // namespace dravon38

@@ -2,6 +2,7 @@
 
 #include <dravon38/VariableNames.h>
 
+#include "control/FooterLook.h"
 #include "control/TastenNummer.h"
 #include "platform/Conversions.h"
 #include "services/FileNames.h"
@@ -196,7 +197,7 @@ void Dravon38::UserControl_Show()
         p([&] { Fußzeile->TasteBild(9, "Standard\\Machinesymbol_" + MaschinenBez + "_" + aufl + ".gif"); });
     p([&] { FußzeileFreigabe(true); });
     const std::string motor = "Standard\\F_engine_" + aufl + ".gif";
-    if (p.test([&] { return PasswortStufe == 5; }))
+    if (p.test([&] { return editsLimits(); }))
         p([&] { Fußzeile->TasteBild(4, motor); });
     for (int n = 1; n <= 10; ++n) {
         if (!p.test([&] { return FooterTasten(n).Freigegeben || n == 4; }))
@@ -207,7 +208,7 @@ void Dravon38::UserControl_Show()
             continue;
         switch (n) {
         case 4:
-            if (p.test([&] { return PasswortStufe == 5; }))
+            if (p.test([&] { return editsLimits(); }))
                 p([&] { Fußzeile->TasteBild(4, motor); });
             break;
         case 1:

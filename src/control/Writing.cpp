@@ -3,6 +3,7 @@
 #include <dravon38/VariableNames.h>
 
 #include "control/FailedWrites.h"
+#include "control/FooterLook.h"
 #include "control/TastenNummer.h"
 #include "platform/Conversions.h"
 #include "services/Prozedur.h"
@@ -10,10 +11,6 @@
 namespace dravon38 {
 
 namespace {
-
-constexpr Farbe KeyGrey = 0xC0C0C0;
-constexpr Farbe TasteGruen = 0xFF00;
-constexpr Farbe TextMarkiert = 0x8000;
 
 // The value a field holds, as the failure message shows it; empty when it has none to show.
 std::string shownValue(const Variant& wert)
@@ -67,13 +64,7 @@ void Dravon38::WerteSchreiben()
         p([&] { EingabeAktiv = false; });
 
         // Keys 10 and 11 leave their OK and ESC look before anything is written.
-        p([&] { Fußzeile->TasteFarbe(10, KeyGrey); });
-        p([&] { Fußzeile->TasteFreigabe(10, false); });
-        p([&] { TastenFarbe(10) = KeyGrey; });
-        p([&] { Fußzeile->TasteBild(10, FooterTasten(10).Bild); });
-        p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + process().resolution.AufloesungText + ".gif"); });
-        p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
-        p([&] { Fußzeile->TasteNummer(11, tastenNummer(MaschinenNr, 11)); });
+        okEscKeysBack(p);
 
         // The fields nobody touched follow the machine; the marked ones keep
         // what the operator entered and are sent below.
@@ -154,11 +145,11 @@ void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
         if (dialogeZu && !AenderungOffen) {
             // The remembered colour changes with the key, so a later lock and
             // release of the footer shows the key in the colour of its mode.
-            if (p.test([&] { return PasswortStufe == 5 && !Taste4Aktiv; })) {
+            if (p.test([&] { return editsLimits() && !Taste4Aktiv; })) {
                 p([&] { Taste4Aktiv = true; });
                 p([&] { Fußzeile->TasteFarbe(4, TasteGruen); });
                 p([&] { TastenFarbe(4) = TasteGruen; });
-            } else if (p.test([&] { return PasswortStufe == 5 && Taste4Aktiv; })) {
+            } else if (p.test([&] { return editsLimits() && Taste4Aktiv; })) {
                 p([&] { Taste4Aktiv = false; });
                 p([&] { Fußzeile->TasteFarbe(4, KeyGrey); });
                 p([&] { TastenFarbe(4) = KeyGrey; });

@@ -1,5 +1,6 @@
 #include "services/Layout.h"
 
+#include <dravon38/PanelResolutions.h>
 #include <dravon38/VariableNames.h>
 
 #include "platform/Conversions.h"
@@ -16,18 +17,10 @@ namespace {
 
 constexpr std::int32_t divisionDurchNull = 11; // "Division by zero"
 
-// The resolutions the component has pictures for, with their heights.
-struct Aufloesungspaar {
-    std::int16_t breite, hoehe;
-};
-constexpr std::array<Aufloesungspaar, 3> aufloesungen{{{800, 600}, {1024, 768}, {1280, 1024}}};
-
+// The height of a resolution the component has pictures for; 0 for another width.
 std::int16_t hoeheZu(std::int16_t breite)
 {
-    for (const auto& a : aufloesungen)
-        if (a.breite == breite)
-            return a.hoehe;
-    return 0;
+    return static_cast<std::int16_t>(panelHeightFor(breite));
 }
 
 // A panel between two supported widths gets the largest one not above it, so
@@ -35,9 +28,9 @@ std::int16_t hoeheZu(std::int16_t breite)
 std::int16_t unterstuetzteBreite(std::int16_t breite)
 {
     std::int16_t passend = breite;
-    for (const auto& a : aufloesungen)
-        if (a.breite <= breite)
-            passend = a.breite;
+    for (const PanelResolution& a : PanelResolutions)
+        if (a.width <= breite)
+            passend = static_cast<std::int16_t>(a.width);
     return passend;
 }
 
@@ -97,20 +90,10 @@ void HoleAufloesung(ProcessContext& ctx, std::int16_t BasisAufloesung, const Con
     p([&] { a.TwipsProPixelX = bildschirm.TwipsPerPixelX(); });
     p([&] { a.TwipsProPixelY = bildschirm.TwipsPerPixelY(); });
     p([&] { a.FaktorX = static_cast<float>(geteilt<double>(a.Aufloesung, BasisAufloesung)); });
+    // Only a resolution the component has pictures for sets the vertical factor.
     p([&] {
-        switch (a.Aufloesung) {
-        case 800:
-            a.FaktorY = static_cast<float>(geteilt<double>(600, BasisHoehe));
-            break;
-        case 1024:
-            a.FaktorY = static_cast<float>(geteilt<double>(768, BasisHoehe));
-            break;
-        case 1280:
-            a.FaktorY = static_cast<float>(geteilt<double>(1024, BasisHoehe));
-            break;
-        default:
-            break;
-        }
+        if (const std::int16_t hoehe = hoeheZu(a.Aufloesung); hoehe != 0)
+            a.FaktorY = static_cast<float>(geteilt<double>(hoehe, BasisHoehe));
     });
     p([&] { a.Arabisch = convert::toBoolean(ctx.variables().VariableLesen(variables::RightToLeft)); });
 }

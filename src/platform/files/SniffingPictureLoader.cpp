@@ -1,5 +1,7 @@
 #include "platform/files/SniffingPictureLoader.h"
 
+#include "platform/LittleEndian.h"
+
 #include "platform/Conversions.h"
 #include "platform/PlatformError.h"
 
@@ -21,28 +23,15 @@ constexpr std::string_view placeableKey = "\xD7\xCD\xC6\x9A"; // key 0x9AC6CDD7,
 // (as a cut-short picture) instead of reading past the end.
 class Header {
 public:
-    Header(std::string_view bytes, const std::string& path) : b_(bytes), path_(path) {}
+    Header(std::string_view bytes, const std::string& path) : b_(bytes), bytes_(bytes), path_(path) {}
 
     std::size_t size() const noexcept { return b_.size(); }
-    bool has(std::size_t off, std::size_t n) const noexcept { return off <= b_.size() && n <= b_.size() - off; }
-    bool startsWith(std::string_view magic) const noexcept { return b_.starts_with(magic); }
-    unsigned u8(std::size_t off) const
-    {
-        require(off, 1);
-        return byte(off);
-    }
-    std::uint16_t u16(std::size_t off) const
-    {
-        require(off, 2);
-        return static_cast<std::uint16_t>(byte(off) | byte(off + 1) << 8);
-    }
+    bool has(std::size_t off, std::size_t n) const noexcept { return b_.has(off, n); }
+    bool startsWith(std::string_view magic) const noexcept { return bytes_.starts_with(magic); }
+    unsigned u8(std::size_t off) const { return checked(b_.u8(off)); }
+    std::uint16_t u16(std::size_t off) const { return checked(b_.u16(off)); }
     std::int16_t i16(std::size_t off) const { return static_cast<std::int16_t>(u16(off)); }
-    std::uint32_t u32(std::size_t off) const
-    {
-        require(off, 4);
-        return static_cast<std::uint32_t>(byte(off)) | static_cast<std::uint32_t>(byte(off + 1)) << 8 |
-               static_cast<std::uint32_t>(byte(off + 2)) << 16 | static_cast<std::uint32_t>(byte(off + 3)) << 24;
-    }
+    std::uint32_t u32(std::size_t off) const { return checked(b_.u32(off)); }
     std::int32_t i32(std::size_t off) const { return static_cast<std::int32_t>(u32(off)); }
 
     [[noreturn]] void invalid(std::string_view why) const
@@ -57,9 +46,15 @@ public:
     }
 
 private:
-    unsigned byte(std::size_t off) const noexcept { return static_cast<unsigned char>(b_[off]); }
+    template <class T> T checked(std::optional<T> v) const
+    {
+        if (!v)
+            invalid("is cut short");
+        return *v;
+    }
 
-    std::string_view b_;
+    LittleEndianBytes b_;
+    std::string_view bytes_;
     const std::string& path_;
 };
 

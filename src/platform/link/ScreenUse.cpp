@@ -1,22 +1,15 @@
 #include "platform/link/ScreenUse.h"
 
-#include <dravon38/VariableNames.h>
-
-#include <array>
-
 namespace dravon38 {
 
 namespace {
 
 namespace v = dravon38::variables;
 
+// What every station variable's name holds after "Ch1." and the designation.
 constexpr std::string_view StationMark = "_T_dravon38<.m";
 
-constexpr std::array<std::string_view, 2> BobbinReads = {v::ActualDiameter, v::ActualArmPosition};
-constexpr std::array<std::string_view, 5> StationReads = {v::ChangerChain1, v::ChangerChain2, v::ChangerChain3,
-                                                          v::StatusLamps, v::ChangerCount};
-
-// "..._bobine" & digit & suffix, the form of every per-bobbin variable.
+// name ends in "_bobine" & digit & suffix, the form of every per-bobbin variable.
 bool isBobbinVariable(std::string_view name, std::string_view suffix)
 {
     if (!name.ends_with(suffix))
@@ -34,20 +27,10 @@ ScreenUse screenUse(std::string_view name) noexcept
 {
     if (!name.starts_with("Ch1.") || name.find(StationMark) == std::string_view::npos)
         return ScreenUse::None;
-    for (int j : v::SetpointSlots) {
-        if (isBobbinVariable(name, v::setpointSuffix(j)))
-            return ScreenUse::ReadsWrites;
+    for (const v::StationVariable& s : v::StationVariables) {
+        if (s.perBobbin ? isBobbinVariable(name, s.suffix) : name.ends_with(s.suffix))
+            return s.use;
     }
-    for (std::string_view s : BobbinReads) {
-        if (isBobbinVariable(name, s))
-            return ScreenUse::Reads;
-    }
-    for (std::string_view s : StationReads) {
-        if (name.ends_with(s))
-            return ScreenUse::Reads;
-    }
-    if (name.ends_with(v::ChangeSignal))
-        return ScreenUse::Writes;
     return ScreenUse::None;
 }
 

@@ -1,19 +1,16 @@
 #pragma once
 
+#include <dravon38/VariableNames.h>
+
 #include <string_view>
 
 // What the bobbin-station screen does with a variable of a machine, told from
-// its name (the names of <dravon38/VariableNames.h>). A link uses it to refuse
-// a map that cannot carry a write and to keep a value the screen would have
-// to wrap from reaching it.
+// its name by the table of station variables in <dravon38/VariableNames.h>. A
+// link uses it to refuse a map that cannot carry a write and to keep a value
+// the screen would have to wrap from reaching it.
 namespace dravon38 {
 
-enum class ScreenUse {
-    None,        // not a station variable: the link carries it as it comes
-    Reads,       // read and converted to a 16-bit integer (actual values, changer words)
-    ReadsWrites, // the five setpoints of a bobbin: read into a field and written back
-    Writes,      // the change signal: written only
-};
+using variables::ScreenUse;
 
 ScreenUse screenUse(std::string_view name) noexcept;
 

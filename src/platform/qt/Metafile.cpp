@@ -1,5 +1,7 @@
 #include "platform/qt/Metafile.h"
 
+#include "platform/LittleEndian.h"
+
 #include <QBrush>
 #include <QFont>
 #include <QFontMetricsF>
@@ -66,32 +68,24 @@ enum : std::uint16_t {
 // Little-endian reads with bounds checks; a read past the end yields 0 and marks the reader bad.
 class Reader {
 public:
-    Reader(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
-    std::uint16_t u16(std::size_t at)
-    {
-        if (at + 2 > n_) {
-            bad_ = true;
-            return 0;
-        }
-        return static_cast<std::uint16_t>(p_[at] | (p_[at + 1] << 8));
-    }
+    Reader(const std::uint8_t* p, std::size_t n) : b_(p, n) {}
+    std::uint16_t u16(std::size_t at) { return orBad(b_.u16(at)); }
     std::int16_t s16(std::size_t at) { return static_cast<std::int16_t>(u16(at)); }
     std::uint32_t u32(std::size_t at) { return u16(at) | (static_cast<std::uint32_t>(u16(at + 2)) << 16); }
-    std::uint8_t u8(std::size_t at)
-    {
-        if (at >= n_) {
-            bad_ = true;
-            return 0;
-        }
-        return p_[at];
-    }
-    std::size_t size() const noexcept { return n_; }
+    std::uint8_t u8(std::size_t at) { return orBad(b_.u8(at)); }
+    std::size_t size() const noexcept { return b_.size(); }
     bool bad() const noexcept { return bad_; }
-    const std::uint8_t* data() const noexcept { return p_; }
+    const std::uint8_t* data() const noexcept { return b_.data(); }
 
 private:
-    const std::uint8_t* p_;
-    std::size_t n_;
+    template <class T> T orBad(std::optional<T> v)
+    {
+        if (!v)
+            bad_ = true;
+        return v.value_or(T{0});
+    }
+
+    LittleEndianBytes b_;
     bool bad_ = false;
 };
 
