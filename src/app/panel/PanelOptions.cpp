@@ -4,6 +4,9 @@
 
 #include <QCommandLineParser>
 
+#include <iostream>
+#include <system_error>
+
 namespace dravon38::panel {
 
 namespace {
@@ -187,6 +190,36 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
         return std::nullopt;
     }
     return o;
+}
+
+std::optional<PanelOptions> readCommandLine(int argc, char** argv, const std::string& installedRelative,
+                                            const std::string& buildTree, int& status)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    std::error_code ec;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec && argc > 0)
+        program = std::filesystem::absolute(argv[0], ec);
+    std::string error;
+    auto options = parsePanelOptions(arguments, defaultFileBase(program, installedRelative, buildTree), error);
+    if (!options) {
+        if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+            std::cout << error;
+            status = 0;
+        } else {
+            std::cerr << "dravon38-panel: " << error << '\n';
+            status = 2;
+        }
+        return std::nullopt;
+    }
+    if (options->version) {
+        std::cout << "dravon38-panel " DRAVON38_VERSION "\n";
+        status = 0;
+        return std::nullopt;
+    }
+    return options;
 }
 
 } // namespace dravon38::panel

@@ -47,6 +47,13 @@ struct PanelOptions {
 std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, const std::string& defaultBase,
                                               std::string& error);
 
+// The panel's command line as main() gets it: the options to run with, or
+// nullopt with the exit status set after --help or --version (0, printed on
+// standard output) or a wrong call (2, said on standard error). The file base
+// without --base: defaultFileBase of the program's own file.
+std::optional<PanelOptions> readCommandLine(int argc, char** argv, const std::string& installedRelative,
+                                            const std::string& buildTree, int& status);
+
 // The language codes the file base has tables for: the names of the files
 // "Languages/<code>.ini" below it, sorted; none when it has no such folder.
 std::vector<std::string> availableLanguages(const std::string& base);

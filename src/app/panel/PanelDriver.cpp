@@ -1,0 +1,129 @@
+#include "PanelDriver.h"
+
+#include "PanelMachine.h"
+
+#include <dravon38/Dravon38Widget.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <chrono>
+#include <iostream>
+
+namespace dravon38::panel {
+
+namespace {
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The window with a message box over its middle, as the operator sees them together.
+QPixmap withBox(QWidget& window, QMessageBox& box)
+{
+    QPixmap shot = window.grab();
+    const QPixmap b = box.grab();
+    QPainter p(&shot);
+    const QPoint at((shot.width() - b.width()) / 2, (shot.height() - b.height()) / 2);
+    p.drawPixmap(at, b);
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.drawRect(QRect(at, b.size()).adjusted(-1, -1, 0, 0));
+    return shot;
+}
+
+// Types one key by its name ("F10", "Tab", "Return", "5") on the widget that
+// has the keyboard; false when the name is no key.
+bool typeKey(QWidget& window, const std::string& name)
+{
+    const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name), QKeySequence::PortableText);
+    if (sequence.count() != 1)
+        return false;
+    const QKeyCombination combination = sequence[0];
+    const QString text = name.size() == 1 ? QString::fromStdString(name) : QString();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.focusWidget();
+    if (!target)
+        target = &window;
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(), text);
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers(), text);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// A press in the middle of setpoint field k, as a finger makes it.
+void pressField(QWidget& window, int k)
+{
+    auto* field = window.findChild<QWidget*>(QStringLiteral("Sollwert_%1").arg(k));
+    if (!field)
+        return;
+    const QPointF at(field->width() / 2.0, field->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, field->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &press);
+}
+
+} // namespace
+
+void PanelDriver::prepareDisplay(const PanelOptions& options)
+{
+    if (drives(options) && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void PanelDriver::adapt(ScreenOptions& screen)
+{
+    if (!options_.showMessages) {
+        screen.messageBoxes = MessageBoxes::Unattended;
+        screen.messageSink = [](const std::string& text) { std::cerr << "message: " << text << '\n'; };
+        return;
+    }
+    QObject::connect(&boxWatcher_, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        std::cerr << "message: " << box->text().toStdString() << '\n';
+        if (QWidget* window = box->parentWidget() ? box->parentWidget()->window() : nullptr)
+            boxShot_ = withBox(*window, *box);
+        box->accept();
+    });
+    boxWatcher_.start(10);
+}
+
+int PanelDriver::run(QWidget& window, Dravon38Widget& screen, PanelMachine& machine)
+{
+    window.show();
+    screen.setFocus();
+    for (int i = 0; i < options_.ticks; ++i) {
+        machine.advance(std::chrono::milliseconds(500));
+        screen.refresh();
+    }
+    for (int k : options_.pressKeys) {
+        if (auto* key = window.findChild<QAbstractButton*>(QStringLiteral("Fusszeile_Taste_%1").arg(k)))
+            key->click();
+    }
+    if (options_.pressField > 0)
+        pressField(window, options_.pressField);
+    for (const std::string& key : options_.typeKeys) {
+        if (!typeKey(window, key)) {
+            std::cerr << "dravon38-panel: --type: no such key '" << key << "'\n";
+            return 2;
+        }
+    }
+    QCoreApplication::processEvents();
+    const QPixmap shot = boxShot_.isNull() ? window.grab() : boxShot_;
+    if (!shot.save(QString::fromStdString(options_.screenshot), "PNG")) {
+        std::cerr << "cannot write " << options_.screenshot << '\n';
+        return 1;
+    }
+    std::cout << options_.screenshot << '\n';
+    return 0;
+}
+
+} // namespace dravon38::panel
