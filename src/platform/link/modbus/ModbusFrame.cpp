@@ -176,6 +176,10 @@ FrameCheck checkAnswer(const Request& asked, std::span<const std::uint8_t> recei
         return fault(FrameFault::UnitId,
                      "unit " + number(asked.unit) + " was asked, the answer comes from unit " + number(received[6]));
     const std::uint16_t length = word(received, 4);
+    // No answer is shorter than a unit id, a function code and one byte, nor
+    // longer than a frame: such a length is not waited for.
+    if (length < 3 || length > MaxFrameSize - 6)
+        return fault(FrameFault::Length, "the length field says " + number(length) + " bytes follow");
     const std::uint8_t function = received[7];
     const auto lengthFault = [&](std::size_t implied) {
         return fault(FrameFault::Length, "the length field says " + number(length) + " bytes follow, the answer has " +

@@ -152,9 +152,14 @@ void ModbusPoller::Worker::run()
 Outcome ModbusPoller::Worker::read(const ReadRequest& r)
 {
     count(&PollerCounts::requests);
-    if (isBitTable(r.table))
-        return client.readBits(r.unit, r.table, r.address, r.count, bits);
-    return client.readRegisters(r.unit, r.table, r.address, r.count, registers);
+    Outcome o = isBitTable(r.table) ? client.readBits(r.unit, r.table, r.address, r.count, bits)
+                                    : client.readRegisters(r.unit, r.table, r.address, r.count, registers);
+    // A wrong answer is told with the request it came for: the place to look on the gateway.
+    if (o.kind == Outcome::Kind::BadAnswer)
+        o.text = "reading unit " + std::to_string(r.unit) + " " + std::string(tableName(r.table)) + " " +
+                 std::to_string(r.address) +
+                 (r.count > 1 ? ".." + std::to_string(r.address + r.count - 1) : std::string()) + ", " + o.text;
+    return o;
 }
 
 // The value of tag out of the answer to r.
