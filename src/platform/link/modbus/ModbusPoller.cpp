@@ -349,7 +349,11 @@ bool ModbusPoller::Worker::failedUnder(WriteJob& job, const Outcome& how, const 
 {
     job.finish(how.kind == Outcome::Kind::Timeout ? WriteFailed::Reason::Timeout : WriteFailed::Reason::LinkDown,
                what + how.text);
-    linkDown(how);
+    // A wrong answer is told with the write it came for.
+    Outcome told = how;
+    if (how.kind == Outcome::Kind::BadAnswer)
+        told.text = what + how.text;
+    linkDown(told);
     return false;
 }
 

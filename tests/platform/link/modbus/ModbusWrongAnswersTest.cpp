@@ -344,5 +344,36 @@ INSTANTIATE_TEST_SUITE_P(Answers, WrongAnswer,
                                                 0}),
                          [](const auto& info) { return info.param.name; });
 
+// A write whose answer echoes another value than the one written is never
+// taken for confirmed: the screen is told the link went down under it.
+TEST(AWrongWriteAnswer, IsNoConfirmation)
+{
+    RawServer server([](const Bytes& request) {
+        if (request.size() == 12 && request[7] == 3)
+            return as(answerTo(request, 600, 100));
+        Bytes echo = request;
+        if (echo.size() == 12 && echo[7] == 6)
+            echo[11] = static_cast<std::uint8_t>(echo[11] + 1);
+        return as(echo);
+    });
+    LinkProbe link;
+    PollerSettings s;
+    s.period = 100ms;
+    s.responseTimeout = 500ms;
+    s.writeTimeout = 1500ms;
+    link.start(Endpoint{"127.0.0.1", server.port()}, twoRegisters(), s);
+    ASSERT_TRUE(link.waitFor([&] { return link.shownState(Max) == ValueState::Good; }, 10s));
+    try {
+        link.write(Max, Variant(std::int16_t{612}));
+        ADD_FAILURE() << "a write answered with another value was confirmed";
+    } catch (const WriteFailed& e) {
+        EXPECT_EQ(e.reason(), WriteFailed::Reason::LinkDown) << e.what();
+    }
+    EXPECT_EQ(link.reportsNumbered(linkError::WrongEcho), 1) << ::testing::PrintToString(link.reports());
+    EXPECT_NE(link.reportNumbered(linkError::WrongEcho).find("'" + Max + "' (unit 1 holding 0): "), std::string::npos)
+        << link.reportNumbered(linkError::WrongEcho);
+    link.stop();
+}
+
 } // namespace
 } // namespace dravon38::modbus
