@@ -103,6 +103,7 @@ private:
 struct Call {
     std::string command;
     std::vector<std::string> names;
+    std::string machine; // the designation of the machine read or watched; empty for names given
     std::optional<Variant> value;
     std::chrono::milliseconds wait{5000};
     std::optional<std::chrono::milliseconds> watchFor;
@@ -193,6 +194,7 @@ std::optional<Call> parseCall(const std::vector<std::string>& rest, const LinkSe
                                             ? settings.designations[i]
                                             : "WR" + std::to_string(m);
         c.names = variables::refreshVariables(designation);
+        c.machine = designation;
     }
     return c;
 }
@@ -329,6 +331,9 @@ int main(int argc, char** argv)
     }
     if (call->command == "watch")
         link->observe([&](std::string_view name) { changes.push(name); });
+    // A link that polls then reads that machine alone, as the panel showing it does.
+    if (!call->machine.empty())
+        link->showMachine(call->machine);
     link->start();
     int status = 0;
     if (call->command == "read")

@@ -104,6 +104,8 @@ std::optional<PanelLink> connectPanel(const PanelOptions& options, Fehlermelder&
     auto store = std::make_shared<MemoryVariableStore>();
     seedPanelVariables(*store, own);
     p.variables = std::make_shared<PanelVariables>(store, p.machine, p.machine);
+    // A link that polls reads only the machine on the screen, not the whole line.
+    p.link->showMachine(designationOf(own, options.machine));
     p.link->start();
     return p;
 }

@@ -33,8 +33,9 @@ modbus::PollerSettings modbusPollerSettings(const LinkSettings& s)
 {
     modbus::PollerSettings p;
     p.writeTimeout = s.writeTimeout;
-    // A connect that hangs counts as a timeout like a request that does.
-    p.responseTimeout = std::min(s.connectTimeout, p.responseTimeout);
+    p.responseTimeout = s.responseTimeout;
+    p.period = s.pollPeriod;
+    p.connectTimeout = s.connectTimeout;
     return p;
 }
 

@@ -18,8 +18,8 @@ namespace dravon38 {
 // a link or the password file is refused.
 MqttSessionSettings mqttSessionSettings(const LinkSettings& settings, std::string_view role);
 
-// The poller settings of a Modbus link: write timeout and response timeout
-// from the link settings, the refresh period for the poll.
+// The poller settings of a Modbus link from the link settings: the write,
+// response and connect timeouts and the poll period.
 modbus::PollerSettings modbusPollerSettings(const LinkSettings& settings);
 
 // The machine link the settings name (MQTT for mqtt:// and mqtts://, Modbus

@@ -138,14 +138,16 @@ bool readLinkFile(PfadDienst& paths, LinkSettings& s, std::vector<std::string>& 
     const auto text = [&](std::string_view section, std::string_view key) {
         return ini.value(section, key).value_or(std::string{});
     };
+    // hi 0: no upper bound.
     const auto number = [&](std::string_view key, int lo, int hi, int current) {
         const auto v = ini.value("Link", key);
         if (!v || v->empty())
             return current;
         const int n = profile::readInteger(*v);
-        if (n < lo || n > hi) {
-            problems.push_back("Link file: " + std::string(key) + " takes " + std::to_string(lo) + " to " +
-                               std::to_string(hi) + ", not '" + *v + "'");
+        if (n < lo || (hi != 0 && n > hi)) {
+            const std::string range =
+                hi != 0 ? std::to_string(lo) + " to " + std::to_string(hi) : std::to_string(lo) + " or more";
+            problems.push_back("Link file: " + std::string(key) + " takes " + range + ", not '" + *v + "'");
             return current;
         }
         return n;
@@ -186,6 +188,10 @@ bool readLinkFile(PfadDienst& paths, LinkSettings& s, std::vector<std::string>& 
         number("WriteTimeoutMilliseconds", 100, 60000, static_cast<int>(s.writeTimeout.count())));
     s.connectTimeout = std::chrono::milliseconds(
         number("ConnectTimeoutMilliseconds", 100, 60000, static_cast<int>(s.connectTimeout.count())));
+    s.responseTimeout = std::chrono::milliseconds(
+        number("ResponseTimeoutMilliseconds", 100, 10000, static_cast<int>(s.responseTimeout.count())));
+    s.pollPeriod =
+        std::chrono::milliseconds(number("PollMilliseconds", 100, 0, static_cast<int>(s.pollPeriod.count())));
 
     if (const std::string map = path("MapFile"); !map.empty())
         s.mapFile = map;

@@ -40,6 +40,8 @@ std::optional<LinkUrl> parseLinkUrl(std::string_view text, std::string& error);
 //   WriteTimeoutMilliseconds=2000
 //   ConnectTimeoutMilliseconds=5000
 //   MapFile=Parameter\Modbus.csv   ; the tag map of a modbus:// link, below the file base or absolute
+//   ResponseTimeoutMilliseconds=1000 ; a modbus:// link: how long one request waits for its answer, 100 to 10000
+//   PollMilliseconds=500             ; a modbus:// link: from one poll's start to the next's, at least 100
 //   [Line]
 //   MachineCount=4                  ; the panel's own variables
 //   Designation1=WR1
@@ -54,7 +56,9 @@ struct LinkSettings {
     std::chrono::seconds keepAlive{5};
     std::chrono::milliseconds writeTimeout{2000};
     std::chrono::milliseconds connectTimeout{5000};
-    std::string mapFile; // full path of a modbus:// link's tag map; empty: none known
+    std::string mapFile;                             // full path of a modbus:// link's tag map; empty: none known
+    std::chrono::milliseconds responseTimeout{1000}; // a modbus:// request's wait for its answer
+    std::chrono::milliseconds pollPeriod{500};       // a modbus:// link's polls, start to start
     std::optional<int> machineCount;
     std::vector<std::string> designations; // Designation1 first; empty where not set
 

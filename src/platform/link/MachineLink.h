@@ -71,6 +71,11 @@ public:
     virtual std::chrono::milliseconds writeTimeout() const noexcept = 0;
     // Where the link goes ("mqtt://host:1883, prefix dravon38"), for messages; never a secret.
     virtual std::string describe() const = 0;
+
+    // The screen shows the station of this designation; a link that polls
+    // reads only its variables (names of no station are read always); empty:
+    // every machine. From any thread; a link that is sent what it has does nothing.
+    virtual void showMachine(std::string designation) { (void)designation; }
 };
 
 } // namespace dravon38

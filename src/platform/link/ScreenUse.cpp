@@ -23,6 +23,21 @@ bool isBobbinVariable(std::string_view name, std::string_view suffix)
 
 } // namespace
 
+std::string_view stationOf(std::string_view name) noexcept
+{
+    // The prefix names the designation twice: "Ch1." & D & "_T_dravon38<.m" & D.
+    constexpr std::string_view Start = "Ch1.";
+    if (!name.starts_with(Start))
+        return {};
+    const std::size_t mark = name.find(StationMark, Start.size());
+    if (mark == std::string_view::npos || mark == Start.size())
+        return {};
+    const std::string_view designation = name.substr(Start.size(), mark - Start.size());
+    if (!name.substr(mark + StationMark.size()).starts_with(designation))
+        return {};
+    return designation;
+}
+
 ScreenUse screenUse(std::string_view name) noexcept
 {
     if (!name.starts_with("Ch1.") || name.find(StationMark) == std::string_view::npos)

@@ -14,6 +14,11 @@ using variables::ScreenUse;
 
 ScreenUse screenUse(std::string_view name) noexcept;
 
+// The designation of the station a variable belongs to: "WR1" for
+// "Ch1.WR1_T_dravon38<.mWR1_bobine1_durchmax>", whatever follows the prefix;
+// empty for a name of no station.
+std::string_view stationOf(std::string_view name) noexcept;
+
 constexpr bool screenWrites(ScreenUse u) noexcept
 {
     return u == ScreenUse::ReadsWrites || u == ScreenUse::Writes;

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 
 namespace dravon38 {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace v = variables;
 
 const std::string DemoMap = DRAVON38_DEMO_MAP;
@@ -42,6 +44,29 @@ TEST_F(TheLinkToolOnModbus, ReadsEveryVariableOfTheMachineFromItsRegisters)
     EXPECT_EQ(lines[0], Setpoint + "\t600\tgood");
     EXPECT_THAT(r.out, HasSubstr(Diameter + "\t5123\tgood\n"));
     EXPECT_THAT(r.out, HasSubstr(v::stationVariable("WR1", v::ChangerCount) + "\t0\tgood\n"));
+}
+
+// Against a server that holds machine 2 alone, the demo map names four: the
+// tool reads machine 2 and asks the others nothing, so nothing is refused.
+TEST(TheLinkToolOnModbusAlone, ReadsTheMachineItIsAskedForAndNoOther)
+{
+    test::TempFolder work;
+    std::string machine2 = "name,unit,table,address,type,order,scale\n";
+    std::ifstream demo(DemoMap);
+    for (std::string row; std::getline(demo, row);)
+        if (row.starts_with("Ch1.WR2_"))
+            machine2 += row + "\n";
+    test::ModbusServer server{
+        {work.write("Machine2.csv", machine2).string(), {v::bobbinVariable("WR2", 1, v::MaxDiameter) + "=550"}}};
+    const auto r = test::runProgram(DRAVON38_LINK_TOOL,
+                                    {"--link", server.url(), "--map", DemoMap, "--wait", "3", "read", "--machine", "2"},
+                                    work.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = test::lines(r.out);
+    ASSERT_EQ(lines.size(), 33u) << r.out;
+    EXPECT_EQ(lines[0], v::bobbinVariable("WR2", 1, v::MaxDiameter) + "\t550\tgood");
+    EXPECT_THAT(r.out, Not(HasSubstr("\tbad"))) << r.out;
+    EXPECT_EQ(r.err, "") << "no request went to units 1, 3 and 4";
 }
 
 TEST_F(TheLinkToolOnModbus, WritesAHoldingRegisterAndReportsARefusal)

@@ -129,6 +129,7 @@ TEST_F(APanelOnALink, DrawsTheValuesOfAModbusServer)
     EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
     EXPECT_THAT(contents(dump), HasSubstr(Setpoint + "=612"));
     EXPECT_THAT(contents(dump), HasSubstr(Diameter + "=5123"));
+    EXPECT_THAT(contents(dump), Not(HasSubstr("Ch1.WR2_"))) << "the panel polls the machine it shows alone";
     EXPECT_EQ(log().find("30004"), std::string::npos) << "every value was there before the screen read it: " << log();
 }
 

@@ -173,6 +173,61 @@ TEST_F(ALinkFile, ReportsWhatIsWrongAndKeepsTheDefaultThere)
     EXPECT_EQ(settingsProblem(settings), "the topic prefix holds '+', '#' or a NUL");
 }
 
+struct PollCase {
+    const char* name;
+    const char* lines; // of [Link]
+    int responseTimeout;
+    int poll;
+    const char* problem = nullptr; // what the link file reports, if anything
+};
+void PrintTo(const PollCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AModbusLinkFile : public ALinkFile, public ::testing::WithParamInterface<PollCase> {};
+
+// The panel and dravon38-link --base read the same keys through this: a
+// control that answers slowly is waited for as long as the link file says.
+TEST_P(AModbusLinkFile, GivesThePollItsTimeoutAndPeriod)
+{
+    const PollCase& c = GetParam();
+    base.write("Parameter/Link.ini", std::string("[Link]\nUrl=modbus://plc:502\n") + c.lines);
+    ASSERT_TRUE(readLinkFile(paths, settings, problems));
+    EXPECT_EQ(settings.responseTimeout, std::chrono::milliseconds(c.responseTimeout));
+    EXPECT_EQ(settings.pollPeriod, std::chrono::milliseconds(c.poll));
+    if (c.problem) {
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems.front(), c.problem);
+    } else {
+        EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+    const modbus::PollerSettings poller = modbusPollerSettings(settings);
+    EXPECT_EQ(poller.responseTimeout, std::chrono::milliseconds(c.responseTimeout));
+    EXPECT_EQ(poller.period, std::chrono::milliseconds(c.poll));
+    EXPECT_EQ(poller.connectTimeout, settings.connectTimeout) << "the connection's own timeout, not the request's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AModbusLinkFile,
+    ::testing::Values(PollCase{"Defaults", "", 1000, 500},
+                      PollCase{"BothSet", "ResponseTimeoutMilliseconds=3000\nPollMilliseconds=2000\n", 3000, 2000},
+                      PollCase{"TheBoundsThemselves", "ResponseTimeoutMilliseconds=100\nPollMilliseconds=100\n", 100,
+                               100},
+                      PollCase{"TheLongestResponseTimeout", "ResponseTimeoutMilliseconds=10000\n", 10000, 500},
+                      PollCase{"AnHourBetweenPolls", "PollMilliseconds=3600000\n", 1000, 3600000},
+                      PollCase{"ResponseTimeoutTooShort", "ResponseTimeoutMilliseconds=99\n", 1000, 500,
+                               "Link file: ResponseTimeoutMilliseconds takes 100 to 10000, not '99'"},
+                      PollCase{"ResponseTimeoutTooLong", "ResponseTimeoutMilliseconds=10001\n", 1000, 500,
+                               "Link file: ResponseTimeoutMilliseconds takes 100 to 10000, not '10001'"},
+                      PollCase{"ResponseTimeoutNoNumber", "ResponseTimeoutMilliseconds=slow\n", 1000, 500,
+                               "Link file: ResponseTimeoutMilliseconds takes 100 to 10000, not 'slow'"},
+                      PollCase{"PollTooOften", "PollMilliseconds=50\n", 1000, 500,
+                               "Link file: PollMilliseconds takes 100 or more, not '50'"},
+                      PollCase{"PollNegative", "PollMilliseconds=-500\n", 1000, 500,
+                               "Link file: PollMilliseconds takes 100 or more, not '-500'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AClientId, IsMadeUniqueAndTopicSafe)
 {
     LinkSettings s;

@@ -36,9 +36,27 @@ std::int32_t numberOf(LinkEvent e)
         return linkError::BadMessage;
     case LinkEvent::LinkBack:
         return linkError::LinkRestored;
-    default:
+    case LinkEvent::LinkLost:
+    case LinkEvent::Failure:
         return linkError::LinkLost;
+    case LinkEvent::WrongTransactionId:
+        return linkError::WrongTransactionId;
+    case LinkEvent::WrongProtocolId:
+        return linkError::WrongProtocolId;
+    case LinkEvent::WrongUnitId:
+        return linkError::WrongUnitId;
+    case LinkEvent::WrongLength:
+        return linkError::WrongLength;
+    case LinkEvent::CutAnswer:
+        return linkError::CutAnswer;
+    case LinkEvent::WrongFunction:
+        return linkError::WrongFunction;
+    case LinkEvent::WrongByteCount:
+        return linkError::WrongByteCount;
+    case LinkEvent::WrongEcho:
+        return linkError::WrongEcho;
     }
+    return linkError::LinkLost;
 }
 
 } // namespace
@@ -59,7 +77,15 @@ void ModbusLink::start()
 {
     const std::lock_guard l(pollerMutex_);
     if (!poller_)
-        poller_ = std::make_unique<ModbusPoller>(endpoint_, map_, static_cast<ModbusSink&>(*this), settings_);
+        poller_ = std::make_unique<ModbusPoller>(endpoint_, map_, static_cast<ModbusSink&>(*this), settings_, shown_);
+}
+
+void ModbusLink::showMachine(std::string designation)
+{
+    const std::lock_guard l(pollerMutex_);
+    shown_ = designation;
+    if (poller_)
+        poller_->show(std::move(designation));
 }
 
 void ModbusLink::stop() noexcept
@@ -103,6 +129,15 @@ void ModbusLink::polled(std::span<const PolledValue> values)
         cache_.linkUp();
     Variant held;
     for (const PolledValue& v : values) {
+        if (v.state == ValueState::Stale) {
+            // Not read, as its machine is not shown: the last value stays, no longer live.
+            const ValueState now = cache_.state(v.name);
+            if (now == ValueState::Stale || now == ValueState::NeverReceived)
+                continue;
+            if (const auto last = cache_.entry(v.name); last && last->hasValue)
+                cache_.take(v.name, last->value, ValueState::Stale, last->arrival);
+            continue;
+        }
         if (v.state != ValueState::Good) {
             if (cache_.state(v.name) != ValueState::Bad)
                 cache_.refuse(v.name);

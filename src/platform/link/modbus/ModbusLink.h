@@ -10,8 +10,10 @@
 
 namespace dravon38::modbus {
 
-// The panel's side of a Modbus TCP link: a poller reads every variable of
-// the tag map into the cache, with the states of every link. An exception
+// The panel's side of a Modbus TCP link: a poller reads the variables of the
+// tag map into the cache, with the states of every link: those of the machine
+// the screen shows (every machine until showMachine() says which), and those
+// of no station. A machine no longer shown keeps its last values as stale. An exception
 // answer for a register makes that value bad (the last one kept); a timeout
 // or a closed connection makes every value stale until the next poll has
 // read them all again. A value the screen could not take (a uint16 above
@@ -31,6 +33,8 @@ public:
     std::shared_ptr<PendingWrite> send(std::string_view name, const Variant& value) override;
     std::chrono::milliseconds writeTimeout() const noexcept override { return settings_.writeTimeout; }
     std::string describe() const override;
+    // Polls only the tags of that station (and those of no station) from the next poll on.
+    void showMachine(std::string designation) override;
 
     // What the poller has done; zero before start().
     PollerCounts counts() const;
@@ -46,8 +50,9 @@ private:
     const PollerSettings settings_;
     ValueCache cache_;
     LinkReports reports_;
-    mutable std::mutex pollerMutex_; // guards poller_ between start/stop and a writer
+    mutable std::mutex pollerMutex_; // guards poller_ and shown_ between start/stop, a writer and the screen
     std::unique_ptr<ModbusPoller> poller_;
+    std::string shown_; // the designation the screen shows; empty: every machine
 };
 
 } // namespace dravon38::modbus

@@ -1,16 +1,20 @@
 #include "platform/link/modbus/ModbusPlan.h"
 
+#include "platform/link/ScreenUse.h"
+
 #include <algorithm>
 #include <tuple>
 
 namespace dravon38::modbus {
 
-std::vector<ReadRequest> planReads(const TagMap& map, const std::vector<bool>& alone)
+std::vector<ReadRequest> planReads(const TagMap& map, const std::vector<bool>& alone, const std::vector<bool>& unread)
 {
     const auto& tags = map.tags();
-    std::vector<std::size_t> order(tags.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+    std::vector<std::size_t> order;
+    order.reserve(tags.size());
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        if (i >= unread.size() || !unread[i])
+            order.push_back(i);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return std::tuple(tags[a].unit, tags[a].table, tags[a].address) <
                std::tuple(tags[b].unit, tags[b].table, tags[b].address);
@@ -36,6 +40,18 @@ std::vector<ReadRequest> planReads(const TagMap& map, const std::vector<bool>& a
         open = !isAlone(i);
     }
     return plan;
+}
+
+std::vector<bool> otherStations(const TagMap& map, std::string_view designation)
+{
+    std::vector<bool> other(map.tags().size(), false);
+    if (designation.empty())
+        return other;
+    for (std::size_t i = 0; i < other.size(); ++i) {
+        const std::string_view station = stationOf(map.tags()[i].name);
+        other[i] = !station.empty() && station != designation;
+    }
+    return other;
 }
 
 } // namespace dravon38::modbus

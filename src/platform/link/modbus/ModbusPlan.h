@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 // Which read requests one poll sends. Tags of one unit and table whose
@@ -29,8 +30,14 @@ struct ReadRequest {
 // The requests for the tags of map, sorted by unit, table and address. Tags
 // whose index is set in alone (when alone is not empty) get a request each:
 // they are tags whose register was refused and must not take their
-// neighbours with them.
-std::vector<ReadRequest> planReads(const TagMap& map, const std::vector<bool>& alone = {});
+// neighbours with them. Tags whose index is set in unread are not read at all.
+std::vector<ReadRequest> planReads(const TagMap& map, const std::vector<bool>& alone = {},
+                                   const std::vector<bool>& unread = {});
+
+// By tag index: set for the tags of a station other than that of designation
+// (the machines the screen does not show); a name of no station is read
+// always. All clear for an empty designation: every machine is read.
+std::vector<bool> otherStations(const TagMap& map, std::string_view designation);
 
 // Requests one poll would send with a request per tag, as a plain client does.
 inline std::size_t ungroupedRequests(const TagMap& map) noexcept

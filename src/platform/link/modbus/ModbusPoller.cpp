@@ -22,6 +22,29 @@ std::string inQuotes(std::string_view name)
     return q.append(name).append("'");
 }
 
+LinkEvent eventOf(FrameFault f)
+{
+    switch (f) {
+    case FrameFault::TransactionId:
+        return LinkEvent::WrongTransactionId;
+    case FrameFault::ProtocolId:
+        return LinkEvent::WrongProtocolId;
+    case FrameFault::UnitId:
+        return LinkEvent::WrongUnitId;
+    case FrameFault::Length:
+        return LinkEvent::WrongLength;
+    case FrameFault::Cut:
+        return LinkEvent::CutAnswer;
+    case FrameFault::Function:
+        return LinkEvent::WrongFunction;
+    case FrameFault::ByteCount:
+        return LinkEvent::WrongByteCount;
+    case FrameFault::Echo:
+        return LinkEvent::WrongEcho;
+    }
+    return LinkEvent::WrongLength;
+}
+
 } // namespace
 
 // A queued write: what goes on the wire, and whom to tell.
@@ -40,12 +63,12 @@ struct ModbusPoller::WriteJob {
 // What only the poller's thread touches.
 struct ModbusPoller::Worker {
     explicit Worker(ModbusPoller& p)
-        : owner(p), client(p.endpoint_, p.settings_.responseTimeout), values(p.map_.tags().size()),
-          alone(p.map_.tags().size(), false), bad(p.map_.tags().size(), false)
+        : owner(p), client(p.endpoint_, p.settings_.responseTimeout, p.settings_.connectTimeout),
+          values(p.map_.tags().size()), alone(p.map_.tags().size(), false), bad(p.map_.tags().size(), false)
     {
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i].name = p.map_.tags()[i].name;
-        plan = planReads(p.map_);
+        replan();
     }
 
     ModbusPoller& owner;
@@ -54,8 +77,11 @@ struct ModbusPoller::Worker {
     std::vector<PolledValue> values; // one per tag, by index; handed to the sink after each poll
     std::vector<bool> alone;         // tags read on their own since their group was refused
     std::vector<bool> bad;           // tags whose Bad state has been reported
+    std::vector<bool> unread;        // tags of machines the screen does not show
     Clock::time_point regroupAt{};
     bool downReported = false;
+    std::optional<LinkProblem> told;            // the problem the sink was told of in this outage
+    std::array<bool, FrameFaultCount> faults{}; // the kinds of wrong answers reported in this outage
     bool everUp = false;
     std::chrono::milliseconds retry{0};
     std::array<std::uint16_t, MaxReadRegisters> registers{};
@@ -64,6 +90,8 @@ struct ModbusPoller::Worker {
     const std::vector<Tag>& tags() const { return owner.map_.tags(); }
 
     void run();
+    void replan() { plan = planReads(owner.map_, alone, unread); }
+    void followShown();
     bool pollOnce();
     Outcome read(const ReadRequest& r);
     void take(std::size_t tag, const ReadRequest& r);
@@ -103,7 +131,7 @@ void ModbusPoller::Worker::run()
             count(&PollerCounts::connects);
             // A new connection may be to a server that has changed: every group is tried again.
             std::fill(alone.begin(), alone.end(), false);
-            plan = planReads(owner.map_);
+            replan();
             regroupAt = Clock::now() + owner.settings_.regroupAfter;
         }
         const auto started = Clock::now();
@@ -124,9 +152,14 @@ void ModbusPoller::Worker::run()
 Outcome ModbusPoller::Worker::read(const ReadRequest& r)
 {
     count(&PollerCounts::requests);
-    if (isBitTable(r.table))
-        return client.readBits(r.unit, r.table, r.address, r.count, bits);
-    return client.readRegisters(r.unit, r.table, r.address, r.count, registers);
+    Outcome o = isBitTable(r.table) ? client.readBits(r.unit, r.table, r.address, r.count, bits)
+                                    : client.readRegisters(r.unit, r.table, r.address, r.count, registers);
+    // A wrong answer is told with the request it came for: the place to look on the gateway.
+    if (o.kind == Outcome::Kind::BadAnswer)
+        o.text = "reading unit " + std::to_string(r.unit) + " " + std::string(tableName(r.table)) + " " +
+                 std::to_string(r.address) +
+                 (r.count > 1 ? ".." + std::to_string(r.address + r.count - 1) : std::string()) + ", " + o.text;
+    return o;
 }
 
 // The value of tag out of the answer to r.
@@ -163,14 +196,37 @@ void ModbusPoller::Worker::markGood(std::size_t tag, Variant v)
     bad[tag] = false;
 }
 
+// The machine the screen shows changed: its tags are read from this poll
+// on, the others are handed on as stale, keeping their last values.
+void ModbusPoller::Worker::followShown()
+{
+    std::string shown;
+    {
+        std::lock_guard lock(owner.mutex_);
+        if (!owner.shownChanged_)
+            return;
+        owner.shownChanged_ = false;
+        shown = owner.shown_;
+    }
+    unread = otherStations(owner.map_, shown);
+    for (std::size_t i = 0; i < unread.size(); ++i) {
+        if (unread[i]) {
+            values[i].state = ValueState::Stale;
+            values[i].value = Variant();
+        }
+    }
+    replan();
+}
+
 bool ModbusPoller::Worker::pollOnce()
 {
+    followShown();
     if (Clock::now() >= regroupAt && std::find(alone.begin(), alone.end(), true) != alone.end()) {
         std::fill(alone.begin(), alone.end(), false);
-        plan = planReads(owner.map_);
+        replan();
         regroupAt = Clock::now() + owner.settings_.regroupAfter;
     }
-    bool replan = false;
+    bool regroup = false;
     const std::uint64_t first = owner.counts().requests;
     for (const ReadRequest& r : plan) {
         if (!serveWrites())
@@ -190,7 +246,7 @@ bool ModbusPoller::Worker::pollOnce()
             continue;
         }
         // One refused register must not cost its neighbours: each tag alone.
-        replan = true;
+        regroup = true;
         for (std::size_t tag : r.tags) {
             alone[tag] = true;
             const Tag& t = tags()[tag];
@@ -206,8 +262,8 @@ bool ModbusPoller::Worker::pollOnce()
             }
         }
     }
-    if (replan)
-        plan = planReads(owner.map_, alone);
+    if (regroup)
+        replan();
     if (!serveWrites())
         return false;
 
@@ -215,6 +271,8 @@ bool ModbusPoller::Worker::pollOnce()
         owner.sink_.report(LinkEvent::LinkBack, "Modbus " + owner.endpoint_.text() + ": the link is back");
     everUp = true;
     downReported = false;
+    told.reset();
+    faults.fill(false);
     owner.sink_.polled(values);
     {
         std::lock_guard lock(owner.mutex_);
@@ -227,16 +285,31 @@ bool ModbusPoller::Worker::pollOnce()
 void ModbusPoller::Worker::linkDown(const Outcome& how)
 {
     const std::string& reason = how.text;
-    const LinkProblem problem = how.kind == Outcome::Kind::Timeout ? LinkProblem::NoAnswer
-                                : everUp                           ? LinkProblem::Lost
-                                                                   : LinkProblem::Unreachable;
+    const LinkProblem problem = how.kind == Outcome::Kind::Timeout     ? LinkProblem::NoAnswer
+                                : how.kind == Outcome::Kind::BadAnswer ? LinkProblem::BadAnswers
+                                : everUp                               ? LinkProblem::Lost
+                                                                       : LinkProblem::Unreachable;
     owner.up_.store(false, std::memory_order_release);
     failQueued(WriteFailed::Reason::LinkDown,
                "not sent: the Modbus link to " + owner.endpoint_.text() + " is down (" + reason + ")");
-    if (downReported)
+    if (how.kind == Outcome::Kind::BadAnswer) {
+        // A server that keeps answering wrongly is told of once per kind of
+        // wrong answer, not on every reconnection.
+        bool& reported = faults[static_cast<std::size_t>(how.fault)];
+        if (!reported)
+            owner.sink_.report(eventOf(how.fault), "Modbus " + owner.endpoint_.text() + ": " + reason +
+                                                       "; the answer is not taken and the connection is made again");
+        reported = true;
+    }
+    // The status follows what goes wrong now: a link that connects and then
+    // gets wrong answers is no longer unreachable.
+    if (told != problem) {
+        told = problem;
+        owner.sink_.lost(problem, reason);
+    }
+    if (downReported || how.kind == Outcome::Kind::BadAnswer)
         return;
     downReported = true;
-    owner.sink_.lost(problem, reason);
     owner.sink_.report(LinkEvent::LinkLost, "Modbus " + owner.endpoint_.text() + ": the link is down (" + reason + ")");
 }
 
@@ -276,7 +349,11 @@ bool ModbusPoller::Worker::failedUnder(WriteJob& job, const Outcome& how, const 
 {
     job.finish(how.kind == Outcome::Kind::Timeout ? WriteFailed::Reason::Timeout : WriteFailed::Reason::LinkDown,
                what + how.text);
-    linkDown(how);
+    // A wrong answer is told with the write it came for.
+    Outcome told = how;
+    if (how.kind == Outcome::Kind::BadAnswer)
+        told.text = what + how.text;
+    linkDown(told);
     return false;
 }
 
@@ -347,8 +424,8 @@ bool ModbusPoller::Worker::idle(Clock::time_point deadline, bool connected)
     }
 }
 
-ModbusPoller::ModbusPoller(Endpoint endpoint, TagMap map, ModbusSink& sink, PollerSettings settings)
-    : endpoint_(std::move(endpoint)), map_(std::move(map)), sink_(sink), settings_(settings)
+ModbusPoller::ModbusPoller(Endpoint endpoint, TagMap map, ModbusSink& sink, PollerSettings settings, std::string shown)
+    : endpoint_(std::move(endpoint)), map_(std::move(map)), sink_(sink), settings_(settings), shown_(std::move(shown))
 {
     worker_ = std::make_unique<Worker>(*this);
     thread_ = std::thread([this] {
@@ -384,6 +461,15 @@ ModbusPoller::~ModbusPoller()
     wake_.notify_all();
     worker_->client.interrupt();
     thread_.join();
+}
+
+void ModbusPoller::show(std::string designation)
+{
+    std::lock_guard lock(mutex_);
+    if (designation == shown_)
+        return;
+    shown_ = std::move(designation);
+    shownChanged_ = true;
 }
 
 PollerCounts ModbusPoller::counts() const

@@ -24,6 +24,7 @@ namespace dravon38::modbus {
 struct PollerSettings {
     std::chrono::milliseconds period{500};           // from the start of one poll to the start of the next
     std::chrono::milliseconds responseTimeout{1000}; // one request; longer is a timeout: every value Stale
+    std::chrono::milliseconds connectTimeout{1000};  // making the connection; longer counts as unreachable
     std::chrono::milliseconds writeTimeout{2000};    // a write and its read-back, as the caller waits
     std::chrono::milliseconds firstRetry{500};       // reconnect backoff: first wait, doubled each time ...
     std::chrono::milliseconds lastRetry{10000};      // ... up to this
@@ -56,20 +57,25 @@ struct PollerCounts {
     std::uint64_t lastPoll = 0; // read requests of the last poll answered in full (with read-backs in between)
 };
 
-// Reads every tag of a map from one Modbus TCP server on a thread of its own,
+// Reads the tags of a map from one Modbus TCP server on a thread of its own,
 // every period, into a sink, and writes single values on a caller's behalf.
 // A server that is gone, slow or refuses the connection never blocks the
 // caller: reads only ever come from the sink, and a write is queued and
 // settled through its ticket, for the caller to wait for as it likes.
 //
-// A refused register (an exception answer) makes its value Bad alone: the
-// request it shared is read again tag by tag, and those tags stay single for
-// a while. A timeout or a broken connection makes every value Stale and the
-// poller reconnects, waiting 0.5 s, then twice as long each time up to 10 s.
+// A poll reads the tags of the machine the screen shows (show()) and those of
+// no station; the others are handed to the sink as Stale. A refused register
+// (an exception answer) makes its value Bad alone: the request it shared is
+// read again tag by tag, and those tags stay single for a while. A timeout, a
+// broken connection or an answer that is not the one asked for (another
+// transaction's or unit's, a lying length; reported once per kind) makes
+// every value Stale and the poller reconnects, waiting 0.5 s, then twice as
+// long each time up to 10 s.
 class ModbusPoller {
 public:
-    // Starts the thread; map and sink must be valid, the sink must outlive the poller.
-    ModbusPoller(Endpoint endpoint, TagMap map, ModbusSink& sink, PollerSettings settings = {});
+    // Starts the thread; map and sink must be valid, the sink must outlive the
+    // poller. shown: the designation of the machine to read, empty for all.
+    ModbusPoller(Endpoint endpoint, TagMap map, ModbusSink& sink, PollerSettings settings = {}, std::string shown = {});
     ModbusPoller(const ModbusPoller&) = delete;
     ModbusPoller& operator=(const ModbusPoller&) = delete;
     // Stops the thread: a request under way is cut off, a write waiting fails LinkDown.
@@ -85,6 +91,10 @@ public:
     // later), Refused for a name the map does not carry, a read-only table,
     // or a value the register cannot hold (nothing is sent).
     void submit(std::string_view name, const Variant& value, std::shared_ptr<WriteTicket> ticket);
+
+    // From any thread: from the next poll on, read only the tags of the station
+    // of designation and those of no station; empty: every tag.
+    void show(std::string designation);
 
     // Whether the last poll was answered (the connection is up).
     bool up() const noexcept { return up_.load(std::memory_order_acquire); }
@@ -102,10 +112,12 @@ private:
     PollerSettings settings_;
 
     std::atomic<bool> up_{false};
-    mutable std::mutex mutex_; // guards queue_, stopping_ and the counts
+    mutable std::mutex mutex_; // guards queue_, stopping_, shown_ and the counts
     std::condition_variable wake_;
     std::deque<std::shared_ptr<WriteJob>> queue_;
     bool stopping_ = false;
+    std::string shown_;
+    bool shownChanged_ = true; // the worker has not planned for shown_ yet
     PollerCounts counts_;
 
     std::unique_ptr<Worker> worker_;

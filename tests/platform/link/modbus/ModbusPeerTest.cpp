@@ -1,8 +1,11 @@
 // The Modbus link against an independent Modbus TCP server: pymodbus, started as a
 // child process on a free loopback port with its own reading of the tag map.
-// Faults: the server gone and back, one register refused, a slow server,
-// values the screen cannot take, a map shifted by one.
+// Faults: the server gone and back, one register refused, a slow server (and
+// one slower than the default response timeout), values the screen cannot
+// take, a map shifted by one; a poll of the machine on the screen alone.
 #include "platform/PlatformError.h"
+#include "platform/files/FileBasePathService.h"
+#include "platform/link/LinkFactory.h"
 #include "platform/link/modbus/ModbusPlan.h"
 #include "platform/link/modbus/ModbusPoller.h"
 
@@ -13,6 +16,7 @@
 
 #include <dravon38/VariableNames.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -275,6 +279,69 @@ TEST_F(ModbusPeer, ValuesTheScreenCannotTakeAreBadAndReportedOnce)
     peer->command("set 1 holding 0 700");
     EXPECT_TRUE(link.waitFor([&] { return value(setpoint) == Variant(std::int16_t{700}); }, 5s));
     EXPECT_EQ(state(setpoint), ValueState::Good);
+}
+
+// A poll reads the machine the screen shows: machine 1 of the demo map costs
+// 2 requests instead of the 9 of all four. Another machine shown is read from
+// the next poll on, and the values of the one no longer read turn stale,
+// keeping their last values.
+TEST_F(ModbusPeer, APollReadsOnlyTheMachineOnTheScreen)
+{
+    start(DemoMap, {wr(1, 1, v::MaxDiameter) + "=600", wr(2, 1, v::MaxDiameter) + "=550"});
+    link.start(Endpoint{"127.0.0.1", port}, demoMap(), quick(), "WR1");
+    ASSERT_TRUE(link.waitForPolls(2, 10s));
+    EXPECT_EQ(link.counts().lastPoll, 2u) << "holding 0..20 and input 0..12 of unit 1";
+    for (const std::string& name : v::refreshVariables("WR1"))
+        EXPECT_EQ(link.shownState(name), ValueState::Good) << name;
+    EXPECT_EQ(link.shownState(wr(2, 1, v::MaxDiameter)), ValueState::NeverReceived) << "machine 2 is not read";
+
+    link.showMachine("WR2");
+    ASSERT_TRUE(link.waitFor([&] { return link.shownState(wr(2, 1, v::MaxDiameter)) == ValueState::Good; }, 5s));
+    EXPECT_EQ(value(wr(2, 1, v::MaxDiameter)), Variant(std::int16_t{550}));
+    for (const std::string& name : v::refreshVariables("WR1"))
+        EXPECT_EQ(link.shownState(name), ValueState::Stale) << name;
+    EXPECT_EQ(value(wr(1, 1, v::MaxDiameter)), Variant(std::int16_t{600})) << "the last value is kept";
+    ASSERT_TRUE(link.waitForPolls(2, 5s));
+    EXPECT_EQ(link.counts().lastPoll, 2u);
+    EXPECT_EQ(link.shownState(wr(1, 1, v::MaxDiameter)), ValueState::Stale) << "a later poll leaves it stale";
+    EXPECT_TRUE(link.up());
+
+    link.showMachine("");
+    ASSERT_TRUE(link.waitFor([&] { return link.shownState(wr(1, 1, v::MaxDiameter)) == ValueState::Good; }, 5s));
+    ASSERT_TRUE(link.waitForPolls(1, 5s));
+    EXPECT_EQ(link.counts().lastPoll, planReads(demoMap()).size()) << "every machine again";
+}
+
+// A control that answers every request 2 s late is usable with a response
+// timeout of 3 s from the link file, as the panel and dravon38-link read it:
+// every value of the machine shown turns good.
+TEST_F(ModbusPeer, AControlAnsweringTwoSecondsLateIsReadWithTheLinkFilesResponseTimeout)
+{
+    peer = std::make_unique<dravon38::test::ModbusServer>(
+        dravon38::test::ModbusServer::Options{DemoMap, {wr(1, 1, v::MaxDiameter) + "=600"}, 0, 2.0});
+    fs::create_directories(dir / "Parameter");
+    std::ofstream(dir / "Parameter" / "Link.ini")
+        << "[Link]\nUrl=" << peer->url() << "\nMapFile=" << DemoMap << "\nResponseTimeoutMilliseconds=3000\n";
+    FileBasePathService paths(dir.string(), -1);
+    LinkSettings settings;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readLinkFile(paths, settings, problems));
+    ASSERT_TRUE(problems.empty()) << problems.front();
+    const std::shared_ptr<MachineLink> machine = makeMachineLink(settings, nullptr);
+    machine->showMachine("WR1");
+    LinkVariables screen(machine);
+    machine->start();
+
+    const std::vector<std::string> names = v::refreshVariables("WR1");
+    const bool allGood = dravon38::test::waitFor(
+        [&] {
+            return std::all_of(names.begin(), names.end(),
+                               [&](const std::string& n) { return screen.state(n) == ValueState::Good; });
+        },
+        20s);
+    ASSERT_TRUE(allGood) << screen.link().reason;
+    EXPECT_EQ(screen.VariableLesen(wr(1, 1, v::MaxDiameter)), Variant(std::int16_t{600}));
+    machine->stop();
 }
 
 // The example of the documentation: a map written with register numbers

@@ -81,6 +81,37 @@ TEST(Plan, TagsMarkedAloneGetARequestEachAndSplitTheirGroup)
     EXPECT_EQ(shape(planReads(map, {false, true, false, false})), "1 holding 0+1; 1 holding 1+1; 1 holding 2+2; ");
 }
 
+TEST(Plan, TagsLeftUnreadGetNoRequestAndSplitNoGroup)
+{
+    const TagMap map =
+        mapOf("a,1,holding,0,int16,,\nb,1,holding,1,int16,,\nc,1,holding,2,int16,,\nd,2,holding,3,int16,,\n");
+    EXPECT_EQ(shape(planReads(map, {}, {false, false, false, true})), "1 holding 0+3; ");
+    EXPECT_EQ(shape(planReads(map, {}, {true, false, false, false})), "1 holding 1+2; 2 holding 3+1; ");
+}
+
+TEST(Plan, TheStationShownIsReadWithTheNamesOfNoStation)
+{
+    const std::string wr1 = "Ch1.WR1_T_dravon38<.mWR1";
+    const std::string wr10 = "Ch1.WR10_T_dravon38<.mWR10";
+    const TagMap map = mapOf(wr1 + "_bobine1_durchmax>,1,holding,0,int16,,\n" +    // WR1's
+                             wr10 + "_bobine1_durchmax>,1,holding,1,int16,,\n" +   // WR10's, not WR1's
+                             "host.counter,1,holding,2,int16,,\n" +                // no station's
+                             "Ch1.WR1_T_dravon38<.mWR2_x>,1,holding,3,int16,,\n" + // no station's either
+                             wr1 + "_bobine_wechist>,1,input,0,int16,,\n");
+    EXPECT_EQ(otherStations(map, "WR1"), (std::vector<bool>{false, true, false, false, false}));
+    EXPECT_EQ(otherStations(map, "WR10"), (std::vector<bool>{true, false, false, false, true}));
+    EXPECT_EQ(otherStations(map, "WR2"), (std::vector<bool>{true, true, false, false, true}));
+    EXPECT_EQ(otherStations(map, ""), std::vector<bool>(5, false)) << "empty: every machine";
+}
+
+TEST(Plan, OnePollOfDemoMachineOneNeedsTwoRequestsInsteadOfNine)
+{
+    const TagMapRead r = loadTagMap(std::string(DRAVON38_DATA_SOURCE) + "/Parameter/Modbus.csv");
+    ASSERT_TRUE(r.map);
+    EXPECT_EQ(shape(planReads(*r.map, {}, otherStations(*r.map, "WR1"))), "1 holding 0+21; 1 input 0+13; ");
+    EXPECT_EQ(shape(planReads(*r.map, {}, otherStations(*r.map, "WR3"))), "3 holding 0+24; 3 input 0+13; 3 coil 0+1; ");
+}
+
 TEST(Plan, TheDemoMapNeedsNineRequestsAPollInsteadOf136)
 {
     const TagMapRead r = loadTagMap(std::string(DRAVON38_DATA_SOURCE) + "/Parameter/Modbus.csv");
