@@ -193,12 +193,6 @@ int main(int argc, char** argv)
     panel::PanelWindow window(panelSize);
     auto* screen = new Dravon38Widget(screenOptions, &window);
     window.setScreen(screen);
-    if (link)
-        link->waiter = &screen->writeWaiter();
-    // A write over the link waits for the machine's answer with the screen
-    // painting. The screen writes only while it lives, so its waiter does too.
-    if (linked)
-        linked->machine->setWriteWaiter(screen->writeWaiter());
     // A window of its own has the panel's size; full screen it may be larger.
     if (!options->fullscreen)
         window.setFixedSize(panelSize);
