@@ -183,6 +183,8 @@ TEST(HostWriteWait, TheScreenWaitsItsOwnWayForAHostServicesAnswer)
         EXPECT_EQ(m.find("machine"), std::string::npos) << "told of a failed write: " << m;
     EXPECT_NE(host.screen->keyCaption(10), "OK");
 
+    RecordProperty("longestGapMs", static_cast<int>(longestGap.count()));
+    RecordProperty("ticksWhileWaiting", ticksWhileWaiting);
     ASSERT_TRUE(pressedMeanwhile);
     EXPECT_GE(ticksWhileWaiting, 100) << "the host's clock stood still while the screen waited";
     EXPECT_LE(longestGap, 50ms) << "the host's clock stopped for a while";

@@ -179,10 +179,9 @@ TEST_F(ALinkService, SendsNothingWhileTheLinkIsDown)
 // comes from the link's thread, and no longer.
 TEST_F(ALinkService, PlainWriteBlocksUntilTheLinksThreadAnswers)
 {
-    std::thread machine;
     std::atomic<bool> sent{false};
     link->answer = [&](PendingWrite&) { sent = true; };
-    machine = std::thread([&] {
+    std::thread machine([&] {
         while (!sent)
             std::this_thread::yield();
         link->last->settle(PendingWrite::Outcome::Refused, "recipe active");
