@@ -19,7 +19,10 @@ namespace {
 namespace names = dravon38::variables;
 
 // The host's process variables: a plain map, seeded with what the screen reads
-// at start; every other variable the screen asks for reads as 0.
+// at start; every other variable the screen asks for reads as 0. It writes at
+// once, so it needs only the two operations. A service whose machine answers
+// later overrides startWrite as well: it returns a dravon38::PendingWrite and
+// settles it when the answer comes, and the screen waits for that its own way.
 class HostVariables : public dravon38::VariablenDienst {
 public:
     HostVariables()

@@ -20,6 +20,11 @@ namespace dravon38 {
 // any object of the host. The widget takes the size the screen gives itself
 // (800 x 600, 1024 x 768 or 1280 x 1024 pixels). Nothing it does throws.
 //
+// A write it makes waits for the machine's answer the screen's own way, when
+// the host's variable service gives its writes on their way (startWrite): the
+// screen keeps painting and its timers run, operator input to it is dropped
+// and its refresh pauses, while the host's other widgets take their input.
+//
 // It takes the keyboard of a panel PC while it has the focus: F1 to F11 press
 // footer keys 1 to 11, the arrow keys and Tab move a focus frame over the
 // setpoint fields that take a press, Enter opens the framed field, and Escape
@@ -72,12 +77,6 @@ public:
     // the key itself when the tables have no such text, so a host's own words
     // follow the screen's language.
     std::string text(std::string_view textKey) const;
-
-    // How a machine link should wait for the answer to a write this screen
-    // makes: the screen keeps painting and its clock runs, operator input is
-    // dropped and the refresh does not run until the answer or the deadline.
-    // Hand it to the link (it lives as long as this widget).
-    WriteWaiter& writeWaiter() const;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -21,8 +21,9 @@ enum class MessageBoxes {
 // made with ScreenOptions{} runs on the file base in the current folder.
 struct ScreenOptions {
     // The host's process variables, shared with the screen for as long as the
-    // screen lives. Null: an in-memory store that starts empty, so every read
-    // fails (and is reported) until someone writes the variable.
+    // screen lives; the screen waits for the answers to its writes its own way
+    // (VariablenDienst::startWrite). Null: an in-memory store that starts
+    // empty, so every read fails (and is reported) until someone writes it.
     std::shared_ptr<VariablenDienst> variables;
     // The state of each of those values and of the link to the machine
     // (often the same object as `variables`). Null: always up, every value Good.

@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -62,43 +60,6 @@ public:
     // State of the link as a whole.
     virtual LinkStatus link() const = 0;
 };
-
-// What a variable service throws for a write that did not take effect, so
-// that the screen (and the audit trail) can tell the operator why. Any other
-// exception from VariableSchreiben is a plain failed write.
-class DRAVON38_EXPORT WriteFailed : public std::runtime_error {
-public:
-    enum class Reason : std::uint8_t {
-        Refused,  // the machine answered and refused; what() is its reason
-        Timeout,  // no answer within the write timeout
-        LinkDown, // not sent: the link or the machine is down
-    };
-    WriteFailed(Reason reason, const std::string& text) : std::runtime_error(text), reason_(reason) {}
-    Reason reason() const noexcept { return reason_; }
-
-private:
-    Reason reason_;
-};
-
-// How a variable service waits for the answer to a write. A link calls it on
-// the thread that called VariableSchreiben; the screen's own waiter keeps the
-// screen painting meanwhile but delivers no operator input and lets no refresh
-// re-enter the component. blockingWriteWaiter() just blocks the thread.
-class DRAVON38_EXPORT WriteWaiter {
-public:
-    WriteWaiter() = default;
-    WriteWaiter(const WriteWaiter&) = delete;
-    WriteWaiter& operator=(const WriteWaiter&) = delete;
-    virtual ~WriteWaiter() = default;
-
-    // Returns when done() is true or the deadline has passed, whichever comes
-    // first; done() is cheap and may be called often.
-    virtual void waitUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) = 0;
-};
-
-// A waiter that blocks the calling thread, polling done() every millisecond;
-// for tools and tests without a screen. Lives for the process.
-DRAVON38_EXPORT WriteWaiter& blockingWriteWaiter();
 
 // States for a service that has no link: always up, every value Good. Lives for the process.
 DRAVON38_EXPORT ValueStates& alwaysGoodValueStates();

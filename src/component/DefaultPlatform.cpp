@@ -24,6 +24,11 @@ public:
     explicit SharedVariables(std::shared_ptr<VariablenDienst> v) noexcept : v_(std::move(v)) {}
     void VariableSchreiben(std::string_view name, const Variant& value) override { v_->VariableSchreiben(name, value); }
     Variant VariableLesen(std::string_view name) override { return v_->VariableLesen(name); }
+    // The host's service may wait for its answers: the screen waits for them its own way.
+    std::shared_ptr<PendingWrite> startWrite(std::string_view name, const Variant& value) override
+    {
+        return v_->startWrite(name, value);
+    }
 
 private:
     std::shared_ptr<VariablenDienst> v_;

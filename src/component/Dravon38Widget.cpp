@@ -10,7 +10,6 @@
 #include "platform/qt/QtContainer.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtPictureLoader.h"
-#include "platform/qt/QtWriteWaiter.h"
 #include "platform/qt/RecentChangesView.h"
 #include "services/FileNames.h"
 #include "services/ProcessContext.h"
@@ -175,8 +174,6 @@ struct Dravon38Widget::Private {
     std::unique_ptr<ScreenKeys> keys;
     std::function<void(int)> hostKey;
     bool inResize = false;
-    // Lives as long as the widget, whoever holds a reference to it.
-    mutable qt::QtWriteWaiter waiter;
 };
 
 Dravon38Widget::Dravon38Widget(const ScreenOptions& options, QWidget* parent)
@@ -292,11 +289,6 @@ void Dravon38Widget::showRecentChanges()
             d->recentChanges = new qt::RecentChangesView(this, d->texts, d->process->resolution.Arabisch);
         d->recentChanges->present(entries, QString::fromStdString(d->core->MaschinenBez), problem);
     });
-}
-
-WriteWaiter& Dravon38Widget::writeWaiter() const
-{
-    return d->waiter;
 }
 
 void Dravon38Widget::setHostKeyHandler(std::function<void(int key)> handler)

@@ -12,6 +12,11 @@ void PanelVariables::VariableSchreiben(std::string_view name, const Variant& val
         machine_->VariableSchreiben(name, value);
 }
 
+std::shared_ptr<PendingWrite> PanelVariables::startWrite(std::string_view name, const Variant& value)
+{
+    return variables::isPanelVariable(name) ? panel_->startWrite(name, value) : machine_->startWrite(name, value);
+}
+
 Variant PanelVariables::VariableLesen(std::string_view name)
 {
     return variables::isPanelVariable(name) ? panel_->VariableLesen(name) : machine_->VariableLesen(name);

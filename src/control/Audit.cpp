@@ -91,7 +91,7 @@ void Dravon38::writeSetpointAudited(Prozedur& p, int i, int j, int k, const Vari
     const std::string name = variables::bobbinVariable(MaschinenBez, i, variables::setpointSuffix(j));
     std::exception_ptr failure;
     try {
-        process().variables().VariableSchreiben(name, value);
+        writeVariable(name, value);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -148,6 +148,9 @@ private:
     // The text of a text key in the screen's language; a failing look-up is
     // reported under p and shows the key.
     std::string screenText(Prozedur& p, const std::string& key);
+    // Writes one variable and waits for its answer as the screen waits (its
+    // container's waiter); throws what the write failed with.
+    void writeVariable(std::string_view name, const Variant& value);
     void createChildren();
     void connectEvents();
     // Carries a line's design coordinates over to this screen's twips per pixel (once per creation).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <dravon38/ValueState.h>
+#include <dravon38/WriteOutcome.h>
 
 #include <exception>
 #include <functional>

@@ -47,7 +47,7 @@ void Dravon38::UserControl_Initialize()
 
     // Identity: own name, published for the panel, then the machine shown.
     p([&] { OcxName = HoleOCXNamen(ctx); });
-    p([&] { ctx.variables().VariableSchreiben(variables::ComponentName, Variant(OcxName)); });
+    p([&] { writeVariable(variables::ComponentName, Variant(OcxName)); });
     p([&] { HoleAufloesung(ctx, Basis, container_); });
     p([&] { MaschinenNr = convert::toInteger(ctx.variables().VariableLesen(variables::CurrentMachine)); });
     p([&] {

@@ -1,6 +1,7 @@
 #include "control/Dravon38.h"
 
 #include <dravon38/VariableNames.h>
+#include <dravon38/WriteOutcome.h>
 
 #include "control/FailedWrites.h"
 #include "control/FooterLook.h"
@@ -42,6 +43,11 @@ std::string Dravon38::screenText(Prozedur& p, const std::string& key)
     std::string text = key.starts_with('@') ? key.substr(1) : key;
     p([&] { text = VWLanguage->Text(key); });
     return text;
+}
+
+void Dravon38::writeVariable(std::string_view name, const Variant& value)
+{
+    writeAndWait(process().variables(), name, value, container_.writeWaiter());
 }
 
 void Dravon38::WerteSchreiben()
@@ -99,8 +105,8 @@ void Dravon38::WerteSchreiben()
         // confirmation, also when nothing was marked.
         p([&] {
             try {
-                process().variables().VariableSchreiben(
-                    variables::stationVariable(MaschinenBez, variables::ChangeSignal), Variant(std::int16_t{1}));
+                writeVariable(variables::stationVariable(MaschinenBez, variables::ChangeSignal),
+                              Variant(std::int16_t{1}));
             } catch (...) {
                 nichtGeschrieben.changeSignal(std::current_exception());
                 throw;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <dravon38/WriteOutcome.h>
+
 #include "platform/CompanionControls.h"
 #include "platform/ControlDesign.h"
 #include "platform/Picture.h"
@@ -13,7 +15,8 @@ namespace dravon38 {
 // controls and gives the component its own surface (size, picture) and the
 // screen's twips per pixel. Each create call gets the child's design; the
 // returned control is owned by the component, its screen side by the
-// container. Images inside a picture box get their container passed.
+// container. Images inside a picture box get their container passed. It
+// also says how the component waits for the answer to a write.
 class Container {
 public:
     Container() = default;
@@ -46,6 +49,10 @@ public:
     // Twips per pixel of the screen the component is shown on.
     virtual float TwipsPerPixelX() const = 0;
     virtual float TwipsPerPixelY() const = 0;
+
+    // How the component's writes wait for their answers, as the screen it
+    // is on waits. Default: blocking the thread (blockingWriteWaiter()).
+    virtual WriteWaiter& writeWaiter() { return blockingWriteWaiter(); }
 };
 
 } // namespace dravon38

@@ -2,7 +2,7 @@
 
 #include "services/Prozedur.h"
 
-#include <dravon38/ValueState.h>
+#include <dravon38/WriteOutcome.h>
 
 namespace dravon38 {
 

@@ -1,7 +1,7 @@
 #include "ScreenOnWindow.h"
 
-#include <dravon38/ValueState.h>
 #include <dravon38/VariableNames.h>
+#include <dravon38/WriteOutcome.h>
 
 #include "component/DefaultAuditTrail.h"
 #include "control/Dravon38.h"

@@ -201,9 +201,10 @@ TEST(LinkCues, OkWhileTheLinkIsDownIsRefusedWithItsReasonAndNothingIsSent)
     EXPECT_EQ(s.child<qt::FooterKey>("Fusszeile_Taste_11")->caption().toStdString(), "ESC");
 }
 
-// The write waits through the screen's own waiter for an answer that never
-// comes. Meanwhile the screen paints and its timers fire, a press of the
-// operator goes nowhere, and the refresh does not run.
+// The write waits the screen's own way for an answer that never comes.
+// Meanwhile the screen paints and its timers fire, a press of the operator
+// goes nowhere, and the refresh does not run. Once all that was seen, the
+// test gives the write up as its deadline would.
 TEST(LinkCues, UnansweredWriteNeitherFreezesTheScreenNorLetsTheRefreshIn)
 {
     Screen s(onLink());
@@ -221,33 +222,40 @@ TEST(LinkCues, UnansweredWriteNeitherFreezesTheScreenNorLetsTheRefreshIn)
     QWidget* field = s.child("Sollwert_21");
     paints.watch(field);
 
-    int polls = 0;
-    bool timerFired = false;
-    int readsBefore = 0;
+    int looks = 0;
+    int readsBefore = -1;
     int readsDuringWait = 0;
     bool pressed = false;
-    s.link->whileWaiting = [&] {
-        if (++polls == 1) {
+    QTimer meanwhile;
+    meanwhile.setInterval(1);
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+        // Nothing to see before the write is on its way, nor once it is given up.
+        if (s.link->unanswered.empty() || s.link->unanswered.front()->settled())
+            return;
+        ++looks;
+        if (readsBefore < 0) {
             readsBefore = s.variables->reads;
             field->update();
-            QTimer::singleShot(0, [&] { timerFired = true; });
         }
-        if (!pressed && timerFired) {
+        if (!pressed && ticks > 0) {
             // The operator taps another field while the screen waits.
             QTest::mousePress(field, Qt::LeftButton, {}, field->rect().center());
             QTest::mouseRelease(field, Qt::LeftButton, {}, field->rect().center());
             pressed = true;
         }
         readsDuringWait = s.variables->reads - readsBefore;
-        // The deadline passes once the screen has painted, its timer fired and ticks came.
-        return (paints.count(field) > 0 && timerFired && ticks >= 3) || polls > 2000;
-    };
+        if ((paints.count(field) > 0 && pressed && ticks >= 3) || looks > 2000)
+            s.link->unanswered.front()->settle(PendingWrite::Outcome::Abandoned);
+    });
+    meanwhile.start();
     click(s.child("Fusszeile_Taste_10"));
+    meanwhile.stop();
 
+    ASSERT_EQ(s.link->unanswered.size(), 1u);
     EXPECT_GT(paints.count(field), 0) << "the screen did not paint while waiting";
-    EXPECT_TRUE(timerFired);
+    EXPECT_TRUE(pressed);
     EXPECT_GE(ticks, 3);
-    EXPECT_LE(polls, 2000);
+    EXPECT_LE(looks, 2000);
     EXPECT_EQ(readsDuringWait, 0) << "a refresh tick ran while the write waited";
     EXPECT_FALSE(s.child("Eingabemaske")->isVisible()) << "a press made while waiting opened the dialog";
     ASSERT_EQ(s.messages.size(), 1u);

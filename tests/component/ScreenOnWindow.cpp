@@ -56,8 +56,6 @@ Screen::Screen(const ScreenSettings& s)
 
     window = std::make_unique<QWidget>();
     widget = ComponentAccess::create(std::make_shared<ProcessContext>(std::move(platform)), s.language, window.get());
-    if (link)
-        link->waiter = &widget->writeWaiter();
     window->show();
     QCoreApplication::processEvents();
 }

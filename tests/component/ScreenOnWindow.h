@@ -49,7 +49,7 @@ struct ScreenSettings {
     int accessLevel = 5;
     bool operationPermitted = true;
     // The machine behind a link held in memory (Screen::link), whose writes
-    // wait through the screen's own waiter.
+    // the screen waits for its own way.
     bool overLink = false;
     // A built file base whose pictures (and preset file) the screen gets too;
     // empty: the sources alone, without pictures.

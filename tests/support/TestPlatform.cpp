@@ -120,6 +120,10 @@ struct VariablesHandle : VariablenDienst {
     explicit VariablesHandle(VariablenDienst& x) : v(x) {}
     void VariableSchreiben(std::string_view n, const Variant& value) override { v.VariableSchreiben(n, value); }
     Variant VariableLesen(std::string_view n) override { return v.VariableLesen(n); }
+    std::shared_ptr<PendingWrite> startWrite(std::string_view n, const Variant& value) override
+    {
+        return v.startWrite(n, value);
+    }
 };
 
 struct ExistenceLoader : PictureLoader {

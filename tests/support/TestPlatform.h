@@ -1,5 +1,7 @@
 #pragma once
 
+#include <dravon38/WriteOutcome.h>
+
 #include "platform/AuditTrail.h"
 #include "platform/Services.h"
 #include "platform/memory/MemoryMachineLink.h"
@@ -56,6 +58,21 @@ public:
 private:
     Records& records_;
     std::map<std::string, Variant, std::less<>> values_;
+};
+
+// The screen's wait for a write's answer without real time: what happens
+// while the screen waits runs first (during), then a write still unanswered
+// counts as past its deadline.
+class NoTimeWaiter : public WriteWaiter {
+public:
+    std::function<void(PendingWrite& write)> during;
+    int waits = 0;
+    void wait(PendingWrite& write) override
+    {
+        ++waits;
+        if (during)
+            during(write);
+    }
 };
 
 // A temporary file base folder, removed at the end of the test.

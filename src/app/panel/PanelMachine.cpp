@@ -60,14 +60,6 @@ void PanelMachine::awaitValues(int machine, std::chrono::milliseconds limit)
     }
 }
 
-void PanelMachine::waitWritesWith(WriteWaiter& waiter)
-{
-    if (memoryLink_)
-        memoryLink_->waiter = &waiter;
-    if (link_)
-        link_->machine->setWriteWaiter(waiter);
-}
-
 void PanelMachine::advance(std::chrono::milliseconds dt)
 {
     if (!link_)

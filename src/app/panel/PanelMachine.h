@@ -43,8 +43,6 @@ public:
     // Over a link, serves events until the shown machine's values are there
     // (or limit has passed), so the screen starts from them rather than from nothing.
     void awaitValues(int machine, std::chrono::milliseconds limit);
-    // Writes over a link wait for the machine's answer with the screen painting.
-    void waitWritesWith(WriteWaiter& waiter);
     // Lets dt of machine time pass on the embedded machine (nothing over a link).
     void advance(std::chrono::milliseconds dt);
     // The embedded machine runs on the wall clock from now on, in small steps.

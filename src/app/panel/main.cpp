@@ -57,7 +57,6 @@ int main(int argc, char** argv)
     panel::PanelWindow window(panelSize);
     auto* screen = new Dravon38Widget(screenOptions, &window);
     window.setScreen(screen);
-    machine->waitWritesWith(screen->writeWaiter());
     // A window of its own has the panel's size; full screen it may be larger.
     if (!options->fullscreen)
         window.setFixedSize(panelSize);

@@ -1,43 +1,17 @@
 #pragma once
 
 #include <dravon38/Variant.h>
+#include <dravon38/WriteOutcome.h>
 
 #include "platform/link/ValueCache.h"
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace dravon38 {
-
-// One write on its way to the machine. The link settles it once, from its
-// own thread; the writer polls outcome() while it waits.
-class PendingWrite {
-public:
-    enum class Outcome : std::uint8_t {
-        Waiting,   // no answer yet
-        Accepted,  // the machine took the value
-        Refused,   // the machine answered no; reason() says why
-        Lost,      // the link went down before an answer came; reason() says how
-        Abandoned, // the writer gave up waiting; an answer after that settles nothing
-    };
-
-    Outcome outcome() const noexcept { return outcome_.load(std::memory_order_acquire); }
-    bool settled() const noexcept { return outcome() != Outcome::Waiting; }
-    // The machine's reason or the link's; meaningful once settled.
-    std::string reason() const;
-    // The first call wins; later ones (a late or repeated answer) are ignored.
-    void settle(Outcome outcome, std::string reason = {});
-
-private:
-    std::atomic<Outcome> outcome_{Outcome::Waiting};
-    mutable std::mutex reasonMutex_;
-    std::string reason_;
-};
 
 // A connection to one machine control (or a line of them) behind the
 // variable service: it fills a cache of the latest value and state of every
@@ -63,9 +37,11 @@ public:
     // variable's name, or empty for the link's status); set before start().
     virtual void observe(std::function<void(std::string_view name)> observer) = 0;
 
-    // Sends one write and returns at once. Throws WriteFailed (LinkDown) when
-    // the link or the machine is down (nothing is kept to be sent later) and
-    // PlatformError when the value has no form on the link.
+    // Sends one write and returns at once with it on its way, its deadline
+    // writeTimeout() from now; the link settles it from its own thread.
+    // Throws WriteFailed (LinkDown) when the link or the machine is down
+    // (nothing is kept to be sent later) and PlatformError when the value has
+    // no form on the link.
     virtual std::shared_ptr<PendingWrite> send(std::string_view name, const Variant& value) = 0;
     // How long a write may wait for the machine's answer.
     virtual std::chrono::milliseconds writeTimeout() const noexcept = 0;

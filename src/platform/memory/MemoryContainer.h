@@ -81,6 +81,7 @@ public:
     const dravon38::Picture& picture() const noexcept { return picture_; }
     float TwipsPerPixelX() const override { return tppX_; }
     float TwipsPerPixelY() const override { return tppY_; }
+    WriteWaiter& writeWaiter() override { return *waiter; }
 
     // Recording. Each write: id + "." + property + "=" + value.
     std::vector<std::string> writes;
@@ -109,6 +110,9 @@ public:
     bool hasChild(std::string_view name, int index = -1) const { return children_.count(key(name, index)) != 0; }
     // Every timer made by this container.
     std::vector<Timer*> timers;
+    // How the component's writes wait: blocking, unless a test gives a waiter
+    // of its own (never null; it must outlive the container's component).
+    WriteWaiter* waiter = &blockingWriteWaiter();
 
 private:
     friend class MemoryChild;

@@ -31,9 +31,14 @@ Variant MemoryMachineLink::VariableLesen(std::string_view name)
 
 void MemoryMachineLink::VariableSchreiben(std::string_view name, const Variant& value)
 {
+    writeAndWait(*this, name, value, blockingWriteWaiter());
+}
+
+std::shared_ptr<PendingWrite> MemoryMachineLink::startWrite(std::string_view name, const Variant& value)
+{
     if (carries && !carries(name)) {
         machine_.VariableSchreiben(name, value);
-        return;
+        return PendingWrite::accepted(name);
     }
     if (!status.up)
         throw WriteFailed(WriteFailed::Reason::LinkDown, "not sent: " + status.reason);
@@ -41,20 +46,21 @@ void MemoryMachineLink::VariableSchreiben(std::string_view name, const Variant& 
     const auto it = answers.find(name);
     const Answer answer = it != answers.end() ? it->second : defaultAnswer;
 
-    bool over = false;
-    const auto done = [&] {
-        over = !whileWaiting || whileWaiting();
-        return over;
-    };
-    if (waiter)
-        waiter->waitUntil(done, std::chrono::steady_clock::now() + timeout);
-    else
-        done();
-    if (!over || answer.kind == Answer::Kind::NoAnswer)
-        throw WriteFailed(WriteFailed::Reason::Timeout, "no answer within " + std::to_string(timeout.count()) + " ms");
-    if (answer.kind == Answer::Kind::Refuse)
-        throw WriteFailed(WriteFailed::Reason::Refused, answer.reason);
-    machine_.VariableSchreiben(name, value);
+    auto write = std::make_shared<PendingWrite>(name, timeout);
+    switch (answer.kind) {
+    case Answer::Kind::Take:
+        // What the machine's store refuses is a plain failed write, as before any answer.
+        machine_.VariableSchreiben(name, value);
+        write->settle(PendingWrite::Outcome::Accepted);
+        break;
+    case Answer::Kind::Refuse:
+        write->settle(PendingWrite::Outcome::Refused, answer.reason);
+        break;
+    case Answer::Kind::NoAnswer:
+        unanswered.push_back(write);
+        break;
+    }
+    return write;
 }
 
 } // namespace dravon38

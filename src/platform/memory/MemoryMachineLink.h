@@ -2,10 +2,12 @@
 
 #include <dravon38/ValueState.h>
 #include <dravon38/VariablenDienst.h>
+#include <dravon38/WriteOutcome.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,8 +20,8 @@ namespace dravon38 {
 // the link's status, all set by the caller, and writes that the machine side
 // answers as told (taken, refused, never answered). It behaves as a real link
 // towards the screen: a name never received cannot be read, nothing is sent
-// while the link is down, and every write waits for its answer through the
-// waiter it was given.
+// while the link is down, and every write goes out on its way (startWrite),
+// for its writer to wait for the answer its own way.
 class MemoryMachineLink : public VariablenDienst, public ValueStates {
 public:
     // How the machine answers a write of one name.
@@ -45,17 +47,21 @@ public:
     // Answers by variable name; a name not listed gets defaultAnswer.
     std::map<std::string, Answer, std::less<>> answers;
     Answer defaultAnswer;
-    // Called each time the waiter asks whether the answer has come; true ends
-    // the wait (the answer arrived or, for NoAnswer, the deadline passed).
-    // Null: the answer is there at once.
-    std::function<bool()> whileWaiting;
-    // How writes wait for their answer; the waiter must outlive the writes.
-    WriteWaiter* waiter = &blockingWriteWaiter();
+    // How long a writer waits for an answer.
     std::chrono::milliseconds timeout{2000};
     // Every write the screen sent (link up), in order; a write not sent is not listed.
     std::vector<std::pair<std::string, Variant>> sent;
+    // The writes sent that the machine leaves unanswered (Answer::NoAnswer),
+    // in order: settling one answers it late (the machine's store keeps its
+    // value), Abandoned stands for its deadline.
+    std::vector<std::shared_ptr<PendingWrite>> unanswered;
 
+    // Sends the write and waits for the answer by blocking, as a tool does.
     void VariableSchreiben(std::string_view name, const Variant& value) override;
+    // Sends the write and returns it answered as told: a value taken is in the
+    // machine's store at once. A name the link does not carry is written
+    // straight through, up or down.
+    std::shared_ptr<PendingWrite> startWrite(std::string_view name, const Variant& value) override;
     // Throws PlatformError for a name never received, as a link with nothing in its cache does.
     Variant VariableLesen(std::string_view name) override;
     ValueState state(std::string_view name) const override;

@@ -56,6 +56,10 @@ public:
         target_.VariableSchreiben(name, value);
     }
     Variant VariableLesen(std::string_view name) override { return target_.VariableLesen(name); }
+    std::shared_ptr<PendingWrite> startWrite(std::string_view name, const Variant& value) override
+    {
+        return target_.startWrite(name, value);
+    }
 
 private:
     VariablenDienst& target_;

@@ -57,7 +57,7 @@ private:
 
 QtContainer::QtContainer(QWidget* host, ScreenServices services)
     : host_(host), services_(std::move(services)), scale_(screenScale(*host)),
-      presses_(std::make_unique<SurfacePresses>(*this))
+      presses_(std::make_unique<SurfacePresses>(*this)), waiter_(host)
 {
     host->installEventFilter(presses_.get());
     if (!services_.texts)

@@ -5,6 +5,7 @@
 #include "platform/qt/DialogTexts.h"
 #include "platform/qt/FieldCells.h"
 #include "platform/qt/QtControls.h"
+#include "platform/qt/QtWriteWaiter.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -62,6 +63,8 @@ public:
     void Picture(const dravon38::Picture& p) override;
     float TwipsPerPixelX() const override { return scale_.x; }
     float TwipsPerPixelY() const override { return scale_.y; }
+    // The screen's own wait for a write's answer: it paints, input to it is dropped.
+    WriteWaiter& writeWaiter() override { return waiter_; }
 
     // The header band, once made (the host shows the machine on it).
     HeaderBand* header() const noexcept { return header_.data(); }
@@ -111,6 +114,7 @@ private:
     std::vector<QPointer<BackdropWidget>> backdrops_;
     int focused_ = 0;
     std::unique_ptr<SurfacePresses> presses_;
+    QtWriteWaiter waiter_;
 };
 
 } // namespace dravon38::qt

@@ -1,25 +1,31 @@
 #pragma once
 
-#include <dravon38/ValueState.h>
+#include <dravon38/WriteOutcome.h>
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
-#include <chrono>
-#include <functional>
+#include <vector>
 
 namespace dravon38::qt {
 
-// How the screen waits for the answer to a write: the event loop keeps
-// running, so the screen paints and its timers fire (the component skips its
-// refresh meanwhile), but operator input is dropped, not kept for later: a
-// press made while the screen waits does nothing once the wait is over. The
-// window cannot be closed meanwhile. Without a QCoreApplication, or on a
-// thread other than the application's, it blocks like blockingWriteWaiter().
+// How the screen waits for the answer to a write: a local event loop runs
+// until the write's end is told (a queued call from whichever thread settles
+// it) or its deadline passes (a single-shot timer). The screen paints and
+// timers fire meanwhile (the component skips its refresh); operator input to
+// the screen, its children and the windows it owns (message boxes) is
+// dropped, not kept for later, while the host's other widgets and windows
+// take theirs. The screen's window cannot be closed meanwhile: the screen
+// would go in the middle of its write. Without a QCoreApplication, on a
+// thread other than the application's, or once the screen is gone, it
+// blocks like blockingWriteWaiter().
 class QtWriteWaiter final : public QObject, public WriteWaiter {
 public:
-    // poll: how often done() is asked while nothing else happens.
-    explicit QtWriteWaiter(std::chrono::milliseconds poll = std::chrono::milliseconds(5));
-    void waitUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) override;
+    // screen: the widget whose input is held while a write waits.
+    explicit QtWriteWaiter(QWidget* screen);
+    ~QtWriteWaiter() override;
+    void wait(PendingWrite& write) override;
     // True while a wait runs (tests).
     bool waiting() const noexcept { return depth_ > 0; }
 
@@ -27,7 +33,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::chrono::milliseconds poll_;
+    void holdInput();
+    void releaseInput();
+    // Holds w and every widget below it; a widget added later is held as it comes.
+    void hold(QWidget* w);
+
+    QPointer<QWidget> screen_;
+    // The window holding the screen, when that is not the screen itself: only its closing is held.
+    QPointer<QWidget> window_;
+    std::vector<QPointer<QObject>> held_;
     int depth_ = 0;
 };
 

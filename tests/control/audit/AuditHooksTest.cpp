@@ -1,6 +1,6 @@
 #include "control/input/InputScreen.h"
 
-#include <dravon38/ValueState.h>
+#include <dravon38/WriteOutcome.h>
 
 #include "platform/PlatformError.h"
 #include "platform/sqlite/SqliteFile.h"

@@ -23,11 +23,14 @@ inline std::string setpoint(int n, int j)
 
 struct InputScreen {
     TestPlatform platform;
+    // How the screen's writes wait: no real time, a write unanswered is past its deadline.
+    NoTimeWaiter waiter;
     MemoryContainer container;
     Dravon38 c{platform.context(), container};
 
     InputScreen()
     {
+        container.waiter = &waiter;
         c.MaschinenNr = 1;
         c.MaschinenBez = "M1";
         c.OcxName = "Dravon38";

@@ -127,10 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"LinkLostOnTheWay",
                                [](LinkedEntry& s) {
                                    // The link goes while the first write waits for its answer.
-                                   s.link().whileWaiting = [&s] {
+                                   s.waiter.during = [&s](PendingWrite&) {
                                        s.link().status.up = false;
                                        s.link().status.reason = "broker unreachable";
-                                       return true;
                                    };
                                },
                                "not sent, no connection to the machine", errorNumber::WriteLinkDown, true},
@@ -211,18 +210,15 @@ TEST(LinkWrites, RefreshTickWhileAWriteWaitsIsSkipped)
 {
     LinkedEntry s;
     std::size_t readsDuringWait = 0;
-    int waits = 0;
-    s.link().whileWaiting = [&] {
+    s.waiter.during = [&](PendingWrite&) {
         const std::size_t before = s.platform.records.variableReads.size();
         s.c.TimerZyklus_Timer();
         readsDuringWait += s.platform.records.variableReads.size() - before;
-        ++waits;
-        return true;
     };
 
     s.ok();
 
-    EXPECT_EQ(waits, 3) << "two setpoints and the change signal";
+    EXPECT_EQ(s.waiter.waits, 3) << "two setpoints and the change signal";
     EXPECT_EQ(readsDuringWait, 0u);
     // Once the writes are done the tick runs again.
     const std::size_t before = s.platform.records.variableReads.size();

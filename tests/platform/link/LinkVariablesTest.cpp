@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace dravon38 {
 namespace {
@@ -32,7 +34,7 @@ public:
         if (!values.up())
             throw WriteFailed(WriteFailed::Reason::LinkDown, "Not sent to the machine: " + values.link().reason);
         sent.emplace_back(name);
-        auto w = last = std::make_shared<PendingWrite>();
+        auto w = last = std::make_shared<PendingWrite>(name, timeout);
         if (answer)
             answer(*w);
         return w;
@@ -41,22 +43,19 @@ public:
     std::string describe() const override { return "fake"; }
 };
 
-// Waits no real time: asks done() once, lets `during` run (an answer that
-// comes while the screen waits), asks again, then counts the deadline as passed.
+// Waits no real time: lets `during` run (an answer that comes while the
+// screen waits), then counts the deadline as passed.
 class InstantWaiter : public WriteWaiter {
 public:
-    std::function<void()> during;
+    std::function<void(PendingWrite&)> during;
     std::chrono::steady_clock::time_point deadline{};
     int calls = 0;
-    void waitUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point d) override
+    void wait(PendingWrite& w) override
     {
         ++calls;
-        deadline = d;
-        if (done())
-            return;
-        if (during)
-            during();
-        (void)done();
+        deadline = w.deadline();
+        if (!w.settled() && during)
+            during(w);
     }
 };
 
@@ -67,7 +66,6 @@ protected:
     InstantWaiter waiter;
     void SetUp() override
     {
-        service.setWriteWaiter(waiter);
         link->values.take("sp", Variant(std::int16_t{600}), ValueState::Good);
         link->values.linkUp();
     }
@@ -115,13 +113,10 @@ TEST_P(AWrite, EndsAsTheMachineAnswered)
 {
     const WriteCase& c = GetParam();
     link->answer = c.answerAtOnce;
-    waiter.during = [&] {
-        if (c.answerWhileWaiting)
-            c.answerWhileWaiting(*link->last);
-    };
+    waiter.during = c.answerWhileWaiting;
     const auto before = std::chrono::steady_clock::now();
     try {
-        service.VariableSchreiben("sp", Variant(std::int16_t{650}));
+        writeAndWait(service, "sp", Variant(std::int16_t{650}), waiter);
         EXPECT_FALSE(c.failure) << "the write counted as done";
     } catch (const WriteFailed& e) {
         ASSERT_TRUE(c.failure) << e.what();
@@ -151,14 +146,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   WriteFailed::Reason::LinkDown,
                   "offline"},
-        WriteCase{"Unanswered", {}, {}, WriteFailed::Reason::Timeout, "No answer from the machine within 2 s"}),
+        WriteCase{"Unanswered",
+                  {},
+                  {},
+                  WriteFailed::Reason::Timeout,
+                  "No answer from the machine within 2 s to the write of 'sp'"},
+        WriteCase{"AnsweredAfterTheWriterGaveUp",
+                  {},
+                  [](PendingWrite& w) {
+                      w.settle(PendingWrite::Outcome::Abandoned);
+                      w.settle(PendingWrite::Outcome::Accepted);
+                  },
+                  WriteFailed::Reason::Timeout,
+                  "No answer from the machine within 2 s"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ALinkService, SendsNothingWhileTheLinkIsDown)
 {
     link->values.linkDown("broker connection lost");
     try {
-        service.VariableSchreiben("sp", Variant(std::int16_t{650}));
+        writeAndWait(service, "sp", Variant(std::int16_t{650}), waiter);
         FAIL() << "wrote over a link that is down";
     } catch (const WriteFailed& e) {
         EXPECT_EQ(e.reason(), WriteFailed::Reason::LinkDown);
@@ -166,6 +173,29 @@ TEST_F(ALinkService, SendsNothingWhileTheLinkIsDown)
     }
     EXPECT_TRUE(link->sent.empty());
     EXPECT_EQ(waiter.calls, 0);
+}
+
+// A tool writes without a screen: VariableSchreiben blocks until the answer
+// comes from the link's thread, and no longer.
+TEST_F(ALinkService, PlainWriteBlocksUntilTheLinksThreadAnswers)
+{
+    std::atomic<bool> sent{false};
+    link->answer = [&](PendingWrite&) { sent = true; };
+    std::thread machine([&] {
+        while (!sent)
+            std::this_thread::yield();
+        link->last->settle(PendingWrite::Outcome::Refused, "recipe active");
+    });
+    const auto before = std::chrono::steady_clock::now();
+    try {
+        service.VariableSchreiben("sp", Variant(std::int16_t{650}));
+        ADD_FAILURE() << "a refused write counted as done";
+    } catch (const WriteFailed& e) {
+        EXPECT_EQ(e.reason(), WriteFailed::Reason::Refused);
+        EXPECT_STREQ(e.what(), "recipe active");
+    }
+    machine.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, link->timeout) << "waited out the deadline";
 }
 
 TEST(PanelVariableNames, AreThePanelsOwnAndNoStationVariable)
@@ -189,11 +219,9 @@ protected:
     std::shared_ptr<LinkVariables> machine = std::make_shared<LinkVariables>(link);
     std::shared_ptr<MemoryVariableStore> own = std::make_shared<MemoryVariableStore>();
     PanelVariables panel{own, machine, machine};
-    InstantWaiter waiter;
     const std::string setpoint = variables::bobbinVariable("L7", 1, variables::MaxDiameter);
     void SetUp() override
     {
-        machine->setWriteWaiter(waiter);
         PanelSettings s;
         s.machine = 2;
         s.machineCount = 3;
@@ -234,6 +262,20 @@ TEST_F(APanelService, SendsEveryOtherVariableOverTheLink)
     panel.VariableSchreiben(setpoint, Variant(std::int16_t{650}));
     EXPECT_EQ(link->sent, std::vector<std::string>{setpoint});
     EXPECT_FALSE(own->has(setpoint));
+}
+
+// The screen's writes through the panel's service: a machine's write comes
+// back on its way, for the screen to wait for; the panel's own is done at once.
+TEST_F(APanelService, GivesTheLinksWriteOnItsWay)
+{
+    link->values.linkUp();
+    link->answer = nullptr;
+    const std::shared_ptr<PendingWrite> machineWrite = panel.startWrite(setpoint, Variant(std::int16_t{650}));
+    EXPECT_EQ(machineWrite, link->last);
+    EXPECT_FALSE(machineWrite->settled());
+    const std::shared_ptr<PendingWrite> own = panel.startWrite(variables::ComponentName, Variant("Dravon38"));
+    EXPECT_EQ(own->outcome(), PendingWrite::Outcome::Accepted);
+    EXPECT_EQ(link->sent, std::vector<std::string>{setpoint});
 }
 
 } // namespace

@@ -103,7 +103,7 @@ void ModbusLink::stop() noexcept
 
 std::shared_ptr<PendingWrite> ModbusLink::send(std::string_view name, const Variant& value)
 {
-    auto write = std::make_shared<PendingWrite>();
+    auto write = std::make_shared<PendingWrite>(name, writeTimeout());
     const std::lock_guard l(pollerMutex_);
     if (!poller_)
         throw WriteFailed(WriteFailed::Reason::LinkDown, "Not sent: the link to " + endpoint_.text() + " is stopped");

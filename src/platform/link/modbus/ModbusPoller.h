@@ -1,7 +1,7 @@
 #pragma once
 
-#include <dravon38/ValueState.h>
 #include <dravon38/Variant.h>
+#include <dravon38/WriteOutcome.h>
 
 #include "platform/link/modbus/ModbusEndpoint.h"
 #include "platform/link/modbus/ModbusSink.h"

@@ -86,7 +86,7 @@ std::shared_ptr<PendingWrite> MqttLink::send(std::string_view name, const Varian
         throw WriteFailed(WriteFailed::Reason::LinkDown, "Not sent to the machine: " + cache_.link().reason);
 
     const auto now = std::chrono::steady_clock::now();
-    auto write = std::make_shared<PendingWrite>();
+    auto write = std::make_shared<PendingWrite>(name, settings_.writeTimeout);
     std::string id;
     {
         const std::lock_guard<std::mutex> l(pendingMutex_);
