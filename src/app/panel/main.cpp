@@ -238,6 +238,10 @@ int main(int argc, char** argv)
             return 1;
         }
         std::cout << options->screenshot << '\n';
+        // What the picture's band says of a link that is down, in words a script can read.
+        if (const auto* band = window.findChild<QWidget*>(QStringLiteral("Header_LinkLost")); band && band->isVisible())
+            std::cerr << "link band: " << band->accessibleName().toStdString() << " | "
+                      << band->accessibleDescription().toStdString() << '\n';
         return dumped(linked ? *linked->snapshot() : *store, options->dumpVariables, 0);
     }
 

@@ -2,9 +2,12 @@
 
 #include "platform/PlatformError.h"
 #include "platform/link/LinkErrors.h"
+#include "platform/link/LinkRefused.h"
 #include "platform/link/SecretFile.h"
 #include "platform/link/modbus/ModbusLink.h"
 #include "platform/link/mqtt/MqttLink.h"
+
+#include <filesystem>
 
 namespace dravon38 {
 
@@ -53,7 +56,13 @@ std::unique_ptr<MachineLink> makeModbusLink(const LinkSettings& s, Fehlermelder*
         for (const std::string& p : read.problems)
             text += " " + p + ";";
         text.back() = '.';
-        throw PlatformError(linkError::Configuration, text, "MachineLink");
+        // The screen has room for the first of them, which names the file by
+        // its own name first: the screen names it as the file base does.
+        std::string first = read.problems.empty() ? "is refused" : read.problems.front();
+        if (const std::string named = std::filesystem::path(s.mapFile).filename().string() + ", ";
+            first.starts_with(named))
+            first.erase(0, named.size());
+        throw LinkRefused(text, s.mapFile, first);
     }
     return std::make_unique<modbus::ModbusLink>(std::move(*endpoint), std::move(*read.map), modbusPollerSettings(s),
                                                 reporter);
