@@ -56,12 +56,15 @@ std::unique_ptr<MachineLink> makeModbusLink(const LinkSettings& s, Fehlermelder*
         for (const std::string& p : read.problems)
             text += " " + p + ";";
         text.back() = '.';
-        // The screen has room for the first of them, which names the file by
-        // its own name first: the screen names it as the file base does.
+        // The screen has room for the first of them, without the file's own
+        // name before it (the screen names it as the file base does) and
+        // without the hint in parentheses after it, which the log keeps.
         std::string first = read.problems.empty() ? "is refused" : read.problems.front();
         if (const std::string named = std::filesystem::path(s.mapFile).filename().string() + ", ";
             first.starts_with(named))
             first.erase(0, named.size());
+        if (const std::size_t hint = first.rfind(" ("); hint != std::string::npos && first.ends_with(')'))
+            first.resize(hint);
         throw LinkRefused(text, s.mapFile, first);
     }
     return std::make_unique<modbus::ModbusLink>(std::move(*endpoint), std::move(*read.map), modbusPollerSettings(s),

@@ -121,8 +121,7 @@ TEST_F(ALinkFile, MakesNoModbusLinkFromAMalformedMap)
         EXPECT_NE(e.description().find("line 3"), std::string::npos) << e.description();
         EXPECT_EQ(e.number(), linkError::Configuration);
         // The screen has room for the first line that is wrong.
-        EXPECT_EQ(e.detail("Parameter\\Modbus.csv"),
-                  "Parameter\\Modbus.csv line 2: unknown table 'holdings' (holding, input, coil or discrete)");
+        EXPECT_EQ(e.detail("Parameter\\Modbus.csv"), "Parameter\\Modbus.csv line 2: unknown table 'holdings'");
     }
     // A map that is not there at all is named as the screen names it.
     std::filesystem::remove(base.path() / "Parameter/Modbus.csv");
