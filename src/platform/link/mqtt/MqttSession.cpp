@@ -124,6 +124,7 @@ void MqttSession::beginConnect()
     tcpUp_ = false;
     tlsVerify_ = X509_V_OK;
     hostNotNamed_.clear();
+    tlsSaid_.clear();
     client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
     if (!client_) {
         end({LinkProblem::Refused, "the MQTT client could not be made for client id '" + settings_.clientId + "'"});
@@ -180,7 +181,11 @@ mqtt::Failure MqttSession::connectFailed(int rc, int savedErrno)
 {
     if (rc == MOSQ_ERR_TLS) {
         noteTls(client_);
-        return mqtt::tlsFailure(tlsVerify_, hostNotNamed_);
+        mqtt::Failure f = mqtt::tlsFailure(tlsVerify_, hostNotNamed_);
+        // Not the certificate: what OpenSSL said is all the log can be told.
+        if (tlsVerify_ == X509_V_OK && !tlsSaid_.empty())
+            f.why += " (" + tlsSaid_ + ")";
+        return f;
     }
     // Refused, no route, a name no resolver knows: the broker was never reached.
     if (!tcpUp_) {
@@ -399,11 +404,14 @@ void MqttSession::onPublish(mosquitto*, void* self, int mid)
     static_cast<MqttSession*>(self)->unacknowledged_.erase(mid);
 }
 
-void MqttSession::onLog(mosquitto* client, void* self, int level, const char*)
+void MqttSession::onLog(mosquitto* client, void* self, int level, const char* text)
 {
     auto* s = static_cast<MqttSession*>(self);
-    if (level == MOSQ_LOG_ERR && s->connecting_)
-        s->noteTls(client);
+    if (level != MOSQ_LOG_ERR || !s->connecting_)
+        return;
+    s->noteTls(client);
+    if (text && s->tlsSaid_.empty())
+        s->tlsSaid_ = std::string(text).substr(0, 200);
 }
 
 } // namespace dravon38

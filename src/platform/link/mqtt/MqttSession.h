@@ -127,6 +127,7 @@ private:
     bool tcpUp_ = false;
     long tlsVerify_ = 0; // X509_V_OK
     std::string hostNotNamed_;
+    std::string tlsSaid_; // the library's first error of the attempt, for the log
     std::set<int> unacknowledged_;
 
     std::atomic<bool> connected_{false};
