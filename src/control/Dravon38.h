@@ -235,8 +235,8 @@ private:
     VbArray<Picture, 1, 25> chainPictures_;
     // The pictures of the unknown look, loaded once when first needed.
     std::optional<Picture> unknownLamp_, neutralUpright_, neutralLying_;
-    // Since when the band says the link is down; nothing while no band is shown.
-    std::optional<std::chrono::system_clock::time_point> linkLostShown_;
+    // Since when and why the band says the link is down; nothing while no band is shown.
+    std::optional<LinkDown> linkDownShown_;
     // The input dialog's entry: the field it is open on (0 when none), that
     // field's mark before the press, and whether the dialog announced a change.
     // An entry that ends without a change gives the field its mark back, so a

@@ -94,13 +94,16 @@ void Dravon38::showLampsUnknown(Prozedur& p)
 
 void Dravon38::showLinkBand(Prozedur& p, const LinkStatus& link)
 {
-    const std::optional<std::chrono::system_clock::time_point> lost =
-        link.up ? std::nullopt : std::optional(link.downSince);
-    if (lost == linkLostShown_)
+    std::optional<LinkDown> down;
+    // The reason in English is for the log; only what was refused is data the operator is shown as it stands.
+    if (!link.up)
+        down =
+            LinkDown{link.downSince, link.problem, link.problem == LinkProblem::Refused ? link.reason : std::string()};
+    if (down == linkDownShown_)
         return;
     p([&] {
-        Header->LinkLost(lost);
-        linkLostShown_ = lost;
+        Header->LinkLost(down);
+        linkDownShown_ = down;
     });
 }
 

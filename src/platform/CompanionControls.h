@@ -3,10 +3,13 @@
 #include "platform/Control.h"
 #include "platform/RuntimeControls.h"
 
+#include <dravon38/ValueState.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The companion controls of the screen: header band, footer key bar, setpoint
@@ -14,14 +17,22 @@
 // are used by the component.
 namespace dravon38 {
 
+// Since when and why the link to the machine is down, as the header shows it.
+struct LinkDown {
+    std::chrono::system_clock::time_point since; // when it went down
+    LinkProblem problem = LinkProblem::None;     // why
+    std::string detail; // for Refused what was refused ("Parameter\Modbus.csv line 3: ..."), else empty
+    bool operator==(const LinkDown&) const = default;
+};
+
 class Header : public Control {
 public:
     std::string_view className() const override { return "Header"; }
 
-    // The link to the machine is down since the time given: the header shows
-    // a band that says so, in the screen's language, with that time. Nothing:
-    // the link is up and the band goes.
-    virtual void LinkLost(std::optional<std::chrono::system_clock::time_point> since) = 0;
+    // The link to the machine is down: the header shows a band that says so
+    // with its time and why, in the screen's language (a Refused detail as it
+    // stands). Nothing: the link is up and the band goes.
+    virtual void LinkLost(const std::optional<LinkDown>& down) = 0;
 };
 
 // Footer key bar with keys 1 to 11. Keys are addressed by number, never by text.

@@ -12,6 +12,7 @@
 #include "platform/qt/ScreenWidgets.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
 #include <QTest>
@@ -72,6 +73,33 @@ std::string picturePath(const Image& i)
     return i.Picture().path;
 }
 
+std::chrono::system_clock::time_point timePoint(const QDateTime& t)
+{
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+}
+
+std::string clockTime(const QDateTime& t, const char* format = "HH:mm")
+{
+    return QLocale::c().toString(t, QString::fromLatin1(format)).toStdString();
+}
+
+// The band's lines as laid out stay inside the band, beside its sign, in a
+// size read from a step away; says what does not.
+std::string spills(const qt::LinkLostBand& band)
+{
+    const qt::LinkLostBand::Layout l = band.layout();
+    const QFontMetricsF fm(l.font);
+    std::string faults;
+    if (!QRectF(band.rect()).contains(l.text))
+        faults += "the lines' room leaves the band; ";
+    for (const QString& line : {l.first, l.second})
+        if (fm.horizontalAdvance(line) > l.text.width() + 0.5)
+            faults += "'" + line.toStdString() + "' is wider than its room; ";
+    if (l.font.pixelSize() < 8)
+        faults += "a font of " + std::to_string(l.font.pixelSize()) + " px; ";
+    return faults;
+}
+
 TEST(LinkCues, StaleValuesAreGreyedWithAMarkerAndLampsAndChangerShowUnknown)
 {
     Screen s(onLink());
@@ -118,16 +146,16 @@ TEST(LinkCues, BandSaysSinceWhenTheLinkIsDownAndGoesWhenItReturns)
     EXPECT_FALSE(band->isVisible());
 
     const QDateTime lost = QDateTime::currentDateTime().addSecs(-90);
+    header->setClock([lost] { return lost.addSecs(90); });
     s.link->status.up = false;
-    s.link->status.downSince =
-        std::chrono::system_clock::time_point(std::chrono::milliseconds(lost.toMSecsSinceEpoch()));
-    s.link->status.reason = "broker unreachable";
+    s.link->status.downSince = timePoint(lost);
+    s.link->status.problem = LinkProblem::Unreachable;
+    s.link->status.reason = "the broker can not be reached: Connection refused";
     s.tick();
 
     EXPECT_TRUE(band->isVisible());
-    EXPECT_EQ(band->firstLine().toStdString(), "No connection to the machine");
-    EXPECT_THAT(band->secondLine().toStdString(),
-                HasSubstr(QLocale::c().toString(lost, QStringLiteral("HH:mm:ss")).toStdString()));
+    EXPECT_EQ(band->firstLine().toStdString(), "No connection to the machine since " + clockTime(lost));
+    EXPECT_EQ(band->secondLine().toStdString(), "the broker cannot be reached");
     // In the header, between the designation and the clock.
     EXPECT_TRUE(header->rect().contains(band->geometry())) << "band outside the header";
     EXPECT_GT(band->geometry().left(), header->height() / 2);
@@ -139,6 +167,116 @@ TEST(LinkCues, BandSaysSinceWhenTheLinkIsDownAndGoesWhenItReturns)
 
     EXPECT_FALSE(band->isVisible());
     EXPECT_EQ(s.child<qt::TextWidget>("Sollwert_22")->valueState(), ValueState::Good);
+}
+
+// The band's two lines at 800 x 600, as the operator reads them: since when,
+// and why in the screen's language; what was refused stands as it is.
+struct BandCase {
+    const char* name;
+    const char* language;
+    LinkProblem problem;
+    const char* reason; // as the link gives it
+    const char* lost;   // the first line before the time
+    const char* why;    // the second line
+};
+
+void PrintTo(const BandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LinkBand : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(LinkBand, SaysSinceWhenAndWhyInTheScreensLanguage)
+{
+    const BandCase& c = GetParam();
+    ScreenSettings settings = onLink(800);
+    settings.language = c.language;
+    settings.rightToLeft = std::string(c.language) == "ar";
+    Screen s(settings);
+    auto* header = s.child<qt::HeaderBand>("Header");
+    ASSERT_NE(header, nullptr);
+    const QDateTime lost = QDateTime::currentDateTime().addSecs(-300);
+    header->setClock([lost] { return lost.addSecs(300); });
+    s.link->status.up = false;
+    s.link->status.downSince = timePoint(lost);
+    s.link->status.problem = c.problem;
+    s.link->status.reason = c.reason;
+    s.tick();
+
+    const qt::LinkLostBand* band = header->linkLostBand();
+    ASSERT_TRUE(band->isVisible());
+    EXPECT_EQ(band->firstLine().toStdString(), c.lost + clockTime(lost));
+    EXPECT_EQ(band->secondLine().toStdString(), c.why);
+    EXPECT_EQ(spills(*band), "");
+    EXPECT_EQ(band->layout().second, band->secondLine()) << "a reason of the tables is cut at 800";
+}
+
+const char* const RefusedMap = "Parameter\\Modbus.csv line 3: unknown table 'holdings'";
+
+INSTANTIATE_TEST_SUITE_P(
+    ProblemsAndLanguages, LinkBand,
+    ::testing::Values(
+        BandCase{"WrongPasswordEn", "en", LinkProblem::NotAuthorized,
+                 "the broker refused the connection: Connection Refused: not authorised.",
+                 "No connection to the machine since ", "the broker refused the user name or password"},
+        BandCase{"WrongCaEn", "en", LinkProblem::CertificateNotTrusted,
+                 "the broker's certificate is not signed by the configured CA: self-signed certificate in certificate "
+                 "chain",
+                 "No connection to the machine since ", "the broker's certificate is not signed by the configured CA"},
+        BandCase{"SilentBrokerEn", "en", LinkProblem::NoAnswer,
+                 "the broker accepted the connection but did not answer within 5 s",
+                 "No connection to the machine since ", "the broker accepted the connection but did not answer"},
+        BandCase{"UnreachableEn", "en", LinkProblem::Unreachable, "the broker can not be reached: Connection refused",
+                 "No connection to the machine since ", "the broker cannot be reached"},
+        BandCase{"OfflineEn", "en", LinkProblem::MachineOffline, "the machine is offline",
+                 "No connection to the machine since ", "the machine is offline"},
+        BandCase{"LostEn", "en", LinkProblem::Lost, "the connection to the broker was lost: Connection reset by peer",
+                 "No connection to the machine since ", "the connection was lost"},
+        BandCase{"RefusedMapEn", "en", LinkProblem::Refused, RefusedMap, "No connection to the machine since ",
+                 RefusedMap},
+        BandCase{"WrongPasswordDe", "de", LinkProblem::NotAuthorized, "", "Keine Verbindung zur Maschine seit ",
+                 "der Broker hat Benutzername oder Passwort abgelehnt"},
+        BandCase{"WrongCaDe", "de", LinkProblem::CertificateNotTrusted, "", "Keine Verbindung zur Maschine seit ",
+                 "das Zertifikat des Brokers ist nicht von der eingestellten CA signiert"},
+        BandCase{"SilentBrokerDe", "de", LinkProblem::NoAnswer, "", "Keine Verbindung zur Maschine seit ",
+                 "der Broker hat die Verbindung angenommen, aber nicht geantwortet"},
+        BandCase{"OfflineDe", "de", LinkProblem::MachineOffline, "", "Keine Verbindung zur Maschine seit ",
+                 "die Maschine ist offline"},
+        BandCase{"RefusedMapDe", "de", LinkProblem::Refused, RefusedMap, "Keine Verbindung zur Maschine seit ",
+                 RefusedMap},
+        BandCase{"WrongPasswordAr", "ar", LinkProblem::NotAuthorized, "", "لا يوجد اتصال بالآلة منذ ",
+                 "رفض وسيط الرسائل اسم المستخدم أو كلمة المرور"},
+        BandCase{"WrongCaAr", "ar", LinkProblem::CertificateNotTrusted, "", "لا يوجد اتصال بالآلة منذ ",
+                 "شهادة وسيط الرسائل غير موقّعة من جهة التصديق المُعدّة"},
+        BandCase{"UnreachableAr", "ar", LinkProblem::Unreachable, "", "لا يوجد اتصال بالآلة منذ ",
+                 "تعذّر الوصول إلى وسيط الرسائل"},
+        BandCase{"RefusedMapAr", "ar", LinkProblem::Refused, RefusedMap, "لا يوجد اتصال بالآلة منذ ", RefusedMap}),
+    [](const ::testing::TestParamInfo<BandCase>& i) { return std::string(i.param.name); });
+
+// A detail longer than the band keeps its beginning, the file and its line,
+// and ends in an ellipsis inside the band, as does the date after midnight.
+TEST(LinkCues, LongRefusalIsElidedInsideTheBandAndAnOldLossShowsItsDate)
+{
+    Screen s(onLink(800));
+    auto* header = s.child<qt::HeaderBand>("Header");
+    const QDateTime lost = QDateTime::currentDateTime().addDays(-1);
+    header->setClock([lost] { return lost.addDays(1); });
+    const std::string detail = "Parameter\\Modbus.csv line 3: unknown table '" + std::string(150, 'h') + "'";
+    s.link->status.up = false;
+    s.link->status.downSince = timePoint(lost);
+    s.link->status.problem = LinkProblem::Refused;
+    s.link->status.reason = detail;
+    s.tick();
+
+    const qt::LinkLostBand* band = header->linkLostBand();
+    EXPECT_EQ(band->secondLine().toStdString(), detail);
+    const QString shown = band->layout().second;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Parameter\\Modbus.csv line 3"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(spills(*band), "");
+    EXPECT_EQ(band->firstLine().toStdString(),
+              "No connection to the machine since " + clockTime(lost, "dd.MM.yyyy HH:mm"));
 }
 
 TEST(LinkCues, BandOverTheLockShowsThePadlockItself)

@@ -6,6 +6,7 @@
 #include "control/ChildDesign.h"
 #include "control/Dravon38.h"
 #include "platform/Conversions.h"
+#include "platform/LinkReasons.h"
 #include "platform/files/LanguageTexts.h"
 #include "platform/files/ProfileFile.h"
 #include "platform/memory/MemoryContainer.h"
@@ -411,10 +412,12 @@ TEST_P(DemoLanguage, CoversEveryTextKeyAndFitsTheFieldsAtEveryResolution)
     for (const char* key : {"WriteRefused", "WriteUnanswered", "WriteNotSent", "KeptMarked", "LinkDownOk"})
         EXPECT_TRUE(texts.find("Dravon38", key)) << code << " lacks @Dravon38." << key;
     EXPECT_TRUE(texts.find("Standard", "15000")) << code;
-    for (const char* k : {"Lost", "Since"})
-        EXPECT_TRUE(texts.find("Link", k)) << code << " lacks the link band's " << k;
-    EXPECT_NE(texts.find("Link", "Since").value_or("").find("%1"), std::string::npos)
-        << code << ": no place for the time";
+    EXPECT_NE(texts.find("Link", "Lost").value_or("").find("%1"), std::string::npos)
+        << code << ": the link band has no place for the time";
+    for (int p = 0; p <= static_cast<int>(LinkProblem::Stopped); ++p) {
+        const std::string key = linkReasonKey(static_cast<LinkProblem>(p));
+        EXPECT_TRUE(texts.find("Link", key)) << code << " lacks the link band's " << key;
+    }
     for (int m = 1; m <= 4; ++m)
         for (int key = 1; key <= 11; ++key)
             EXPECT_TRUE(texts.find("Footer", std::to_string(1000 + 100 * m + key))) << code << " key " << key;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -23,6 +24,15 @@ namespace dravon38::test {
 namespace fs = std::filesystem;
 
 namespace {
+
+// One argument for the shell, as it stands.
+std::string quoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (const char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
 
 fs::path freshFolder(const std::string& stem)
 {
@@ -395,6 +405,28 @@ SilentListener::SilentListener()
 SilentListener::~SilentListener()
 {
     ::close(fd_);
+}
+
+bool makeCertificates(const fs::path& dir, const std::string& caName)
+{
+    const std::string d = quoted(dir.string());
+    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    std::string script = "(cd " + d + " && openssl req -x509" + key + " -days 2 -subj /CN=" + caName +
+                         " -keyout ca.key -out ca.pem && openssl req" + key +
+                         " -subj /CN=127.0.0.1 -keyout server.key -out server.csr && "
+                         "printf 'subjectAltName=IP:127.0.0.1\\n' > ext && "
+                         "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
+                         "-extfile ext -out server.pem && chmod 644 server.key";
+    script += ") >/dev/null 2>&1";
+    return std::system(script.c_str()) == 0;
+}
+
+bool makeBrokerPasswordFile(const fs::path& file, const std::string& user, const std::string& password)
+{
+    // A broker started as root reads its files as its own user.
+    const std::string script = "mosquitto_passwd -c -b " + quoted(file.string()) + " " + quoted(user) + " " +
+                               quoted(password) + " >/dev/null 2>&1 && chmod 644 " + quoted(file.string());
+    return std::system(script.c_str()) == 0;
 }
 
 } // namespace dravon38::test

@@ -136,6 +136,15 @@ private:
     std::unique_ptr<Child> child_;
 };
 
+// A CA named caName (ca.pem, ca.key) and a certificate for 127.0.0.1 signed
+// by it (server.pem, server.key), made in dir with openssl; false when
+// openssl failed. The key is readable by the broker's own user.
+bool makeCertificates(const std::filesystem::path& dir, const std::string& caName);
+
+// A broker's password file with one user, made with mosquitto_passwd; false
+// when it failed. Readable by the broker's own user.
+bool makeBrokerPasswordFile(const std::filesystem::path& file, const std::string& user, const std::string& password);
+
 // A TCP listener on a free loopback port that accepts connections and never
 // says a word: a broker that hangs.
 class SilentListener {

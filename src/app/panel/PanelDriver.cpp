@@ -123,6 +123,10 @@ int PanelDriver::run(QWidget& window, Dravon38Widget& screen, PanelMachine& mach
         return 1;
     }
     std::cout << options_.screenshot << '\n';
+    // What the picture's band says of a link that is down, in words a script can read.
+    if (const auto* band = window.findChild<QWidget*>(QStringLiteral("Header_LinkLost")); band && band->isVisible())
+        std::cerr << "link band: " << band->accessibleName().toStdString() << " | "
+                  << band->accessibleDescription().toStdString() << '\n';
     return 0;
 }
 

@@ -6,6 +6,10 @@
 #include "platform/files/FileBasePathService.h"
 #include "platform/link/LinkErrors.h"
 #include "platform/link/LinkFactory.h"
+#include "platform/link/LinkRefused.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace dravon38::panel {
 
@@ -29,6 +33,21 @@ public:
 private:
     ValueCache cache_{1};
 };
+
+// A file below the file base by the name the base gives it
+// ("Parameter\Modbus.csv"), any other by its full path.
+std::string shownName(const std::string& file, const std::string& base)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path relative =
+        fs::absolute(file, ec).lexically_normal().lexically_relative(fs::absolute(base, ec).lexically_normal());
+    if (ec || relative.empty() || *relative.begin() == "..")
+        return file;
+    std::string name = relative.generic_string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
 
 } // namespace
 
@@ -89,6 +108,10 @@ std::optional<PanelLink> connectPanel(const PanelOptions& options, Fehlermelder&
     PanelLink p;
     try {
         p.link = makeMachineLink(settings, &reporter, "panel");
+    } catch (const LinkRefused& e) {
+        // The log has all that is wrong; the screen the file and the first of it.
+        reporter.ErrMessage(e.number(), e.description(), e.source(), "PanelLink", false);
+        p.link = std::make_shared<UnavailableLink>(e.detail(shownName(e.file(), options.base)));
     } catch (const PlatformError& e) {
         reporter.ErrMessage(e.number(), e.description(), e.source(), "PanelLink", false);
         p.link = std::make_shared<UnavailableLink>(e.description());

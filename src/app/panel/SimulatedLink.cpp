@@ -23,7 +23,8 @@ void simulateLink(MemoryMachineLink& link, const std::string& state)
     if (state == "down") {
         link.status.up = false;
         link.status.downSince = std::chrono::system_clock::now();
-        link.status.reason = "simulated";
+        link.status.problem = LinkProblem::Lost;
+        link.status.reason = "simulated: the connection was lost";
     } else if (state == "stale") {
         link.defaultState = ValueState::Stale;
     } else if (state == "uncertain") {

@@ -2,9 +2,12 @@
 
 #include "platform/PlatformError.h"
 #include "platform/link/LinkErrors.h"
+#include "platform/link/LinkRefused.h"
 #include "platform/link/SecretFile.h"
 #include "platform/link/modbus/ModbusLink.h"
 #include "platform/link/mqtt/MqttLink.h"
+
+#include <filesystem>
 
 namespace dravon38 {
 
@@ -54,7 +57,16 @@ std::unique_ptr<MachineLink> makeModbusLink(const LinkSettings& s, Fehlermelder*
         for (const std::string& p : read.problems)
             text += " " + p + ";";
         text.back() = '.';
-        throw PlatformError(linkError::Configuration, text, "MachineLink");
+        // The screen has room for the first of them, without the file's own
+        // name before it (the screen names it as the file base does) and
+        // without the hint in parentheses after it, which the log keeps.
+        std::string first = read.problems.empty() ? "is refused" : read.problems.front();
+        if (const std::string named = std::filesystem::path(s.mapFile).filename().string() + ", ";
+            first.starts_with(named))
+            first.erase(0, named.size());
+        if (const std::size_t hint = first.rfind(" ("); hint != std::string::npos && first.ends_with(')'))
+            first.resize(hint);
+        throw LinkRefused(text, s.mapFile, first);
     }
     return std::make_unique<modbus::ModbusLink>(std::move(*endpoint), std::move(*read.map), modbusPollerSettings(s),
                                                 reporter);

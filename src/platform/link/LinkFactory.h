@@ -15,7 +15,7 @@ namespace dravon38 {
 // files, user and the password read from its file, client id (role names the
 // kind of client in a made-up id: "panel", "tool", "machine"), keep-alive and
 // connect timeout. Throws PlatformError (30030) when the settings cannot make
-// a link or the password file is refused.
+// a link, LinkRefused when the password file is refused.
 MqttSessionSettings mqttSessionSettings(const LinkSettings& settings, std::string_view role);
 
 // The poller settings of a Modbus link from the link settings: the write,
@@ -25,8 +25,8 @@ modbus::PollerSettings modbusPollerSettings(const LinkSettings& settings);
 // The machine link the settings name (MQTT for mqtt:// and mqtts://, Modbus
 // TCP with the tag map of settings.mapFile for modbus://), not started.
 // reporter may be null and must outlive the link. Throws as above, and
-// PlatformError (30030) naming the file and every line that is wrong for a
-// tag map that is missing or malformed.
+// LinkRefused naming the file and every line that is wrong for a tag map
+// that is missing or malformed (the first of them for the screen).
 std::unique_ptr<MachineLink> makeMachineLink(const LinkSettings& settings, Fehlermelder* reporter,
                                              std::string_view role = "panel");
 

@@ -1,8 +1,7 @@
 #include "platform/link/SecretFile.h"
 
-#include "platform/PlatformError.h"
 #include "platform/files/Descriptor.h"
-#include "platform/link/LinkErrors.h"
+#include "platform/link/LinkRefused.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,9 +13,10 @@ namespace dravon38 {
 
 namespace {
 
+// why for the log; the screen gets it up to the advice after a semicolon.
 [[noreturn]] void refused(const std::string& path, const std::string& why)
 {
-    throw PlatformError(linkError::Configuration, "Password file '" + path + "' " + why, "MachineLink");
+    throw LinkRefused("Password file '" + path + "' " + why, path, why.substr(0, why.find(';')));
 }
 
 } // namespace

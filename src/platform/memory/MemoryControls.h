@@ -2,6 +2,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/EnteredValue.h"
+#include "platform/LinkReasons.h"
 #include "platform/memory/MemoryContainer.h"
 
 #include <chrono>
@@ -148,20 +149,25 @@ private:
 class MemoryHeader final : public Placed<Header> {
 public:
     using Placed::Placed;
-    // Recorded as the milliseconds since the epoch, or "None".
-    void LinkLost(std::optional<std::chrono::system_clock::time_point> since) override
+    // Recorded as the milliseconds since the epoch, the problem's name and
+    // the detail if any ("1766550000000 Refused Parameter\Modbus.csv line 3: ..."), or "None".
+    void LinkLost(const std::optional<LinkDown>& down) override
     {
         wrote("LinkLost", [&] {
-            return since ? std::to_string(
-                               std::chrono::duration_cast<std::chrono::milliseconds>(since->time_since_epoch()).count())
-                         : std::string("None");
+            if (!down)
+                return std::string("None");
+            std::string r =
+                std::to_string(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(down->since.time_since_epoch()).count()) +
+                " " + std::string(linkProblemName(down->problem));
+            return down->detail.empty() ? r : r + " " + down->detail;
         });
-        linkLost_ = since;
+        linkLost_ = down;
     }
-    const std::optional<std::chrono::system_clock::time_point>& linkLost() const noexcept { return linkLost_; }
+    const std::optional<LinkDown>& linkLost() const noexcept { return linkLost_; }
 
 private:
-    std::optional<std::chrono::system_clock::time_point> linkLost_;
+    std::optional<LinkDown> linkLost_;
 };
 
 class MemoryFusszeile final : public Placed<Fusszeile> {

@@ -9,8 +9,18 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dravon38::qt {
+
+namespace {
+
+// Proportions of the band, in parts of its height.
+constexpr double SignSize = 0.6;
+constexpr double Edge = 0.2;
+constexpr double LockSize = 0.42;
+
+} // namespace
 
 LinkLostBand::LinkLostBand(QWidget* parent) : QWidget(parent)
 {
@@ -18,9 +28,9 @@ LinkLostBand::LinkLostBand(QWidget* parent) : QWidget(parent)
     hide();
 }
 
-void LinkLostBand::setWords(const Words& w)
+void LinkLostBand::setLostText(const QString& text)
 {
-    words_ = w;
+    lostText_ = text;
     update();
 }
 
@@ -32,18 +42,50 @@ void LinkLostBand::setLocked(bool locked)
     update();
 }
 
-void LinkLostBand::showLost(const QDateTime& since, const QDateTime& now)
+void LinkLostBand::showLost(const QDateTime& since, const QString& reason, const QDateTime& now)
 {
     // The time alone while it is today; with its date once the day has changed.
-    const QString format =
-        since.date() == now.date() ? QStringLiteral("HH:mm:ss") : QStringLiteral("dd.MM.yyyy HH:mm:ss");
-    first_ = words_.lost;
-    second_ = words_.since.contains(QStringLiteral("%1"))
-                  ? words_.since.arg(QLocale::c().toString(since, format))
-                  : words_.since + QLatin1Char(' ') + QLocale::c().toString(since, format);
+    const QString format = since.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("dd.MM.yyyy HH:mm");
+    const QString at = QLocale::c().toString(since, format);
+    first_ = lostText_.contains(QStringLiteral("%1")) ? lostText_.arg(at) : lostText_ + QLatin1Char(' ') + at;
+    second_ = reason;
+    // What the band says is what a screen reader says.
+    setAccessibleName(first_);
+    setAccessibleDescription(second_);
     update();
     show();
     raise();
+}
+
+LinkLostBand::Layout LinkLostBand::layout() const
+{
+    const double h = height();
+    const double sign = h * SignSize;
+    const double lockRoom = locked_ ? h * LockSize + h * 0.3 : 0;
+    QRectF text = QRectF(rect()).adjusted(h * 0.3 + sign, 2, -h * Edge - lockRoom, -2);
+    if (rightToLeft())
+        text = QRectF(rect()).adjusted(h * Edge + lockRoom, 2, -(h * 0.3 + sign), -2);
+
+    // As large as the two lines allow, down to seven tenths of that: smaller
+    // is no longer read from where the operator stands.
+    Layout l{designFont(1, rightToLeft()), text, first_, second_};
+    const int largest = std::max(7, static_cast<int>(text.height() * 0.42));
+    const int smallest = std::max(7, static_cast<int>(std::lround(largest * 0.7)));
+    const auto widest = [&](int px) {
+        l.font.setPixelSize(px);
+        const QFontMetricsF fm(l.font);
+        return std::max(fm.horizontalAdvance(first_), fm.horizontalAdvance(second_));
+    };
+    int px = largest;
+    while (px > smallest && widest(px) > text.width())
+        --px;
+    l.font.setPixelSize(px);
+    const QFontMetricsF fm(l.font);
+    // A reason too long even then keeps its beginning: the file and its line come first.
+    const qreal room = std::max<qreal>(0, text.width());
+    l.first = fm.elidedText(first_, Qt::ElideRight, room);
+    l.second = fm.elidedText(second_, Qt::ElideRight, room);
+    return l;
 }
 
 void LinkLostBand::paintEvent(QPaintEvent*)
@@ -57,9 +99,9 @@ void LinkLostBand::paintEvent(QPaintEvent*)
 
     // A warning sign on the leading side, then the two lines.
     const double h = height();
-    const double sign = h * 0.6;
-    const bool rtl = first_.isRightToLeft();
-    const double signLeft = rtl ? width() - h * 0.2 - sign : h * 0.2;
+    const double sign = h * SignSize;
+    const bool rtl = rightToLeft();
+    const double signLeft = rtl ? width() - h * Edge - sign : h * Edge;
     QPainterPath triangle;
     triangle.moveTo(signLeft + sign / 2, (h - sign) / 2);
     triangle.lineTo(signLeft + sign, (h + sign) / 2);
@@ -75,29 +117,20 @@ void LinkLostBand::paintEvent(QPaintEvent*)
     p.drawText(QRectF(signLeft, (h - sign) / 2 + sign * 0.18, sign, sign * 0.82), Qt::AlignCenter, QStringLiteral("!"));
 
     // With operation locked as well, a padlock at the trailing end.
-    const double lock = locked_ ? h * 0.42 : 0;
-    const double lockRoom = locked_ ? lock + h * 0.3 : 0;
-    if (locked_)
-        drawPadlock(p, rtl ? h * 0.2 : width() - h * 0.2 - lock, h / 2, lock, QColor(0x20, 0x20, 0x20));
-    QRectF text = QRectF(rect()).adjusted(h * 0.3 + sign, 2, -h * 0.2 - lockRoom, -2);
-    if (rtl)
-        text = QRectF(rect()).adjusted(h * 0.2 + lockRoom, 2, -(h * 0.3 + sign), -2);
-    QFont f = designFont(1, rtl);
-    int px = std::max(7, static_cast<int>(text.height() * 0.42));
-    const auto fits = [&] {
-        f.setPixelSize(px);
-        const QFontMetricsF fm(f);
-        return std::max(fm.horizontalAdvance(first_), fm.horizontalAdvance(second_)) <= text.width();
-    };
-    while (px > 7 && !fits())
-        --px;
-    p.setFont(f);
+    if (locked_) {
+        const double lock = h * LockSize;
+        drawPadlock(p, rtl ? h * Edge : width() - h * Edge - lock, h / 2, lock, QColor(0x20, 0x20, 0x20));
+    }
+    const Layout l = layout();
+    p.setFont(l.font);
     p.setPen(QColor(0x20, 0x20, 0x20));
     const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
-    const QRectF top(text.left(), text.top(), text.width(), text.height() / 2);
-    const QRectF bottom(text.left(), text.center().y(), text.width(), text.height() / 2);
-    p.drawText(top, static_cast<int>(side | Qt::AlignVCenter) | Qt::TextSingleLine, first_);
-    p.drawText(bottom, static_cast<int>(side | Qt::AlignVCenter) | Qt::TextSingleLine, second_);
+    const QRectF top(l.text.left(), l.text.top(), l.text.width(), l.text.height() / 2);
+    const QRectF bottom(l.text.left(), l.text.center().y(), l.text.width(), l.text.height() / 2);
+    // Nothing runs over the sign or the padlock, whatever a font does.
+    p.setClipRect(QRectF(l.text.left(), 0, l.text.width(), h));
+    p.drawText(top, static_cast<int>(side | Qt::AlignVCenter) | Qt::TextSingleLine, l.first);
+    p.drawText(bottom, static_cast<int>(side | Qt::AlignVCenter) | Qt::TextSingleLine, l.second);
 }
 
 } // namespace dravon38::qt

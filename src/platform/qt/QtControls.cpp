@@ -2,6 +2,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/EnteredValue.h"
+#include "platform/LinkReasons.h"
 #include "platform/qt/QtFonts.h"
 
 #include <QApplication>
@@ -313,25 +314,27 @@ void QtTimer::Interval(std::int32_t ms)
 // ---- Header and frame pieces
 
 QtHeader::QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s, std::shared_ptr<const LanguageTexts> texts)
-    : QtChild(new HeaderBand(parent), d, s)
+    : QtChild(new HeaderBand(parent), d, s), texts_(std::move(texts))
 {
-    if (!texts)
-        return;
-    LinkLostBand::Words words;
-    if (auto t = texts->find("Link", "Lost"))
-        words.lost = QString::fromStdString(*t);
-    if (auto t = texts->find("Link", "Since"))
-        words.since = QString::fromStdString(*t);
-    w().setLinkWords(words);
+    w().setLinkLostText(QString::fromStdString(linkLostText(lookUp())));
 }
 
-void QtHeader::LinkLost(std::optional<std::chrono::system_clock::time_point> since)
+LinkTextLookUp QtHeader::lookUp() const
 {
-    std::optional<QDateTime> at;
-    if (since)
-        at = QDateTime::fromMSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::milliseconds>(since->time_since_epoch()).count());
-    w().setLinkLost(at);
+    if (!texts_)
+        return {};
+    return [texts = texts_](std::string_view key) { return texts->find(LinkTextSection, key); };
+}
+
+void QtHeader::LinkLost(const std::optional<LinkDown>& down)
+{
+    if (!down) {
+        w().setLinkLost(std::nullopt);
+        return;
+    }
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(down->since.time_since_epoch()).count());
+    w().setLinkLost(at, QString::fromStdString(linkReasonLine(down->problem, down->detail, lookUp())));
 }
 
 QtFeld::QtFeld(QWidget* parent, const ControlDesign& d, ScreenScale s)

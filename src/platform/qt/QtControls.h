@@ -2,6 +2,7 @@
 
 #include "platform/CompanionControls.h"
 #include "platform/ControlDesign.h"
+#include "platform/LinkReasons.h"
 #include "platform/RuntimeControls.h"
 #include "platform/files/LanguageTexts.h"
 #include "platform/qt/DialogTexts.h"
@@ -271,10 +272,15 @@ private:
 
 class QtHeader final : public QtChild<Header, HeaderBand> {
 public:
-    // texts give the words of the band shown while the link is down.
+    // texts give the words of the band shown while the link is down; without
+    // them, and where they lack a text, the band speaks English.
     QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s,
              std::shared_ptr<const LanguageTexts> texts = nullptr);
-    void LinkLost(std::optional<std::chrono::system_clock::time_point> since) override;
+    void LinkLost(const std::optional<LinkDown>& down) override;
+
+private:
+    LinkTextLookUp lookUp() const;
+    std::shared_ptr<const LanguageTexts> texts_;
 };
 
 class QtFeld final : public QtChild<Feld, FrameWidget> {

@@ -445,24 +445,25 @@ void HeaderBand::setClock(std::function<QDateTime()> clock)
     update();
 }
 
-void HeaderBand::setLinkLost(const std::optional<QDateTime>& since)
+void HeaderBand::setLinkLost(const std::optional<QDateTime>& since, const QString& reason)
 {
-    if (since == linkLost_)
+    if (since == linkLost_ && reason == linkReason_)
         return;
     linkLost_ = since;
+    linkReason_ = reason;
     if (since) {
         placeBand();
-        band_->showLost(*since, clock_());
+        band_->showLost(*since, reason, clock_());
     } else {
         band_->hide();
     }
 }
 
-void HeaderBand::setLinkWords(const LinkLostBand::Words& words)
+void HeaderBand::setLinkLostText(const QString& text)
 {
-    band_->setWords(words);
+    band_->setLostText(text);
     if (linkLost_)
-        band_->showLost(*linkLost_, clock_());
+        band_->showLost(*linkLost_, linkReason_, clock_());
 }
 
 QFont HeaderBand::headerFont() const
@@ -501,7 +502,7 @@ void HeaderBand::timerEvent(QTimerEvent* e)
         update();
         // Past midnight the band shows the date of the loss as well.
         if (linkLost_)
-            band_->showLost(*linkLost_, clock_());
+            band_->showLost(*linkLost_, linkReason_, clock_());
     }
 }
 

@@ -165,9 +165,11 @@ public:
     const QString& lockNotice() const noexcept { return lockNotice_; }
     // Where the band takes the time from (tests fix it).
     void setClock(std::function<QDateTime()> clock);
-    // The link is down since the time given; nothing: it is up.
-    void setLinkLost(const std::optional<QDateTime>& since);
-    void setLinkWords(const LinkLostBand::Words& words);
+    // The link is down since the time given, for the reason given (a line in
+    // the screen's language); nothing: it is up.
+    void setLinkLost(const std::optional<QDateTime>& since, const QString& reason = {});
+    // The band's first line, with "%1" where the time goes.
+    void setLinkLostText(const QString& text);
     LinkLostBand* linkLostBand() const noexcept { return band_; }
 
 protected:
@@ -187,6 +189,7 @@ private:
     int timerId_ = 0;
     LinkLostBand* band_;
     std::optional<QDateTime> linkLost_;
+    QString linkReason_;
 };
 
 // A panel drawn behind a control and shown with it: the band of a row, the

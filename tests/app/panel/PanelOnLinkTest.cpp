@@ -100,10 +100,13 @@ TEST_F(APanelOnALink, ShowsALinkItCannotMakeAsDownAndSaysWhy)
     write(secret, "s3cret\n");
     fs::permissions(secret, fs::perms::owner_read | fs::perms::others_read);
     write(base / "Parameter/Link.ini", "[Link]\nUrl=mqtt://127.0.0.1:1\nUser=panel\nPasswordFile=Parameter\\Link.pw\n");
-    const auto r = panel({});
+    const auto r = panel({"--language", "ar"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(log(), HasSubstr("can be read or written by every user"));
     EXPECT_THAT(log() + r.err + r.out, Not(HasSubstr("s3cret")));
+    // The band names the file as the file base does, in the screen's language around it.
+    EXPECT_THAT(r.err, HasSubstr("link band: لا يوجد اتصال بالآلة منذ "));
+    EXPECT_THAT(r.err, HasSubstr(" | Parameter\\Link.pw can be read or written by every user\n"));
 }
 
 TEST_F(APanelOnALink, RefusesALinkUrlItCannotUse)
@@ -145,6 +148,8 @@ TEST_F(APanelOnALink, ReportsAMalformedTagMapAndRunsWithoutValues)
     EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
     EXPECT_THAT(log(), HasSubstr("line 3: unknown table 'holdings'"));
     EXPECT_THAT(log(), HasSubstr("'" + Setpoint + "' has never been received")) << "no value guessed";
+    EXPECT_THAT(r.err, HasSubstr("link band: No connection to the machine since "));
+    EXPECT_THAT(r.err, HasSubstr(" | Parameter\\Modbus.csv line 3: unknown table 'holdings'"));
     EXPECT_THAT(contents(dump), Not(HasSubstr(Setpoint)));
 }
 

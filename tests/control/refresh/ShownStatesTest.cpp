@@ -219,12 +219,14 @@ TEST_F(ShownStates, LinkDownShowsTheBandWithItsTimeAndDrawsEveryValueStale)
     const auto lost = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'766'550'000'000));
     link().status.up = false;
     link().status.downSince = lost;
-    link().status.reason = "broker unreachable";
+    link().status.problem = LinkProblem::Unreachable;
+    link().status.reason = "the broker can not be reached: Connection refused";
 
     refresh();
 
     ASSERT_TRUE(header().linkLost());
-    EXPECT_EQ(*header().linkLost(), lost);
+    EXPECT_EQ(*header().linkLost(), (LinkDown{lost, LinkProblem::Unreachable, ""}))
+        << "the English reason is for the log, not for the band";
     for (int k : {1, 22, 72})
         EXPECT_EQ(feld(k).State(), ValueState::Stale) << k;
     for (int k : {1, 11, 61, 91})
@@ -243,6 +245,28 @@ TEST_F(ShownStates, LinkDownShowsTheBandWithItsTimeAndDrawsEveryValueStale)
     EXPECT_EQ(feld(1).State(), ValueState::Good);
     EXPECT_EQ(label(91).State(), ValueState::Good);
     EXPECT_EQ(lampPicture(1), "/Standard/F_Led_gruen_1280.gif");
+}
+
+// A link that stays down for another reason keeps its time; what was refused
+// reaches the band as it stands, since it names a file and its line.
+TEST_F(ShownStates, BandFollowsTheReasonWhileTheLinkStaysDown)
+{
+    const auto lost = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'766'550'000'000));
+    link().status.up = false;
+    link().status.downSince = lost;
+    link().status.problem = LinkProblem::MachineOffline;
+    link().status.reason = "the machine is offline";
+    refresh();
+
+    link().status.problem = LinkProblem::Refused;
+    link().status.reason = "Parameter\\Modbus.csv line 3: unknown table 'holdings'";
+    refresh();
+
+    EXPECT_EQ(container.writesOf("Header"),
+              std::vector<std::string>{"Header.LinkLost=1766550000000 Refused Parameter\\Modbus.csv line 3: unknown "
+                                       "table 'holdings'"});
+    refresh();
+    EXPECT_EQ(container.writesOf("Header"), std::vector<std::string>{}) << "nothing new, nothing drawn";
 }
 
 TEST_F(ShownStates, WithoutChangerTheChangerImagesStayButTheLampsGoUnknown)

@@ -4,6 +4,7 @@
 #include "platform/PlatformError.h"
 #include "platform/files/FileBasePathService.h"
 #include "platform/link/LinkFactory.h"
+#include "platform/link/LinkRefused.h"
 #include "platform/link/SecretFile.h"
 
 #include "support/TestPlatform.h"
@@ -114,10 +115,23 @@ TEST_F(ALinkFile, MakesNoModbusLinkFromAMalformedMap)
     try {
         makeMachineLink(settings, nullptr);
         ADD_FAILURE() << "a link was made";
-    } catch (const PlatformError& e) {
+    } catch (const LinkRefused& e) {
         EXPECT_NE(e.description().find("Modbus.csv"), std::string::npos) << e.description();
         EXPECT_NE(e.description().find("line 2: unknown table 'holdings'"), std::string::npos) << e.description();
         EXPECT_NE(e.description().find("line 3"), std::string::npos) << e.description();
+        EXPECT_EQ(e.number(), linkError::Configuration);
+        // The screen has room for the first line that is wrong.
+        EXPECT_EQ(e.detail("Parameter\\Modbus.csv"), "Parameter\\Modbus.csv line 2: unknown table 'holdings'");
+    }
+    // A map that is not there at all is named as the screen names it.
+    std::filesystem::remove(base.path() / "Parameter/Modbus.csv");
+    try {
+        makeMachineLink(settings, nullptr);
+        ADD_FAILURE() << "a link was made";
+    } catch (const LinkRefused& e) {
+        EXPECT_EQ(e.detail("Parameter\\Modbus.csv").find(base.path().string()), std::string::npos) << e.detail("X");
+        EXPECT_NE(e.detail("Parameter\\Modbus.csv").find("Parameter\\Modbus.csv"), std::string::npos)
+            << e.detail("Parameter\\Modbus.csv");
     }
 }
 
@@ -268,6 +282,12 @@ TEST_F(APasswordFile, ThatEveryoneCanReadIsRefusedWithoutShowingIt)
 {
     const std::string why = refusal(write("s3cret\n", 0644));
     EXPECT_NE(why.find("every user"), std::string::npos) << why;
+    try {
+        readSecretFile(write("s3cret\n", 0644));
+    } catch (const LinkRefused& e) {
+        EXPECT_EQ(e.detail("Parameter\\Link.pw"), "Parameter\\Link.pw can be read or written by every user")
+            << "the screen's line, without the advice";
+    }
     EXPECT_EQ(why.find("s3cret"), std::string::npos) << "the secret is never in a message";
     EXPECT_NE(refusal(write("\nafter an empty line", 0600)).find("no password"), std::string::npos);
     EXPECT_NE(refusal((folder.path() / "missing").string()).find("can not be read"), std::string::npos);

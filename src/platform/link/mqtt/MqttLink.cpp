@@ -149,9 +149,9 @@ void MqttLink::up()
     session_.subscribe(replyTopic_);
 }
 
-void MqttLink::down(const std::string& why)
+void MqttLink::down(LinkProblem problem, const std::string& why)
 {
-    linkLost(LinkProblem::Lost, why);
+    linkLost(problem, why);
     reports_.reportOnce("link", linkError::LinkLost, "Link " + describe() + " down: " + why);
 }
 

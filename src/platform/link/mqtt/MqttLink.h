@@ -47,7 +47,7 @@ public:
 
 private:
     void up() override;
-    void down(const std::string& why) override;
+    void down(LinkProblem problem, const std::string& why) override;
     void message(std::string_view topic, std::string_view payload, bool retained) override;
 
     void status(std::string_view payload);

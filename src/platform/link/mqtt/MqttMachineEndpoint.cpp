@@ -68,8 +68,9 @@ void MqttMachineEndpoint::up()
         reports_.report(linkError::LinkRestored, "Connected to the broker again");
 }
 
-void MqttMachineEndpoint::down(const std::string& why)
+void MqttMachineEndpoint::down(LinkProblem, const std::string& why)
 {
+    // The machine has no screen: the log says why.
     reports_.reportOnce("link", linkError::LinkLost, "Broker connection down: " + why);
 }
 

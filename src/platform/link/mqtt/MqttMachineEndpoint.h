@@ -33,7 +33,7 @@ public:
 
 private:
     void up() override;
-    void down(const std::string& why) override;
+    void down(LinkProblem problem, const std::string& why) override;
     void message(std::string_view topic, std::string_view payload, bool retained) override;
     void write(const std::string& name, std::string_view payload);
     void publishValue(const std::string& name, const Variant& value);

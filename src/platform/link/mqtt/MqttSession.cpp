@@ -1,6 +1,8 @@
 #include "platform/link/mqtt/MqttSession.h"
 
 #include <mosquitto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace dravon38 {
@@ -38,7 +41,8 @@ std::string errnoText(int e)
 std::string libraryText(int rc, int savedErrno)
 {
     if (rc == MOSQ_ERR_ERRNO)
-        return errnoText(savedErrno);
+        // The library's own text for it is errno's, which another call may have reset.
+        return savedErrno != 0 ? errnoText(savedErrno) : std::string("the connection failed");
     return mosquitto_strerror(rc);
 }
 
@@ -117,9 +121,13 @@ void MqttSession::wake() noexcept
 void MqttSession::beginConnect()
 {
     const MqttEndpoint& e = settings_.endpoint;
+    tcpUp_ = false;
+    tlsVerify_ = X509_V_OK;
+    hostNotNamed_.clear();
+    tlsSaid_.clear();
     client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
     if (!client_) {
-        end("the MQTT client could not be made");
+        end({LinkProblem::Refused, "the MQTT client could not be made for client id '" + settings_.clientId + "'"});
         return;
     }
     mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -137,7 +145,7 @@ void MqttSession::beginConnect()
             mosquitto_will_set(client_, settings_.will->topic.c_str(), static_cast<int>(settings_.will->payload.size()),
                                settings_.will->payload.data(), 1, true);
     if (rc != MOSQ_ERR_SUCCESS) {
-        end(std::string("the MQTT client refused its settings: ") + mosquitto_strerror(rc));
+        end({LinkProblem::Refused, std::string("the MQTT client refused its settings: ") + mosquitto_strerror(rc)});
         return;
     }
     if (e.tls) {
@@ -145,9 +153,13 @@ void MqttSession::beginConnect()
         rc = mosquitto_tls_set(client_, file(e.caFile), e.caFile.empty() ? "/etc/ssl/certs" : nullptr, file(e.certFile),
                                file(e.keyFile), nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
-            end(std::string("the TLS files were refused: ") + libraryText(rc, errno));
+            end({LinkProblem::Refused,
+                 "the TLS files (CaFile, CertFile, KeyFile) were refused: " + libraryText(rc, errno)});
             return;
         }
+        // The library tells OpenSSL's errors to its log as they happen, with
+        // the handshake still in its hands: the moment to ask OpenSSL why.
+        mosquitto_log_callback_set(client_, &MqttSession::onLog);
     }
     connecting_ = true;
     connectStarted_ = Clock::now();
@@ -158,11 +170,72 @@ void MqttSession::beginConnect()
     const int saved = errno;
     if (oneAtATime.owns_lock())
         oneAtATime.unlock();
-    if (rc != MOSQ_ERR_SUCCESS)
-        end("the broker can not be reached: " + libraryText(rc, saved));
+    if (rc != MOSQ_ERR_SUCCESS) {
+        end(connectFailed(rc, saved));
+        return;
+    }
+    noteSocket();
 }
 
-void MqttSession::end(std::string why)
+mqtt::Failure MqttSession::connectFailed(int rc, int savedErrno)
+{
+    if (rc == MOSQ_ERR_TLS) {
+        noteTls(client_);
+        mqtt::Failure f = mqtt::tlsFailure(tlsVerify_, hostNotNamed_);
+        // Not the certificate: what OpenSSL said is all the log can be told.
+        if (tlsVerify_ == X509_V_OK && !tlsSaid_.empty())
+            f.why += " (" + tlsSaid_ + ")";
+        return f;
+    }
+    // Refused, no route, a name no resolver knows: the broker was never reached.
+    if (!tcpUp_) {
+        if (rc == MOSQ_ERR_EAI)
+            return {LinkProblem::Unreachable,
+                    "the broker can not be reached: its name '" + settings_.endpoint.host + "' is not known"};
+        return {LinkProblem::Unreachable, "the broker can not be reached: " + libraryText(rc, savedErrno)};
+    }
+    return {LinkProblem::NoAnswer,
+            "the broker accepted the connection but closed it without an answer: " + libraryText(rc, savedErrno)};
+}
+
+void MqttSession::noteSocket()
+{
+    if (tcpUp_ || !client_ || !connecting_)
+        return;
+    const int s = mosquitto_socket(client_);
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    // A socket with a peer has its connection; one still connecting has none yet.
+    if (s >= 0 && ::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &size) == 0)
+        tcpUp_ = true;
+}
+
+void MqttSession::noteTls(mosquitto* client)
+{
+    if (!client || tlsVerify_ != X509_V_OK)
+        return;
+    const SSL* ssl = static_cast<const SSL*>(mosquitto_ssl_get(client));
+    if (!ssl)
+        return;
+    tlsVerify_ = SSL_get_verify_result(ssl);
+    if (tlsVerify_ == X509_V_OK)
+        return;
+    // The library checks the host name itself and says no more than that the
+    // check failed: whether the certificate names the host, we ask it ourselves.
+    // While the handshake fails the session has no peer certificate yet; the
+    // chain the broker sent has it first.
+    const STACK_OF(X509)* sent = SSL_get_peer_cert_chain(ssl);
+    if (X509* c = sent && sk_X509_num(sent) > 0 ? sk_X509_value(sent, 0) : nullptr) {
+        const std::string& host = settings_.endpoint.host;
+        int named = X509_check_ip_asc(c, host.c_str(), 0);
+        if (named == -2) // not an address: a name
+            named = X509_check_host(c, host.c_str(), host.size(), 0, nullptr);
+        if (named == 0)
+            hostNotNamed_ = host;
+    }
+}
+
+void MqttSession::end(mqtt::Failure failure)
 {
     if (client_) {
         mosquitto_destroy(client_);
@@ -173,7 +246,7 @@ void MqttSession::end(std::string why)
     failure_.reset();
     unacknowledged_.clear();
     nextAttempt_ = Clock::now() + backoff_.failed();
-    events_.down(why);
+    events_.down(failure.problem, failure.why);
 }
 
 void MqttSession::runCommands()
@@ -229,21 +302,30 @@ void MqttSession::run()
         }
         if (!client_)
             return;
+        noteSocket();
         const int rc = mosquitto_loop(client_, 0, 1);
         const int saved = errno;
         if (failure_)
             end(*failure_);
+        else if (rc != MOSQ_ERR_SUCCESS && connecting_)
+            end(connectFailed(rc, saved));
         else if (rc != MOSQ_ERR_SUCCESS)
-            end((connecting_ ? "the broker can not be reached: " : "the connection to the broker was lost: ") +
-                libraryText(rc, saved));
+            end({LinkProblem::Lost, "the connection to the broker was lost: " + libraryText(rc, saved)});
     };
 
     while (!stopping_.load()) {
         const auto now = Clock::now();
         if (!client_ && now >= nextAttempt_)
             beginConnect();
-        if (client_ && connecting_ && now - connectStarted_ >= settings_.connectTimeout)
-            end("no answer from the broker within " + seconds(settings_.connectTimeout));
+        if (client_ && connecting_ && now - connectStarted_ >= settings_.connectTimeout) {
+            noteSocket();
+            if (tcpUp_)
+                end({LinkProblem::NoAnswer, "the broker accepted the connection but did not answer within " +
+                                                seconds(settings_.connectTimeout)});
+            else
+                end({LinkProblem::Unreachable,
+                     "the broker can not be reached: no connection within " + seconds(settings_.connectTimeout)});
+        }
         runCommands();
         int timeout = 1000;
         if (!client_)
@@ -284,7 +366,7 @@ void MqttSession::onConnect(mosquitto*, void* self, int rc)
 {
     auto* s = static_cast<MqttSession*>(self);
     if (rc != 0) {
-        s->failure_ = std::string("the broker refused the connection: ") + mosquitto_connack_string(rc);
+        s->failure_ = mqtt::refusedConnect(rc);
         return;
     }
     s->connecting_ = false;
@@ -296,9 +378,15 @@ void MqttSession::onConnect(mosquitto*, void* self, int rc)
 void MqttSession::onDisconnect(mosquitto*, void* self, int rc)
 {
     auto* s = static_cast<MqttSession*>(self);
-    if (!s->failure_)
-        s->failure_ = rc == 0 ? std::string("the broker ended the connection")
-                              : "the connection to the broker was lost: " + libraryText(rc, errno);
+    if (s->failure_)
+        return;
+    const int saved = errno;
+    if (s->connecting_)
+        s->failure_ = s->connectFailed(rc, saved);
+    else
+        s->failure_ = rc == 0 ? mqtt::Failure{LinkProblem::Lost, "the broker ended the connection"}
+                              : mqtt::Failure{LinkProblem::Lost,
+                                              "the connection to the broker was lost: " + libraryText(rc, saved)};
 }
 
 void MqttSession::onMessage(mosquitto*, void* self, const mosquitto_message* m)
@@ -314,6 +402,16 @@ void MqttSession::onMessage(mosquitto*, void* self, const mosquitto_message* m)
 void MqttSession::onPublish(mosquitto*, void* self, int mid)
 {
     static_cast<MqttSession*>(self)->unacknowledged_.erase(mid);
+}
+
+void MqttSession::onLog(mosquitto* client, void* self, int level, const char* text)
+{
+    auto* s = static_cast<MqttSession*>(self);
+    if (level != MOSQ_LOG_ERR || !s->connecting_)
+        return;
+    s->noteTls(client);
+    if (text && s->tlsSaid_.empty())
+        s->tlsSaid_ = std::string(text).substr(0, 200);
 }
 
 } // namespace dravon38

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/link/Backoff.h"
+#include "platform/link/mqtt/MqttFailures.h"
 
 #include <atomic>
 #include <chrono>
@@ -57,8 +58,9 @@ public:
         virtual ~Events() = default;
         // The broker accepted us: subscribe and publish what a new connection needs.
         virtual void up() = 0;
-        // An attempt failed or the connection ended; why, in English, without secrets.
-        virtual void down(const std::string& why) = 0;
+        // An attempt failed or the connection ended: what the operator is told
+        // of it, and why in English for the log, without secrets.
+        virtual void down(LinkProblem problem, const std::string& why) = 0;
         virtual void message(std::string_view topic, std::string_view payload, bool retained) = 0;
     };
 
@@ -94,7 +96,13 @@ private:
 
     void run();
     void beginConnect();
-    void end(std::string why); // by value: it may be the failure it clears
+    void end(mqtt::Failure failure); // by value: it may be the failure it clears
+    // What went wrong with an attempt that failed with the library's rc before the broker answered.
+    mqtt::Failure connectFailed(int rc, int savedErrno);
+    // Whether the broker has taken the TCP connection of the attempt.
+    void noteSocket();
+    // OpenSSL's verdict on the broker's certificate, while the library still holds the handshake.
+    void noteTls(mosquitto* client);
     void runCommands();
     void wake() noexcept;
     bool drained();
@@ -103,6 +111,7 @@ private:
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onMessage(mosquitto*, void* self, const mosquitto_message* m);
     static void onPublish(mosquitto*, void* self, int mid);
+    static void onLog(mosquitto*, void* self, int level, const char* text);
 
     const MqttSessionSettings settings_;
     Events& events_;
@@ -113,7 +122,12 @@ private:
     bool connecting_ = false;
     std::chrono::steady_clock::time_point connectStarted_{};
     std::chrono::steady_clock::time_point nextAttempt_{};
-    std::optional<std::string> failure_; // set by a callback, handled after the library returns
+    std::optional<mqtt::Failure> failure_; // set by a callback, handled after the library returns
+    // What the attempt under way has seen so far.
+    bool tcpUp_ = false;
+    long tlsVerify_ = 0; // X509_V_OK
+    std::string hostNotNamed_;
+    std::string tlsSaid_; // the library's first error of the attempt, for the log
     std::set<int> unacknowledged_;
 
     std::atomic<bool> connected_{false};

@@ -157,6 +157,7 @@ TEST_F(ALinkOnABroker, TurnsEveryValueStaleOnTheMachinesLastWill)
     EXPECT_EQ(state(Setpoint), ValueState::Stale);
     EXPECT_EQ(value(Setpoint), Variant(std::int16_t{600})) << "the last value is kept";
     EXPECT_EQ(link->cache().link().reason, "the machine is offline");
+    EXPECT_EQ(link->cache().link().problem, LinkProblem::MachineOffline);
     EXPECT_THROW(variables.VariableSchreiben(Setpoint, Variant(std::int16_t{650})), WriteFailed);
 
     peer.reset();
@@ -185,6 +186,9 @@ TEST_F(ALinkOnABroker, SurvivesTheBrokerGoingAwayAndComingBack)
     ASSERT_TRUE(waitFor([&] { return !link->cache().up(); }, 5s));
     EXPECT_EQ(state(Setpoint), ValueState::Stale);
     EXPECT_NE(link->cache().link().reason.find("broker"), std::string::npos) << link->cache().link().reason;
+    // Lost first, then every attempt to come back finds the port closed.
+    ASSERT_TRUE(waitFor([&] { return link->cache().link().problem == LinkProblem::Unreachable; }, 5s))
+        << link->cache().link().reason;
     broker.restart(); // without what it retained; the machine's client reconnects by itself
     ASSERT_TRUE(waitFor([&] { return link->cache().up(); }, 15s)) << reports.all();
     EXPECT_EQ(state(Setpoint), ValueState::Stale) << "nothing retained came back, so nothing was received again";
@@ -265,13 +269,15 @@ TEST(ALinkToAListenerThatNeverAnswers, GivesUpInTimeAndNeverBlocks)
     link->start();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms) << "start returns at once";
     EXPECT_THROW(variables.VariableLesen(Setpoint), PlatformError) << "nothing arrived";
-    ASSERT_TRUE(
-        waitFor([&] { return reports.count(linkError::LinkLost, "no answer from the broker within 0.5 s"); }, 5s))
+    ASSERT_TRUE(waitFor(
+        [&] { return reports.count(linkError::LinkLost, "accepted the connection but did not answer within 0.5 s"); },
+        5s))
         << reports.all();
     // Further attempts fail the same way and are not reported again.
     ASSERT_TRUE(waitFor([&] { return attempts >= 3; }, 10s));
     EXPECT_EQ(reports.count(linkError::LinkLost), 1) << reports.all();
     EXPECT_NE(link->cache().link().reason.find("0.5 s"), std::string::npos) << link->cache().link().reason;
+    EXPECT_EQ(link->cache().link().problem, LinkProblem::NoAnswer);
     EXPECT_THROW(variables.VariableSchreiben(Setpoint, Variant(std::int16_t{1})), WriteFailed);
     const auto stopping = std::chrono::steady_clock::now();
     link->stop();

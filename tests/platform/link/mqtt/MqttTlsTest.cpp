@@ -48,21 +48,6 @@ public:
     }
 };
 
-// A CA, and a certificate for 127.0.0.1 signed by it, made with openssl.
-bool makeCertificates(const std::filesystem::path& dir, const std::string& ca)
-{
-    const std::string d = test::quoted(dir.string());
-    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    std::string script = "(cd " + d + " && openssl req -x509" + key + " -days 2 -subj /CN=" + ca +
-                         " -keyout ca.key -out ca.pem && openssl req" + key +
-                         " -subj /CN=127.0.0.1 -keyout server.key -out server.csr && "
-                         "printf 'subjectAltName=IP:127.0.0.1\\n' > ext && "
-                         "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
-                         "-extfile ext -out server.pem && chmod 644 server.key";
-    script += ") >/dev/null 2>&1";
-    return std::system(script.c_str()) == 0;
-}
-
 class ALinkOverTls : public ::testing::Test {
 protected:
     test::TempFolder certificates;
@@ -71,8 +56,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(makeCertificates(certificates.path(), "dravon38-test-ca"));
-        ASSERT_TRUE(makeCertificates(stranger.path(), "some-other-ca"));
+        ASSERT_TRUE(test::makeCertificates(certificates.path(), "dravon38-test-ca"));
+        ASSERT_TRUE(test::makeCertificates(stranger.path(), "some-other-ca"));
         const auto file = [&](const char* name) { return (certificates.path() / name).string(); };
         broker = std::make_unique<test::Broker>("cafile " + file("ca.pem") + "\ncertfile " + file("server.pem") +
                                                 "\nkeyfile " + file("server.key") + "\n");
