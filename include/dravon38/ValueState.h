@@ -34,6 +34,8 @@ enum class LinkProblem : std::uint8_t {
     BadAnswers,            // the control's answers are malformed and are not taken
     Lost,                  // the connection broke
     Stopped,               // the link was stopped
+    ControlUnreachable,    // a machine control reached directly (Modbus TCP) cannot be reached
+    ControlNoAnswer,       // that control accepted the connection but did not answer
 };
 
 // The connection to the machine control as a whole.

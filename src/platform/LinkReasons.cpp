@@ -13,7 +13,7 @@ struct Reason {
 };
 
 // In the order of the enumeration, which the static_assert below holds to.
-constexpr std::array<Reason, 11> Reasons{{
+constexpr std::array<Reason, 13> Reasons{{
     {LinkProblem::None, "None", "not connected yet"},
     {LinkProblem::Unreachable, "Unreachable", "the broker cannot be reached"},
     {LinkProblem::NoAnswer, "NoAnswer", "the broker accepted the connection but did not answer"},
@@ -26,6 +26,8 @@ constexpr std::array<Reason, 11> Reasons{{
     {LinkProblem::BadAnswers, "BadAnswers", "the machine control's answers cannot be read"},
     {LinkProblem::Lost, "Lost", "the connection was lost"},
     {LinkProblem::Stopped, "Stopped", "the link was stopped"},
+    {LinkProblem::ControlUnreachable, "ControlUnreachable", "the machine control cannot be reached"},
+    {LinkProblem::ControlNoAnswer, "ControlNoAnswer", "the machine control accepted the connection but did not answer"},
 }};
 
 constexpr bool inOrder()
@@ -36,7 +38,8 @@ constexpr bool inOrder()
     return true;
 }
 static_assert(inOrder(), "one row per problem, in the order of LinkProblem");
-static_assert(static_cast<std::size_t>(LinkProblem::Stopped) + 1 == Reasons.size(), "a problem without its row");
+static_assert(static_cast<std::size_t>(LinkProblem::ControlNoAnswer) + 1 == Reasons.size(),
+              "a problem without its row");
 
 const Reason& reason(LinkProblem problem)
 {

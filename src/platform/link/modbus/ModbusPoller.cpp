@@ -285,10 +285,11 @@ bool ModbusPoller::Worker::pollOnce()
 void ModbusPoller::Worker::linkDown(const Outcome& how)
 {
     const std::string& reason = how.text;
-    const LinkProblem problem = how.kind == Outcome::Kind::Timeout     ? LinkProblem::NoAnswer
+    // A control on Modbus TCP is reached directly, not through a broker.
+    const LinkProblem problem = how.kind == Outcome::Kind::Timeout     ? LinkProblem::ControlNoAnswer
                                 : how.kind == Outcome::Kind::BadAnswer ? LinkProblem::BadAnswers
                                 : everUp                               ? LinkProblem::Lost
-                                                                       : LinkProblem::Unreachable;
+                                                                       : LinkProblem::ControlUnreachable;
     owner.up_.store(false, std::memory_order_release);
     failQueued(WriteFailed::Reason::LinkDown,
                "not sent: the Modbus link to " + owner.endpoint_.text() + " is down (" + reason + ")");
