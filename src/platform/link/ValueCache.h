@@ -3,13 +3,10 @@
 #include <dravon38/ValueState.h>
 #include <dravon38/Variant.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,15 +19,27 @@ namespace dravon38 {
 // has received. The link's thread writes; any other thread (the screen's
 // refresh, a tool) reads without ever waiting for the network.
 //
-// Reads are cheap enough for the 500 ms refresh to do 33 of them and ask 33
-// states besides, at less than the in-memory store costs: names are only ever
-// added, so the index is searched without a lock, and a memo per thread finds
-// again the names a refresh asks for tick after tick without hashing them; a
-// state is one atomic word; a number is copied without a lock under a
-// sequence count, and any other value under a lock of its own held only while
-// it is assigned or copied. Staleness costs nothing per value: a link going
-// down starts a new epoch, and a value counts again only once it is received
-// in the epoch the link came up in.
+// How it stays right with one writer and many readers:
+// - Who writes: the link's one thread (take, refuse, linkUp, linkDown), and
+//   observe() before that thread starts. Who reads: any thread, at any time.
+// - One mutex guards everything that changes: the map of names to their last
+//   message, the epoch, whether the link is up and its status. It is held only
+//   while one entry or the status is looked up, assigned or copied, never
+//   while the network is waited for and never while the observer runs, so a
+//   reader waits at most for one assignment or one copy.
+// - A value counts as Good (or the machine's Uncertain or Bad) only while the
+//   link is up and the value was received in the epoch the link came up in; a
+//   link going down starts a new epoch, so everything received before counts
+//   Stale, keeping its last value, until it is received again. Nothing per
+//   value changes when the link goes down: the epoch alone decides.
+// - A name nothing has arrived for is NeverReceived; a name only refused
+//   messages arrived for is Bad and has no value.
+// - At most maxNames names are held: a message for a further name is dropped
+//   and its call returns false; the names held keep taking their values.
+// - The observer is called on the writing thread after the lock is released,
+//   once per change and in the order of the changes (the writer's calls are
+//   serialised among themselves); so it may read the cache, but it must not write to it.
+// - A read answers from one look under the lock: state and value of one entry() belong together.
 class ValueCache {
 public:
     using Clock = std::chrono::system_clock;
@@ -86,31 +95,45 @@ public:
     std::optional<Entry> entry(std::string_view name) const;
 
     LinkStatus link() const;
-    bool up() const noexcept { return up_.load(std::memory_order_acquire); }
+    bool up() const noexcept;
     // Every name something has arrived for, sorted.
     std::vector<std::string> names() const;
-    std::size_t size() const noexcept { return count_.load(std::memory_order_acquire); }
+    std::size_t size() const noexcept;
 
 private:
-    struct Slot;
-    const Slot* lookup(std::string_view name) const noexcept;
-    const Slot* find(std::string_view name, std::uint64_t hash) const noexcept;
+    // The last message for one name.
+    struct Slot {
+        std::string name;
+        std::size_t hash = 0;
+        Variant value;
+        Clock::time_point arrival{};
+        std::uint32_t epoch = 0; // the epoch it arrived in
+        ValueState quality = ValueState::Bad;
+        bool hasValue = false;
+    };
+
+    // These take mutex_ held.
     Slot* findOrAdd(std::string_view name);
+    const Slot* find(std::string_view name) const noexcept;
+    void place(std::size_t slot);
     ValueState stateOf(const Slot& s) const noexcept;
+
     void changed(std::string_view name) const;
 
-    const std::uint64_t id_; // tells this cache's entries in the per-thread memo from another's
     const std::size_t maxNames_;
-    const std::size_t mask_;
-    std::unique_ptr<std::atomic<Slot*>[]> table_;
-    std::deque<Slot> slots_; // stable addresses; grows only under writer_
 
-    mutable std::mutex writer_;
-    std::atomic<std::size_t> count_{0};
-    std::atomic<std::uint32_t> epoch_{1};
-    std::atomic<bool> up_{false};
-    mutable std::mutex linkMutex_;
-    LinkStatus link_;
+    mutable std::mutex mutex_;
+    // Guarded by mutex_: the names in the order they came, and an open
+    // addressing index over them (slot number + 1, 0 free; a power of two in
+    // size, at most half full). A refresh looks every name up twice, for its
+    // state and its value: a standard map's general hash and division by a
+    // prime made a look-up half as dear again as this index.
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> index_;
+    std::uint32_t epoch_ = 1; // guarded by mutex_; one more at each loss of the link
+    LinkStatus link_;         // guarded by mutex_; link_.up tells whether the link is up
+
+    // Set by observe() before the link's thread starts, then only called on it.
     std::function<void(std::string_view)> observer_;
 };
 
