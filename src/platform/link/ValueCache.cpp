@@ -1,47 +1,31 @@
 #include "platform/link/ValueCache.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cstring>
 
 namespace dravon38 {
 
 namespace {
 
-// A fast hash for names of some dozens of bytes that mostly share a long
-// prefix: eight bytes at a time, multiplied and rotated, the length mixed in;
-// the last eight bytes overlap the words before, so no call copies a tail.
-std::size_t hashName(std::string_view s) noexcept
+// A slot's state word: bits 0-7 the machine's quality, bit 8 a value is held,
+// bits 32-63 the epoch of the last message.
+constexpr std::uint64_t HasValue = 1u << 8;
+
+constexpr std::uint64_t stateWord(ValueState quality, bool hasValue, std::uint32_t epoch)
 {
-    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = s.size() * K;
-    const auto mix = [&](std::uint64_t w) { h = (std::rotl(h, 5) ^ w) * K; };
-    const std::size_t n = s.size();
-    if (n < 8) {
-        std::uint64_t w = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            w = w << 8 | static_cast<unsigned char>(s[i]);
-        mix(w);
-    } else {
-        std::uint64_t w;
-        for (std::size_t i = 0; i + 8 < n; i += 8) {
-            std::memcpy(&w, s.data() + i, 8);
-            mix(w);
-        }
-        std::memcpy(&w, s.data() + n - 8, 8);
-        mix(w);
-    }
-    // The index takes the low bits: fold the high ones, where the multiplications carried every byte, into them.
-    h ^= h >> 32;
-    h *= K;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    return static_cast<std::uint64_t>(quality) | (hasValue ? HasValue : 0) | (static_cast<std::uint64_t>(epoch) << 32);
 }
 
-constexpr std::size_t FirstIndexSize = 64;
+std::uint64_t nextCacheId() noexcept
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 } // namespace
 
-ValueCache::ValueCache(std::size_t maxNames) : maxNames_(maxNames)
+ValueCache::ValueCache(std::size_t maxNames) : id_(nextCacheId()), maxNames_(maxNames)
 {
     link_.up = false;
     link_.downSince = Clock::now();
@@ -50,55 +34,57 @@ ValueCache::ValueCache(std::size_t maxNames) : maxNames_(maxNames)
 
 ValueCache::~ValueCache() = default;
 
-const ValueCache::Slot* ValueCache::find(std::string_view name) const noexcept
+const ValueCache::Named* ValueCache::find(std::string_view name) const
 {
-    if (index_.empty())
-        return nullptr;
-    const std::size_t hash = hashName(name);
-    const std::size_t mask = index_.size() - 1;
-    for (std::size_t i = hash & mask; index_[i] != 0; i = (i + 1) & mask) {
-        const Slot& s = slots_[index_[i] - 1];
-        if (s.hash == hash && s.name == name)
-            return &s;
+    const auto it = slots_.find(name);
+    return it == slots_.end() ? nullptr : &*it;
+}
+
+const ValueCache::Named* ValueCache::lookup(std::string_view name) const
+{
+    // Where a name lies finds its entry again; the content is compared all
+    // the same, since a string may hold another name at the same place.
+    struct Memo {
+        std::uint64_t cache = 0;
+        const char* data = nullptr;
+        std::size_t size = 0;
+        const Named* entry = nullptr;
+    };
+    // Two places per line, the one used last first, so that two names that
+    // fall on the same line do not push each other out every tick.
+    thread_local std::array<std::array<Memo, 2>, 128> memo{};
+    const auto at = reinterpret_cast<std::uintptr_t>(name.data());
+    std::array<Memo, 2>& line = memo[((at >> 3) * 0x9E3779B97F4A7C15ull) >> 57];
+    const auto holds = [&](const Memo& m) {
+        return m.cache == id_ && m.data == name.data() && m.size == name.size() &&
+               std::memcmp(m.entry->first.data(), name.data(), name.size()) == 0;
+    };
+    if (holds(line[0]))
+        return line[0].entry;
+    if (holds(line[1])) {
+        std::swap(line[0], line[1]);
+        return line[0].entry;
     }
-    return nullptr;
+    const Named* found = nullptr;
+    {
+        const std::lock_guard<std::mutex> l(mutex_);
+        found = find(name);
+    }
+    if (found) {
+        line[1] = line[0];
+        line[0] = Memo{id_, name.data(), name.size(), found};
+    }
+    return found;
 }
 
 ValueCache::Slot* ValueCache::findOrAdd(std::string_view name)
 {
-    if (const Slot* s = find(name))
-        return const_cast<Slot*>(s);
+    const auto it = slots_.find(name);
+    if (it != slots_.end())
+        return &it->second;
     if (slots_.size() >= maxNames_)
         return nullptr;
-    // At most half full, so that a search ends soon at a free place.
-    if (2 * (slots_.size() + 1) > index_.size()) {
-        index_.assign(std::max(FirstIndexSize, 2 * index_.size()), 0);
-        for (std::size_t k = 0; k < slots_.size(); ++k)
-            place(k);
-    }
-    Slot& s = slots_.emplace_back();
-    s.name = std::string(name);
-    s.hash = hashName(name);
-    place(slots_.size() - 1);
-    return &s;
-}
-
-void ValueCache::place(std::size_t slot)
-{
-    const std::size_t mask = index_.size() - 1;
-    std::size_t i = slots_[slot].hash & mask;
-    while (index_[i] != 0)
-        i = (i + 1) & mask;
-    index_[i] = static_cast<std::uint32_t>(slot + 1);
-}
-
-ValueState ValueCache::stateOf(const Slot& s) const noexcept
-{
-    if (!s.hasValue)
-        return s.quality == ValueState::Bad ? ValueState::Bad : ValueState::NeverReceived;
-    if (!link_.up || s.epoch != epoch_)
-        return ValueState::Stale;
-    return s.quality;
+    return &slots_.try_emplace(std::string(name)).first->second;
 }
 
 bool ValueCache::take(std::string_view name, Variant value, ValueState quality, Clock::time_point arrival)
@@ -110,9 +96,8 @@ bool ValueCache::take(std::string_view name, Variant value, ValueState quality, 
             return false;
         s->value = std::move(value);
         s->arrival = arrival;
-        s->epoch = epoch_;
-        s->quality = quality;
-        s->hasValue = true;
+        // After the value: a reader that sees this state finds this value or a newer one.
+        s->state.store(stateWord(quality, true, epoch_.load(std::memory_order_relaxed)), std::memory_order_release);
     }
     changed(name);
     return true;
@@ -126,8 +111,9 @@ bool ValueCache::refuse(std::string_view name, Clock::time_point arrival)
         if (!s)
             return false;
         s->arrival = arrival;
-        s->epoch = epoch_;
-        s->quality = ValueState::Bad;
+        const bool hasValue = (s->state.load(std::memory_order_relaxed) & HasValue) != 0;
+        s->state.store(stateWord(ValueState::Bad, hasValue, epoch_.load(std::memory_order_relaxed)),
+                       std::memory_order_release);
     }
     changed(name);
     return true;
@@ -137,9 +123,10 @@ void ValueCache::linkUp()
 {
     {
         const std::lock_guard<std::mutex> l(mutex_);
-        if (link_.up)
+        if (up_.load(std::memory_order_relaxed))
             return;
         link_ = LinkStatus{};
+        up_.store(true, std::memory_order_release);
     }
     changed({});
 }
@@ -148,9 +135,10 @@ void ValueCache::linkDown(LinkProblem problem, std::string reason, Clock::time_p
 {
     {
         const std::lock_guard<std::mutex> l(mutex_);
-        if (link_.up) {
+        if (up_.load(std::memory_order_relaxed)) {
             // What was received up to now is of the old epoch, hence Stale.
-            ++epoch_;
+            epoch_.fetch_add(1, std::memory_order_release);
+            up_.store(false, std::memory_order_release);
             link_.downSince = since;
         }
         link_.up = false;
@@ -171,19 +159,32 @@ void ValueCache::changed(std::string_view name) const
         observer_(name);
 }
 
+ValueState ValueCache::stateOf(std::uint64_t w) const noexcept
+{
+    const auto quality = static_cast<ValueState>(w & 0xFF);
+    if ((w & HasValue) == 0)
+        return quality == ValueState::Bad ? ValueState::Bad : ValueState::NeverReceived;
+    if (!up_.load(std::memory_order_acquire) ||
+        static_cast<std::uint32_t>(w >> 32) != epoch_.load(std::memory_order_acquire))
+        return ValueState::Stale;
+    return quality;
+}
+
 ValueState ValueCache::state(std::string_view name) const noexcept
 {
-    const std::lock_guard<std::mutex> l(mutex_);
-    const Slot* s = find(name);
-    return s ? stateOf(*s) : ValueState::NeverReceived;
+    const Named* e = lookup(name);
+    return e ? stateOf(e->second.state.load(std::memory_order_acquire)) : ValueState::NeverReceived;
 }
 
 Variant ValueCache::value(std::string_view name, bool& found) const
 {
+    found = false;
+    const Named* e = lookup(name);
+    if (!e)
+        return Variant{};
     const std::lock_guard<std::mutex> l(mutex_);
-    const Slot* s = find(name);
-    found = s && s->hasValue;
-    return found ? s->value : Variant{};
+    found = (e->second.state.load(std::memory_order_relaxed) & HasValue) != 0;
+    return found ? e->second.value : Variant{};
 }
 
 bool ValueCache::read(std::string_view name, Variant& out) const
@@ -197,11 +198,13 @@ bool ValueCache::read(std::string_view name, Variant& out) const
 
 std::optional<ValueCache::Entry> ValueCache::entry(std::string_view name) const
 {
-    const std::lock_guard<std::mutex> l(mutex_);
-    const Slot* s = find(name);
-    if (!s)
+    const Named* e = lookup(name);
+    if (!e)
         return std::nullopt;
-    return Entry{s->value, s->hasValue, stateOf(*s), s->arrival};
+    const std::lock_guard<std::mutex> l(mutex_);
+    const Slot& s = e->second;
+    const std::uint64_t w = s.state.load(std::memory_order_relaxed);
+    return Entry{s.value, (w & HasValue) != 0, stateOf(w), s.arrival};
 }
 
 LinkStatus ValueCache::link() const
@@ -210,20 +213,14 @@ LinkStatus ValueCache::link() const
     return link_;
 }
 
-bool ValueCache::up() const noexcept
-{
-    const std::lock_guard<std::mutex> l(mutex_);
-    return link_.up;
-}
-
 std::vector<std::string> ValueCache::names() const
 {
     std::vector<std::string> all;
     {
         const std::lock_guard<std::mutex> l(mutex_);
         all.reserve(slots_.size());
-        for (const Slot& s : slots_)
-            all.push_back(s.name);
+        for (const auto& [name, slot] : slots_)
+            all.push_back(name);
     }
     std::sort(all.begin(), all.end());
     return all;

@@ -3,6 +3,7 @@
 #include <dravon38/ValueState.h>
 #include <dravon38/Variant.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dravon38 {
@@ -19,27 +21,38 @@ namespace dravon38 {
 // has received. The link's thread writes; any other thread (the screen's
 // refresh, a tool) reads without ever waiting for the network.
 //
-// How it stays right with one writer and many readers:
+// The rules that keep it right:
 // - Who writes: the link's one thread (take, refuse, linkUp, linkDown), and
 //   observe() before that thread starts. Who reads: any thread, at any time.
-// - One mutex guards everything that changes: the map of names to their last
-//   message, the epoch, whether the link is up and its status. It is held only
-//   while one entry or the status is looked up, assigned or copied, never
-//   while the network is waited for and never while the observer runs, so a
-//   reader waits at most for one assignment or one copy.
+// - One mutex guards the map of names, every value and arrival time, and the
+//   link's status. The writer holds it while it changes an entry or the
+//   status; a reader while it copies a value, an entry or the status. Never
+//   while the network is waited for, never while the observer runs.
+// - Each state is one atomic word (the machine's quality, whether a value is
+//   held, the epoch it arrived in), beside the cache's epoch and whether the
+//   link is up. The writer changes them under the mutex, after the value they
+//   describe; state() reads them without it. So the value read after a state
+//   is the one that state describes or a newer one, never an older one; and
+//   entry(), under the mutex, gives the state and the value of one message.
 // - A value counts as Good (or the machine's Uncertain or Bad) only while the
-//   link is up and the value was received in the epoch the link came up in; a
-//   link going down starts a new epoch, so everything received before counts
-//   Stale, keeping its last value, until it is received again. Nothing per
-//   value changes when the link goes down: the epoch alone decides.
+//   link is up and it was received in the epoch the link came up in. A link
+//   going down starts a new epoch: everything received before counts Stale,
+//   keeping its last value, until it is received again. Nothing per value
+//   changes when the link goes down; the epoch alone decides.
 // - A name nothing has arrived for is NeverReceived; a name only refused
 //   messages arrived for is Bad and has no value.
 // - At most maxNames names are held: a message for a further name is dropped
 //   and its call returns false; the names held keep taking their values.
-// - The observer is called on the writing thread after the lock is released,
+//   Names are never removed, so an entry, once found, stays where it is.
+// - The observer is called on the writing thread after the mutex is released,
 //   once per change and in the order of the changes (the writer's calls are
-//   serialised among themselves); so it may read the cache, but it must not write to it.
-// - A read answers from one look under the lock: state and value of one entry() belong together.
+//   serialised among themselves); it may read the cache, it must not write to it.
+// - The refresh asks the same 33 names, held in the same strings, twice a
+//   second for a state and a value: a memo per thread finds an entry again by
+//   where its name lies without hashing the name or taking the mutex (the
+//   name is compared all the same). A state costs no lock, a value one. With
+//   a look-up and the mutex for every state and every value, the unchanged
+//   refresh on a link cost half as much again as on the in-memory store.
 class ValueCache {
 public:
     using Clock = std::chrono::system_clock;
@@ -95,7 +108,7 @@ public:
     std::optional<Entry> entry(std::string_view name) const;
 
     LinkStatus link() const;
-    bool up() const noexcept;
+    bool up() const noexcept { return up_.load(std::memory_order_acquire); }
     // Every name something has arrived for, sorted.
     std::vector<std::string> names() const;
     std::size_t size() const noexcept;
@@ -103,35 +116,36 @@ public:
 private:
     // The last message for one name.
     struct Slot {
-        std::string name;
-        std::size_t hash = 0;
-        Variant value;
-        Clock::time_point arrival{};
-        std::uint32_t epoch = 0; // the epoch it arrived in
-        ValueState quality = ValueState::Bad;
-        bool hasValue = false;
+        std::atomic<std::uint64_t> state{0}; // see stateWord(); written under mutex_, read without
+        Variant value;                       // guarded by mutex_
+        Clock::time_point arrival{};         // guarded by mutex_
     };
+    // Lets find() take a string_view without building a std::string.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    // Its nodes never move, so an entry found under mutex_ may be kept by
+    // address; its key never changes, so it may be compared without mutex_.
+    using Slots = std::unordered_map<std::string, Slot, NameHash, std::equal_to<>>;
+    using Named = Slots::value_type;
 
-    // These take mutex_ held.
-    Slot* findOrAdd(std::string_view name);
-    const Slot* find(std::string_view name) const noexcept;
-    void place(std::size_t slot);
-    ValueState stateOf(const Slot& s) const noexcept;
-
+    const Named* lookup(std::string_view name) const;
+    const Named* find(std::string_view name) const; // takes mutex_ held
+    Slot* findOrAdd(std::string_view name);         // takes mutex_ held
+    ValueState stateOf(std::uint64_t word) const noexcept;
     void changed(std::string_view name) const;
 
+    const std::uint64_t id_; // tells this cache's entries in the per-thread memo from another's
     const std::size_t maxNames_;
 
     mutable std::mutex mutex_;
-    // Guarded by mutex_: the names in the order they came, and an open
-    // addressing index over them (slot number + 1, 0 free; a power of two in
-    // size, at most half full). A refresh looks every name up twice, for its
-    // state and its value: a standard map's general hash and division by a
-    // prime made a look-up half as dear again as this index.
-    std::vector<Slot> slots_;
-    std::vector<std::uint32_t> index_;
-    std::uint32_t epoch_ = 1; // guarded by mutex_; one more at each loss of the link
-    LinkStatus link_;         // guarded by mutex_; link_.up tells whether the link is up
+    Slots slots_;     // guarded by mutex_
+    LinkStatus link_; // guarded by mutex_
+    // Written under mutex_, read without: one more at each loss of the link;
+    // whether it is up (link_.up says the same).
+    std::atomic<std::uint32_t> epoch_{1};
+    std::atomic<bool> up_{false};
 
     // Set by observe() before the link's thread starts, then only called on it.
     std::function<void(std::string_view)> observer_;

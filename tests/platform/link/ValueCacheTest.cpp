@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -139,6 +140,48 @@ TEST_F(ACache, LetsItsObserverReadWhatHasJustChanged)
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->value, W(7));
     EXPECT_EQ(seen->state, ValueState::Uncertain);
+}
+
+// The refresh asks with the same strings tick after tick; what a string
+// holds now counts, not where it lies nor which cache it asked before.
+TEST(ACacheAskedWithTheSameString, AnswersForTheNameTheStringHoldsNow)
+{
+    ValueCache cache(4);
+    cache.linkUp();
+    cache.take("a1", W(1), ValueState::Good);
+    cache.take("b1", W(2), ValueState::Uncertain);
+    std::string name = "a1";
+    Variant v;
+    ASSERT_TRUE(cache.read(name, v));
+    EXPECT_EQ(v, W(1));
+    name[0] = 'b'; // the same place and length, another name
+    EXPECT_EQ(cache.state(name), ValueState::Uncertain);
+    ASSERT_TRUE(cache.read(name, v));
+    EXPECT_EQ(v, W(2));
+    name[0] = 'c';
+    EXPECT_EQ(cache.state(name), ValueState::NeverReceived);
+    EXPECT_FALSE(cache.read(name, v));
+}
+
+TEST(ACacheAskedWithTheSameString, AnswersForItselfAndNotForAnotherCache)
+{
+    const std::string name = "a";
+    ValueCache one(4), other(4);
+    one.take(name, W(1), ValueState::Good);
+    other.take(name, W(2), ValueState::Good);
+    Variant v;
+    ASSERT_TRUE(one.read(name, v));
+    EXPECT_EQ(v, W(1));
+    ASSERT_TRUE(other.read(name, v));
+    EXPECT_EQ(v, W(2));
+    // A cache made where a gone one lay knows nothing of what the gone one held.
+    auto gone = std::make_unique<ValueCache>(4);
+    gone->take(name, W(3), ValueState::Good);
+    ASSERT_TRUE(gone->read(name, v));
+    gone.reset();
+    auto next = std::make_unique<ValueCache>(4);
+    EXPECT_EQ(next->state(name), ValueState::NeverReceived);
+    EXPECT_FALSE(next->read(name, v));
 }
 
 // Run under ThreadSanitizer too: one writer, readers on other threads, and
@@ -282,6 +325,14 @@ TEST(ACacheReadWhileWritten, NeverCountsAValueFromBeforeTheLastLossAndKeepsState
                         ++goodFromBefore;
                     if (e->state != ValueState::Stale && static_cast<int>(e->state) != stamp->quality)
                         ++inconsistent;
+                    // The refresh's way: the state first, then the value, which
+                    // is the one the state was of or a newer one.
+                    Variant v;
+                    if (cache.state(name(k)) == ValueState::Good && cache.read(name(k), v)) {
+                        const std::optional<Stamp> read = stampOf(v);
+                        torn += !read;
+                        goodFromBefore += read && read->period < lost;
+                    }
                 }
             }
         });
