@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <string>
@@ -286,9 +287,14 @@ TEST(ACacheReadWhileWritten, NeverCountsAValueFromBeforeTheLastLossAndKeepsState
     std::atomic<int> losses{0}; // link losses the writer has completed
     std::atomic<bool> done{false};
     const auto name = [](int k) { return "v" + std::to_string(k); };
+    std::vector<std::string> refreshNames; // held for good, as the refresh holds its names
+    for (int k = 0; k < Names; ++k)
+        refreshNames.push_back(name(k));
+    std::latch readersStarted{3};
     const ValueState qualities[] = {ValueState::Good, ValueState::Good, ValueState::Uncertain, ValueState::Bad};
 
     std::thread writer([&] {
+        readersStarted.wait();
         cache.linkUp();
         int i = 0;
         for (int period = 0; period < Periods; ++period, ++i) {
@@ -306,6 +312,7 @@ TEST(ACacheReadWhileWritten, NeverCountsAValueFromBeforeTheLastLossAndKeepsState
     std::vector<std::thread> readers;
     for (int r = 0; r < 3; ++r) {
         readers.emplace_back([&] {
+            readersStarted.count_down();
             while (!done) {
                 const LinkStatus link = cache.link();
                 inconsistent +=
@@ -328,7 +335,8 @@ TEST(ACacheReadWhileWritten, NeverCountsAValueFromBeforeTheLastLossAndKeepsState
                     // The refresh's way: the state first, then the value, which
                     // is the one the state was of or a newer one.
                     Variant v;
-                    if (cache.state(name(k)) == ValueState::Good && cache.read(name(k), v)) {
+                    const std::string& n = refreshNames[static_cast<std::size_t>(k)];
+                    if (cache.state(n) == ValueState::Good && cache.read(n, v)) {
                         const std::optional<Stamp> read = stampOf(v);
                         torn += !read;
                         goodFromBefore += read && read->period < lost;
