@@ -396,7 +396,8 @@ BENCHMARK(BM_TickBrokerStalled);
 
 // The floors under the ticks: the 33 reads of one tick from the in-memory
 // store, from the link's cache alone, and through the panel's composite
-// service (the path of BM_TickUnchangedMqtt), and the 33 states beside them.
+// service (the path of BM_TickUnchangedMqtt), and the 33 states beside them,
+// from the cache alone and through the panel.
 std::vector<std::string> refreshNames()
 {
     std::vector<std::string> names;
@@ -429,6 +430,44 @@ void BM_Floor33ReadsCache(benchmark::State& state)
         }
 }
 BENCHMARK(BM_Floor33ReadsCache);
+
+void BM_Floor33StatesCache(benchmark::State& state)
+{
+    const auto names = refreshNames();
+    const ValueCache& cache = line().link->cache();
+    for (auto _ : state)
+        for (const auto& n : names)
+            benchmark::DoNotOptimize(cache.state(n));
+}
+BENCHMARK(BM_Floor33StatesCache);
+
+// The 33 reads while a link's thread takes one value after another into the
+// same cache, as a machine that publishes without pause would: what the
+// refresh pays when it meets the writer.
+void BM_Floor33ReadsCacheWhileWritten(benchmark::State& state)
+{
+    const auto values = stationValues();
+    const auto names = refreshNames();
+    ValueCache cache;
+    for (const auto& [name, value] : values)
+        cache.take(name, value, ValueState::Good);
+    cache.linkUp();
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop.load(std::memory_order_relaxed))
+            for (const auto& [name, value] : values)
+                cache.take(name, value, ValueState::Good);
+    });
+    for (auto _ : state)
+        for (const auto& n : names) {
+            Variant v;
+            cache.read(n, v);
+            benchmark::DoNotOptimize(v);
+        }
+    stop = true;
+    writer.join();
+}
+BENCHMARK(BM_Floor33ReadsCacheWhileWritten);
 
 void BM_Floor33ReadsPanel(benchmark::State& state)
 {

@@ -7,13 +7,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dravon38 {
@@ -22,15 +21,38 @@ namespace dravon38 {
 // has received. The link's thread writes; any other thread (the screen's
 // refresh, a tool) reads without ever waiting for the network.
 //
-// Reads are cheap enough for the 500 ms refresh to do 33 of them and ask 33
-// states besides, at less than the in-memory store costs: names are only ever
-// added, so the index is searched without a lock, and a memo per thread finds
-// again the names a refresh asks for tick after tick without hashing them; a
-// state is one atomic word; a number is copied without a lock under a
-// sequence count, and any other value under a lock of its own held only while
-// it is assigned or copied. Staleness costs nothing per value: a link going
-// down starts a new epoch, and a value counts again only once it is received
-// in the epoch the link came up in.
+// The rules that keep it right:
+// - Who writes: the link's one thread (take, refuse, linkUp, linkDown), and
+//   observe() before that thread starts. Who reads: any thread, at any time.
+// - One mutex guards the map of names, every value and arrival time, and the
+//   link's status. The writer holds it while it changes an entry or the
+//   status; a reader while it copies a value, an entry or the status. Never
+//   while the network is waited for, never while the observer runs.
+// - Each state is one atomic word (the machine's quality, whether a value is
+//   held, the epoch it arrived in), beside the cache's epoch and whether the
+//   link is up. The writer changes them under the mutex, after the value they
+//   describe; state() reads them without it. So the value read after a state
+//   is the one that state describes or a newer one, never an older one; and
+//   entry(), under the mutex, gives the state and the value of one message.
+// - A value counts as Good (or the machine's Uncertain or Bad) only while the
+//   link is up and it was received in the epoch the link came up in. A link
+//   going down starts a new epoch: everything received before counts Stale,
+//   keeping its last value, until it is received again. Nothing per value
+//   changes when the link goes down; the epoch alone decides.
+// - A name nothing has arrived for is NeverReceived; a name only refused
+//   messages arrived for is Bad and has no value.
+// - At most maxNames names are held: a message for a further name is dropped
+//   and its call returns false; the names held keep taking their values.
+//   Names are never removed, so an entry, once found, stays where it is.
+// - The observer is called on the writing thread after the mutex is released,
+//   once per change and in the order of the changes (the writer's calls are
+//   serialised among themselves); it may read the cache, it must not write to it.
+// - The refresh asks the same 33 names, held in the same strings, twice a
+//   second for a state and a value: a memo per thread finds an entry again by
+//   where its name lies without hashing the name or taking the mutex (the
+//   name is compared all the same). A state costs no lock, a value one. With
+//   a look-up and the mutex for every state and every value, the unchanged
+//   refresh on a link cost half as much again as on the in-memory store.
 class ValueCache {
 public:
     using Clock = std::chrono::system_clock;
@@ -89,28 +111,43 @@ public:
     bool up() const noexcept { return up_.load(std::memory_order_acquire); }
     // Every name something has arrived for, sorted.
     std::vector<std::string> names() const;
-    std::size_t size() const noexcept { return count_.load(std::memory_order_acquire); }
+    std::size_t size() const noexcept;
 
 private:
-    struct Slot;
-    const Slot* lookup(std::string_view name) const noexcept;
-    const Slot* find(std::string_view name, std::uint64_t hash) const noexcept;
-    Slot* findOrAdd(std::string_view name);
-    ValueState stateOf(const Slot& s) const noexcept;
+    // The last message for one name.
+    struct Slot {
+        std::atomic<std::uint64_t> state{0}; // see stateWord(); written under mutex_, read without
+        Variant value;                       // guarded by mutex_
+        Clock::time_point arrival{};         // guarded by mutex_
+    };
+    // Lets find() take a string_view without building a std::string.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    // Its nodes never move, so an entry found under mutex_ may be kept by
+    // address; its key never changes, so it may be compared without mutex_.
+    using Slots = std::unordered_map<std::string, Slot, NameHash, std::equal_to<>>;
+    using Named = Slots::value_type;
+
+    const Named* lookup(std::string_view name) const;
+    const Named* find(std::string_view name) const; // takes mutex_ held
+    Slot* findOrAdd(std::string_view name);         // takes mutex_ held
+    ValueState stateOf(std::uint64_t word) const noexcept;
     void changed(std::string_view name) const;
 
     const std::uint64_t id_; // tells this cache's entries in the per-thread memo from another's
     const std::size_t maxNames_;
-    const std::size_t mask_;
-    std::unique_ptr<std::atomic<Slot*>[]> table_;
-    std::deque<Slot> slots_; // stable addresses; grows only under writer_
 
-    mutable std::mutex writer_;
-    std::atomic<std::size_t> count_{0};
+    mutable std::mutex mutex_;
+    Slots slots_;     // guarded by mutex_
+    LinkStatus link_; // guarded by mutex_
+    // Written under mutex_, read without: one more at each loss of the link;
+    // whether it is up (link_.up says the same).
     std::atomic<std::uint32_t> epoch_{1};
     std::atomic<bool> up_{false};
-    mutable std::mutex linkMutex_;
-    LinkStatus link_;
+
+    // Set by observe() before the link's thread starts, then only called on it.
     std::function<void(std::string_view)> observer_;
 };
 

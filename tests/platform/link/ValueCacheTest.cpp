@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <latch>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +123,68 @@ TEST_F(ACache, TellsItsObserverOfEveryChange)
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "", "b"}));
 }
 
+TEST_F(ACache, LetsItsObserverReadWhatHasJustChanged)
+{
+    // The observer runs with nothing held: a cache that called it under its
+    // lock would hang here.
+    std::optional<ValueCache::Entry> seen;
+    bool seenUp = false;
+    cache.observe([&](std::string_view n) {
+        if (n.empty())
+            seenUp = cache.up();
+        else
+            seen = cache.entry(n);
+    });
+    cache.linkUp();
+    EXPECT_TRUE(seenUp);
+    cache.take("a", W(7), ValueState::Uncertain);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->value, W(7));
+    EXPECT_EQ(seen->state, ValueState::Uncertain);
+}
+
+// The refresh asks with the same strings tick after tick; what a string
+// holds now counts, not where it lies nor which cache it asked before.
+TEST(ACacheAskedWithTheSameString, AnswersForTheNameTheStringHoldsNow)
+{
+    ValueCache cache(4);
+    cache.linkUp();
+    cache.take("a1", W(1), ValueState::Good);
+    cache.take("b1", W(2), ValueState::Uncertain);
+    std::string name = "a1";
+    Variant v;
+    ASSERT_TRUE(cache.read(name, v));
+    EXPECT_EQ(v, W(1));
+    name[0] = 'b'; // the same place and length, another name
+    EXPECT_EQ(cache.state(name), ValueState::Uncertain);
+    ASSERT_TRUE(cache.read(name, v));
+    EXPECT_EQ(v, W(2));
+    name[0] = 'c';
+    EXPECT_EQ(cache.state(name), ValueState::NeverReceived);
+    EXPECT_FALSE(cache.read(name, v));
+}
+
+TEST(ACacheAskedWithTheSameString, AnswersForItselfAndNotForAnotherCache)
+{
+    const std::string name = "a";
+    ValueCache one(4), other(4);
+    one.take(name, W(1), ValueState::Good);
+    other.take(name, W(2), ValueState::Good);
+    Variant v;
+    ASSERT_TRUE(one.read(name, v));
+    EXPECT_EQ(v, W(1));
+    ASSERT_TRUE(other.read(name, v));
+    EXPECT_EQ(v, W(2));
+    // A cache made where a gone one lay knows nothing of what the gone one held.
+    auto gone = std::make_unique<ValueCache>(4);
+    gone->take(name, W(3), ValueState::Good);
+    ASSERT_TRUE(gone->read(name, v));
+    gone.reset();
+    auto next = std::make_unique<ValueCache>(4);
+    EXPECT_EQ(next->state(name), ValueState::NeverReceived);
+    EXPECT_FALSE(next->read(name, v));
+}
+
 // Run under ThreadSanitizer too: one writer, readers on other threads, and
 // every value read is one the writer wrote whole.
 TEST(ACacheReadWhileWritten, GivesEveryReaderWholeValuesOfEveryKind)
@@ -173,6 +239,119 @@ TEST(ACacheReadWhileWritten, GivesEveryReaderWholeValuesOfEveryKind)
         t.join();
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(cache.size(), 40u);
+}
+
+// What one value of the race below carries: the number of link losses before
+// it was taken and the quality it was taken with, in each kind of value.
+struct Stamp {
+    int period = -1;
+    int quality = -1;
+};
+
+Variant stamped(int i, int period, ValueState quality)
+{
+    const int code = period * 10 + static_cast<int>(quality);
+    switch (i % 3) {
+    case 0:
+        return Variant(static_cast<std::int32_t>(code));
+    case 1:
+        return Variant(code + 0.25);
+    default: // longer than any short-string buffer, so that a torn copy shows
+        return Variant(std::to_string(code) + ":" + std::string(40, 'x'));
+    }
+}
+
+std::optional<Stamp> stampOf(const Variant& v)
+{
+    int code = -1;
+    if (const std::int32_t* l = v.get<std::int32_t>())
+        code = *l;
+    else if (const double* d = v.get<double>(); d && *d - static_cast<int>(*d) == 0.25)
+        code = static_cast<int>(*d);
+    else if (const std::string* t = v.get<std::string>();
+             t && *t == std::to_string(std::atoi(t->c_str())) + ":" + std::string(40, 'x'))
+        code = std::atoi(t->c_str());
+    if (code < 0)
+        return std::nullopt;
+    return Stamp{code / 10, code % 10};
+}
+
+// Run under ThreadSanitizer too: the link bounces while readers look. A state
+// read with its value belongs to that value, and once a reader has seen the
+// link lost, no value from before the loss is Good any more.
+TEST(ACacheReadWhileWritten, NeverCountsAValueFromBeforeTheLastLossAndKeepsStateWithItsValue)
+{
+    constexpr int Names = 24;
+    constexpr int Periods = 200;
+    ValueCache cache(Names);
+    std::atomic<int> losses{0}; // link losses the writer has completed
+    std::atomic<bool> done{false};
+    const auto name = [](int k) { return "v" + std::to_string(k); };
+    std::vector<std::string> refreshNames; // held for good, as the refresh holds its names
+    for (int k = 0; k < Names; ++k)
+        refreshNames.push_back(name(k));
+    std::latch readersStarted{3};
+    const ValueState qualities[] = {ValueState::Good, ValueState::Good, ValueState::Uncertain, ValueState::Bad};
+
+    std::thread writer([&] {
+        readersStarted.wait();
+        cache.linkUp();
+        int i = 0;
+        for (int period = 0; period < Periods; ++period, ++i) {
+            for (int n = 0; n < 100; ++n, ++i)
+                cache.take(name(i % Names), stamped(i, period, qualities[i % 4]), qualities[i % 4]);
+            cache.linkDown("bounce");
+            losses.store(period + 1, std::memory_order_release);
+            // What arrives while it is down counts once the link is up again.
+            cache.take(name(i % Names), stamped(i, period + 1, ValueState::Good), ValueState::Good);
+            cache.linkUp();
+        }
+        done = true;
+    });
+    std::atomic<int> torn{0}, inconsistent{0}, goodFromBefore{0}, lookedAt{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            readersStarted.count_down();
+            while (!done) {
+                const LinkStatus link = cache.link();
+                inconsistent +=
+                    link.up ? !link.reason.empty() : link.reason != "bounce" && link.reason != "not connected yet";
+                for (int k = 0; k < Names; ++k) {
+                    const int lost = losses.load(std::memory_order_acquire);
+                    const std::optional<ValueCache::Entry> e = cache.entry(name(k));
+                    if (!e)
+                        continue;
+                    ++lookedAt;
+                    const std::optional<Stamp> stamp = stampOf(e->value);
+                    if (!e->hasValue || !stamp) {
+                        ++torn;
+                        continue;
+                    }
+                    if (e->state == ValueState::Good && stamp->period < lost)
+                        ++goodFromBefore;
+                    if (e->state != ValueState::Stale && static_cast<int>(e->state) != stamp->quality)
+                        ++inconsistent;
+                    // The refresh's way: the state first, then the value, which
+                    // is the one the state was of or a newer one.
+                    Variant v;
+                    const std::string& n = refreshNames[static_cast<std::size_t>(k)];
+                    if (cache.state(n) == ValueState::Good && cache.read(n, v)) {
+                        const std::optional<Stamp> read = stampOf(v);
+                        torn += !read;
+                        goodFromBefore += read && read->period < lost;
+                    }
+                }
+            }
+        });
+    }
+    writer.join();
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(inconsistent, 0);
+    EXPECT_EQ(goodFromBefore, 0);
+    EXPECT_GT(lookedAt, 0) << "the readers saw the writer's values";
 }
 
 } // namespace
