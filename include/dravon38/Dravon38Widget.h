@@ -58,7 +58,8 @@ public:
 
     // Shows the last changes made on this machine, from the screen's audit
     // trail, over the whole screen (newest first, the last 100) until
-    // the operator closes it; for a footer key or a menu of the host.
+    // the operator closes it; for a footer key or a menu of the host. It opens
+    // at once and fills in when the trail, read off the screen's thread, is read.
     void showRecentChanges();
 
     // The footer keys the screen leaves to its host: every key but 4 (limit

@@ -27,6 +27,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -231,6 +232,8 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
+        // What the screen reads off its thread (the view of the last changes) is in the picture too.
+        QThreadPool::globalInstance()->waitForDone(5000);
         QCoreApplication::processEvents();
         const QPixmap shot = boxShot.isNull() ? window.grab() : boxShot;
         if (!shot.save(QString::fromStdString(options->screenshot), "PNG")) {

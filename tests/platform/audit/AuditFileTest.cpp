@@ -1,6 +1,7 @@
 #include "platform/audit/AuditFile.h"
 
 #include "platform/PlatformError.h"
+#include "platform/audit/AuditErrors.h"
 #include "platform/audit/Sha256.h"
 #include "support/ProcessRun.h"
 #include "support/TestPlatform.h"
