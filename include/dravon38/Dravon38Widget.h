@@ -61,9 +61,10 @@ public:
     // Redraws the actual values and the changer where the machine's words changed.
     void showActualValues();
 
-    // Shows the last changes made on this machine, from the screen's audit
-    // trail, over the whole screen (newest first, the last 100) until
-    // the operator closes it; for a footer key or a menu of the host.
+    // Shows the last changes made on this machine (newest first, the last 100)
+    // over the whole screen until the operator closes it, for a footer key or a
+    // host's menu; it opens at once and fills in once the audit trail is read off
+    // the screen's thread.
     void showRecentChanges();
 
     // The footer keys the screen leaves to its host: every key but 4 (limit

@@ -4,8 +4,6 @@
 #include "component/DefaultPlatform.h"
 #include "component/ScreenKeys.h"
 #include "control/Dravon38.h"
-#include "platform/audit/AuditFile.h"
-#include "platform/audit/SqliteAuditTrail.h"
 #include "platform/qt/FooterBar.h"
 #include "platform/qt/QtContainer.h"
 #include "platform/qt/QtMessageBox.h"
@@ -253,41 +251,20 @@ void Dravon38Widget::showActualValues()
 
 void Dravon38Widget::showRecentChanges()
 {
-    constexpr std::int64_t Shown = 100;
-    std::vector<audit::AuditRecord> entries;
-    QString problem;
+    constexpr std::size_t Shown = 100;
     Prozedur p{"Dravon38Widget.showRecentChanges", d->process->errors()};
-    // What was just recorded is shown too: the store's thread gets a moment
-    // to commit it, unless it cannot write at the moment.
-    p([&] {
-        auto* store = dynamic_cast<audit::SqliteAuditTrail*>(&d->process->auditTrail());
-        if (store && !store->failing())
-            store->flush(std::chrono::milliseconds(500));
-    });
-    p([&] {
-        try {
-            std::string path = d->process->paths().PfadErmitteln(audit::auditFileName(d->core->OcxName));
-            std::replace(path.begin(), path.end(), '\\', '/');
-            // No file yet: nothing was recorded yet, which the view says.
-            if (!std::filesystem::exists(path))
-                return;
-            audit::AuditQuery q;
-            q.machine = d->core->MaschinenBez;
-            q.withTrailEntries = true;
-            q.changesOnly = true;
-            q.newest = Shown;
-            audit::AuditFile(path, audit::AuditFile::Mode::Read, std::chrono::seconds(2))
-                .forEach(q, [&](const audit::StoredRow& row) { entries.push_back(row.record); });
-        } catch (...) {
-            const auto unreadable = d->texts->find("Audit", "Unreadable");
-            problem = QString::fromStdString(unreadable ? *unreadable : "The audit trail cannot be read.");
-            throw;
-        }
-    });
+    // The view opens at once; the trail is read off the screen's thread (it
+    // may wait for the disk and for what was just recorded to be committed).
     p([&] {
         if (!d->recentChanges)
             d->recentChanges = new qt::RecentChangesView(this, d->texts, d->process->resolution.Arabisch);
-        d->recentChanges->present(entries, QString::fromStdString(d->core->MaschinenBez), problem);
+        std::shared_ptr<AuditReader> reader = d->process->auditTrail().reader();
+        // The failure of a read is reported once it is known, in the screen's error log.
+        auto report = [process = d->process](std::exception_ptr failure) {
+            Prozedur later{"Dravon38Widget.showRecentChanges", process->errors()};
+            later([&] { std::rethrow_exception(failure); });
+        };
+        d->recentChanges->read(std::move(reader), d->core->MaschinenBez, Shown, std::move(report));
     });
 }
 

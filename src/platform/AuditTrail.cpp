@@ -69,7 +69,18 @@ WriteOutcome fromReason(WriteFailed::Reason reason, const std::string& text)
     return {AuditOutcome::Failed, text};
 }
 
+// Finds nothing, as a trail that keeps nothing holds nothing.
+class NothingRecorded final : public AuditReader {
+public:
+    std::vector<RecordedAuditEntry> recentChanges(std::string_view, std::size_t) override { return {}; }
+};
+
 } // namespace
+
+std::unique_ptr<AuditReader> NoAuditTrail::reader() const
+{
+    return std::make_unique<NothingRecorded>();
+}
 
 WriteOutcome writeOutcomeOf(std::exception_ptr failure) noexcept
 {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The audit trail: one entry for every change an operator makes on the
 // screen (and every attempt the screen refuses), kept where the operator
@@ -59,6 +62,50 @@ struct AuditEntry {
     std::optional<std::int64_t> count; // records read or written back, entries lost or pruned
 };
 
+// One entry as the trail holds it: the component's entry with what the trail
+// stamped on it, for a view of the changes. Action and outcome are the stored
+// names ("setpoint-write", "link-down"), so that an entry of a newer panel is
+// shown as it is; numbers that do not apply are 0, texts empty.
+struct RecordedAuditEntry {
+    std::int64_t seq = 0;              // the trail's own number, counting up
+    std::string time;                  // UTC, "2024-05-01T12:34:56.789Z"
+    std::string host;                  // the panel PC's host name
+    std::string panel;                 // the panel's id; may be empty
+    std::int64_t machineNr = 0;        // the screen's machine number
+    std::string machine;               // the machine's designation ("WR1"); empty for the trail's own entries
+    std::int64_t level = 0;            // the operator's access level
+    std::string action;                // what happened (actionName)
+    std::int64_t field = 0;            // setpoint field index k; 0: no field
+    std::string caption;               // text key of the field's caption
+    std::int64_t footerKey = 0;        // the footer key that started it; 0: none
+    std::string variable;              // the process variable, or the preset file
+    std::string oldValue;              // before (for a gap or checkpoint: from when)
+    std::string newValue;              // after (for a gap or checkpoint: until when)
+    std::string outcome;               // how it ended (outcomeName)
+    std::string reason;                // why it was refused or failed
+    std::optional<std::int64_t> count; // records, entries lost or pruned
+};
+
+// Reads what a trail holds. Made by AuditTrail::reader on the screen's thread
+// and then used on any one thread; it keeps what it needs, so it may outlive
+// the trail that made it.
+class AuditReader {
+public:
+    AuditReader() = default;
+    AuditReader(const AuditReader&) = delete;
+    AuditReader& operator=(const AuditReader&) = delete;
+    virtual ~AuditReader() = default;
+
+    // The newest `newest` changes of the machine with that designation, newest
+    // first: its entries but the parameter-set reloads (which change nothing),
+    // and the trail's own gaps and checkpoints. What was recorded before the
+    // reader was made is in it, unless the trail cannot write at the moment
+    // (then what was committed). Blocks for the disk and that commit: never
+    // call it on the screen's thread. Empty: nothing recorded yet. Throws
+    // PlatformError when the trail cannot be read.
+    virtual std::vector<RecordedAuditEntry> recentChanges(std::string_view machine, std::size_t newest) = 0;
+};
+
 // Where the entries go. record hands one over and returns at once; whether
 // and when it is kept is the trail's business, never the caller's.
 class AuditTrail {
@@ -73,12 +120,19 @@ public:
     // throws no more and counts what it cannot keep. The entry is taken all
     // the same: a throw never means the caller should do anything again.
     virtual void record(const AuditEntry& entry) = 0;
+
+    // A reader of what the trail holds, including everything recorded so far;
+    // returns at once and never throws for want of a file (the reader says
+    // that when it reads). Never null.
+    virtual std::unique_ptr<AuditReader> reader() const = 0;
 };
 
-// A trail that keeps nothing: for a platform without one.
+// A trail that keeps nothing: for a platform without one. Its reader finds
+// nothing recorded yet.
 class NoAuditTrail final : public AuditTrail {
 public:
     void record(const AuditEntry&) override {}
+    std::unique_ptr<AuditReader> reader() const override;
 };
 
 // How a setpoint write ended, from what the variable service threw.

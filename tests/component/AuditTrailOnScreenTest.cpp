@@ -6,7 +6,7 @@
 #include "component/DefaultAuditTrail.h"
 #include "control/Dravon38.h"
 #include "platform/Conversions.h"
-#include "platform/audit/SqliteAuditTrail.h"
+#include "platform/audit/AuditFile.h"
 #include "platform/qt/QtTestSupport.h"
 #include "platform/qt/RecentChangesView.h"
 #include "platform/sqlite/SqliteFile.h"
@@ -63,18 +63,26 @@ struct AuditedScreen : Screen {
     }
     void footer(int key) { click(child(("Fusszeile_Taste_" + std::to_string(key)).c_str())); }
 
-    // What the trail holds once the store's thread has committed everything.
+    // What the trail holds once the store's thread has committed everything:
+    // a read through the trail's own reader waits for that.
     std::vector<audit::AuditRecord> entries()
     {
-        auto* store = dynamic_cast<audit::SqliteAuditTrail*>(&ComponentAccess::process(*widget).auditTrail());
-        EXPECT_NE(store, nullptr);
-        if (store) {
-            EXPECT_TRUE(store->flush(5s));
-        }
+        ComponentAccess::process(*widget).auditTrail().reader()->recentChanges("WR1", 1);
         std::vector<audit::AuditRecord> r;
         audit::AuditFile(trail.string(), audit::AuditFile::Mode::Read, 1s)
             .forEach({}, [&](const audit::StoredRow& row) { r.push_back(row.record); });
         return r;
+    }
+    // Opens the view of the last changes and lets its read end.
+    qt::RecentChangesView* showRecentChanges()
+    {
+        widget->showRecentChanges();
+        auto* view = child<qt::RecentChangesView>("RecentChanges");
+        EXPECT_NE(view, nullptr);
+        if (view) {
+            EXPECT_TRUE(qt::test::waitUntil([&] { return !view->reading(); }));
+        }
+        return view;
     }
     std::string machineValue(int bobbin, std::string_view suffix)
     {
@@ -140,8 +148,7 @@ TEST(AuditTrailOnScreen, AWholeEditCycleIsInTheTrailAndTheViewShowsIt)
     EXPECT_TRUE(audit::AuditFile(s.trail.string(), audit::AuditFile::Mode::Read, 1s).verify().holds);
 
     // The view: newest first, in the screen's texts, over the whole screen.
-    s.widget->showRecentChanges();
-    auto* view = s.child<qt::RecentChangesView>("RecentChanges");
+    auto* view = s.showRecentChanges();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->geometry(), s.widget->rect());
@@ -210,7 +217,7 @@ TEST_P(RecentChangesOnScreen, EveryColumnIsWhollyInSight)
     AuditedScreen s(settings);
     s.enter(1, "450");
     s.footer(10);
-    s.widget->showRecentChanges();
+    s.showRecentChanges();
     auto* list = s.child<QTableWidget>("RecentChanges_List");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->rowCount(), 1);

@@ -1,6 +1,6 @@
 #include "component/DefaultAuditTrail.h"
 
-#include "platform/audit/SqliteAuditTrail.h"
+#include "platform/audit/AuditFile.h"
 #include "platform/files/FileBasePathService.h"
 #include "support/TestPlatform.h"
 
@@ -59,9 +59,10 @@ TEST(DefaultAuditTrail, LiesInTheComponentsFolderFoundByThePathService)
         AuditEntry e;
         e.machine = "WR1";
         trail->record(e);
-        auto* store = dynamic_cast<audit::SqliteAuditTrail*>(trail.get());
-        ASSERT_NE(store, nullptr);
-        ASSERT_TRUE(store->flush(5s));
+        // The trail's own reader finds what was just recorded.
+        const auto read = trail->reader()->recentChanges("WR1", 10);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].panel, "line3-left");
     }
     // The folder's name is matched without regard to letter case, as every file of the screen.
     const auto file = base.path() / "dravon38" / "Audit.db";

@@ -51,6 +51,8 @@ Screen::Screen(const ScreenSettings& s)
         return std::make_unique<qt::QtMessageBox>(
             nullptr, qt::QtMessageBox::autoAccept([this](const QString& t) { messages.push_back(t.toStdString()); }));
     };
+    if (s.auditTrail)
+        platform.auditTrail = [make = s.auditTrail](PfadDienst&, const std::string&) { return make(); };
     // Linked into the test program, the component would take the program's name for its own.
     platform.ownFileName = [] { return std::string("Dravon38"); };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "component/ComponentAccess.h"
+#include "platform/AuditTrail.h"
 #include "platform/memory/MemoryMachineLink.h"
 #include "platform/memory/MemoryVariableStore.h"
 #include "simulator/MachineSimulator.h"
@@ -10,6 +11,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +56,8 @@ struct ScreenSettings {
     // A built file base whose pictures (and preset file) the screen gets too;
     // empty: the sources alone, without pictures.
     std::filesystem::path pictures{};
+    // The screen's audit trail; empty: the panel's own, the SQLite file in the file base.
+    std::function<std::unique_ptr<AuditTrail>()> auditTrail{};
 };
 
 // The screen as the panel runs it: a copy of the demo file base, the

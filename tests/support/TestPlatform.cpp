@@ -150,6 +150,8 @@ class RecordingAuditTrail : public AuditTrail {
 public:
     explicit RecordingAuditTrail(Records& r) : records_(r) {}
     void record(const AuditEntry& e) override { records_.audit.push_back(e); }
+    // The records are the test's to look at; the screen reads nothing back.
+    std::unique_ptr<AuditReader> reader() const override { return NoAuditTrail().reader(); }
 
 private:
     Records& records_;

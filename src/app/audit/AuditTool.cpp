@@ -1,6 +1,7 @@
 #include "app/audit/AuditTool.h"
 
 #include "platform/PlatformError.h"
+#include "platform/audit/AuditErrors.h"
 #include "platform/audit/AuditFile.h"
 #include "platform/files/Csv.h"
 #include "platform/files/FileBasePathService.h"

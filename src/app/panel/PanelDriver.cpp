@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <chrono>
 #include <iostream>
@@ -116,6 +117,9 @@ int PanelDriver::run(QWidget& window, Dravon38Widget& screen, PanelMachine& mach
             return 2;
         }
     }
+    // Work the screen hands to other threads (the changes view reads the audit
+    // trail there) is done before the picture, so that it shows its result.
+    QThreadPool::globalInstance()->waitForDone(5000);
     QCoreApplication::processEvents();
     const QPixmap shot = boxShot_.isNull() ? window.grab() : boxShot_;
     if (!shot.save(QString::fromStdString(options_.screenshot), "PNG")) {

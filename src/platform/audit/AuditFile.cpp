@@ -1,18 +1,21 @@
 #include "platform/audit/AuditFile.h"
 
 #include "platform/PlatformError.h"
-
-#include <sqlite3.h>
+#include "platform/audit/AuditErrors.h"
 
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <limits>
 #include <map>
 
 namespace dravon38::audit {
 
 namespace {
+
+using sqlite::Cause;
+using sqlite::ColumnType;
+using sqlite::Operation;
+using sqlite::Statement;
 
 constexpr const char* Source = "AuditTrail";
 // "D38A" in the file header: the file is an audit trail of ours.
@@ -24,7 +27,6 @@ constexpr std::int64_t FormatVersion = 1;
     throw PlatformError(number, "Audit trail '" + path + "' " + std::string(text), Source);
 }
 
-// Debian's SQLite reads names that begin with "file:" as URIs; an absolute path never does.
 std::string absolut(const std::string& path)
 {
     std::error_code ec;
@@ -33,11 +35,11 @@ std::string absolut(const std::string& path)
 }
 
 // What went wrong, in words an operator's engineer acts on.
-std::string why(sqlite3* db, int rc)
+std::string why(const sqlite::Failure& f)
 {
     // An I/O error says more through the system's own error.
-    if ((rc & 0xFF) == SQLITE_IOERR && db) {
-        switch (sqlite3_system_errno(db)) {
+    if (f.cause == Cause::Io) {
+        switch (f.systemError) {
         case ENOSPC:
         case EDQUOT:
             return "the disk is full";
@@ -52,22 +54,71 @@ std::string why(sqlite3* db, int rc)
             break;
         }
     }
-    switch (rc & 0xFF) {
-    case SQLITE_FULL:
+    switch (f.cause) {
+    case Cause::Full:
         return "the disk is full";
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
+    case Cause::ReadOnly:
+    case Cause::CannotOpen:
         return "the file cannot be written";
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
+    case Cause::Busy:
         return "another program holds it locked";
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
+    case Cause::Corrupt:
+    case Cause::NotADatabase:
         return "the file is damaged";
     default:
-        return std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + " (" + std::to_string(rc) + ")";
+        return std::string(f.sqliteText) + " (" + std::to_string(f.resultCode) + ")";
     }
+}
+
+// The audit trail's words for a failure of the wrapper: the number the step
+// asked for, else the one of the operation (a write, a read, an opening).
+PlatformError auditFailure(const sqlite::Failure& f)
+{
+    std::int32_t number = auditError::ReadFailed;
+    std::string text;
+    switch (f.operation) {
+    case Operation::Open:
+        number = auditError::CannotOpen;
+        text = "cannot be opened: " + why(f);
+        break;
+    case Operation::NotImmutable:
+        number = auditError::CannotOpen;
+        text = std::string(f.action);
+        break;
+    case Operation::Prepare:
+    case Operation::Bind:
+    case Operation::Step:
+    case Operation::Execute: {
+        const std::string_view action = !f.action.empty()                   ? f.action
+                                        : f.operation == Operation::Prepare ? "preparing a query"
+                                        : f.operation == Operation::Bind    ? "binding a value"
+                                                                            : "a query";
+        text = std::string(action) + " failed: " + why(f);
+        break;
+    }
+    case Operation::Begin:
+        number = auditError::WriteFailed;
+        text = "starting an append failed: " + why(f);
+        break;
+    case Operation::ReadOnly:
+        number = auditError::WriteFailed;
+        text = "starting an append failed: the file cannot be written";
+        break;
+    case Operation::Commit:
+        number = auditError::WriteFailed;
+        text = "committing failed: " + why(f);
+        break;
+    case Operation::RolledBack:
+        number = auditError::WriteFailed;
+        text = "committing failed: the database rolled the append back; nothing of it was kept";
+        break;
+    case Operation::Closed:
+    case Operation::OutOfOrder:
+        text = std::string(f.action);
+        break;
+    }
+    return PlatformError(f.number != 0 ? f.number : number, "Audit trail '" + std::string(f.path) + "' " + text,
+                         Source);
 }
 
 constexpr const char* Schema = "CREATE TABLE IF NOT EXISTS audit_trail ("
@@ -104,80 +155,6 @@ constexpr const char* Columns = "seq, time, host, panel, machine_nr, machine, le
                                 " footer_key, variable, old_value, new_value, outcome, reason, count, anchor_seq,"
                                 " anchor_hash, prev_hash, hash";
 
-// One prepared statement, finalized on every path.
-class Statement {
-public:
-    Statement(sqlite3* db, std::string_view sql, const std::string& path) : db_(db), path_(path)
-    {
-        const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &s_, nullptr);
-        if (rc != SQLITE_OK)
-            failed(rc, "preparing a query");
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(s_); }
-
-    void bind(int i, std::string_view text)
-    {
-        check(sqlite3_bind_text(s_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-    }
-    void bind(int i, std::int64_t v) { check(sqlite3_bind_int64(s_, i, v)); }
-    void bind(int i, const std::optional<std::int64_t>& v)
-    {
-        if (v)
-            bind(i, *v);
-        else
-            check(sqlite3_bind_null(s_, i));
-    }
-
-    // True while there is a row.
-    bool step()
-    {
-        const int rc = sqlite3_step(s_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        failed(rc, "a query");
-    }
-
-    // Ready for the next row of values.
-    void reset() noexcept
-    {
-        sqlite3_reset(s_);
-        sqlite3_clear_bindings(s_);
-    }
-
-    int type(int i) const noexcept { return sqlite3_column_type(s_, i); }
-    std::int64_t integer(int i) const noexcept { return sqlite3_column_int64(s_, i); }
-    std::string text(int i) const
-    {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
-        return t ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(s_, i))) : std::string();
-    }
-
-private:
-    void check(int rc)
-    {
-        if (rc != SQLITE_OK)
-            failed(rc, "binding a value");
-    }
-    [[noreturn]] void failed(int rc, std::string_view what) const
-    {
-        raise(auditError::ReadFailed, path_, std::string(what) + " failed: " + why(db_, rc));
-    }
-
-    sqlite3* db_;
-    const std::string& path_;
-    sqlite3_stmt* s_ = nullptr;
-};
-
-std::int64_t single(sqlite3* db, const char* sql, const std::string& path)
-{
-    Statement s(db, sql, path);
-    return s.step() ? s.integer(0) : 0;
-}
-
 // The columns of a row selected with Columns, each checked for its type.
 StoredRow rowOf(const Statement& s)
 {
@@ -192,20 +169,20 @@ StoredRow rowOf(const Statement& s)
             row.problem = std::string("column ") + names[i] + " holds no " + expected;
     };
     auto integer = [&](int i, std::int64_t& out) {
-        if (s.type(i) == SQLITE_INTEGER)
-            out = s.integer(i);
+        if (s.columnType(i) == ColumnType::Integer)
+            out = s.columnInt64(i);
         else
             wrong(i, "integer");
     };
     auto optionalInteger = [&](int i, std::optional<std::int64_t>& out) {
-        if (s.type(i) == SQLITE_INTEGER)
-            out = s.integer(i);
-        else if (s.type(i) != SQLITE_NULL)
+        if (s.columnType(i) == ColumnType::Integer)
+            out = s.columnInt64(i);
+        else if (s.columnType(i) != ColumnType::Null)
             wrong(i, "integer");
     };
     auto text = [&](int i, std::string& out) {
-        if (s.type(i) == SQLITE_TEXT)
-            out = s.text(i);
+        if (s.columnType(i) == ColumnType::Text)
+            out = s.columnText(i);
         else
             wrong(i, "text");
     };
@@ -250,115 +227,75 @@ std::string auditFileName(std::string_view ownName)
     return std::string(ownName) + "\\Audit.db";
 }
 
-AuditFile::AuditFile(const std::string& path, Mode mode, std::chrono::milliseconds busyTimeout) : path_(path)
+namespace {
+
+// The checks before the file is opened, and how it is opened.
+sqlite::OpenOptions openOptions(const std::string& path, AuditFile::Mode mode, std::chrono::milliseconds busyTimeout)
 {
     if (path.empty())
         throw PlatformError(auditError::CannotOpen, "The audit trail has no file name", Source);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
-    if (mode == Mode::Read && !std::filesystem::exists(status))
+    if (mode != AuditFile::Mode::Append && !std::filesystem::exists(status))
         raise(auditError::CannotOpen, path, "not found");
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         raise(auditError::CannotOpen, path, "is not a file");
-    if (mode == Mode::Append)
+    if (mode == AuditFile::Mode::Append)
         makeFolder(path);
+    sqlite::OpenOptions o;
+    o.mode = mode == AuditFile::Mode::Append ? sqlite::OpenMode::CreateOrOpen
+             : mode == AuditFile::Mode::Read ? sqlite::OpenMode::ReadOnly
+                                             : sqlite::OpenMode::ReadOnlyImmutable;
+    o.busyTimeout = busyTimeout;
+    o.errors = auditFailure;
+    return o;
+}
 
-    const int flags = mode == Mode::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(absolut(path).c_str(), &db_, flags | SQLITE_OPEN_EXRESCODE, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string reason = why(db_, rc);
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        raise(auditError::CannotOpen, path, "cannot be opened: " + reason);
-    }
-    const auto ms = busyTimeout.count();
-    sqlite3_busy_timeout(db_, ms < 0                                 ? 0
-                              : ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                                     : static_cast<int>(ms));
-    sqlite3_extended_result_codes(db_, 1);
-    // The file may have been handled by anyone: no functions of its schema,
-    // no writes to SQLite's own tables through a crafted one.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+} // namespace
 
+AuditFile::AuditFile(const std::string& path, Mode mode, std::chrono::milliseconds busyTimeout)
+    : path_(path), db_(path, openOptions(path, mode, busyTimeout))
+{
+    // Reading the header tells an SQLite file from anything else.
+    std::int64_t id = 0;
+    std::int64_t tables = 0;
     try {
-        // Reading the header tells an SQLite file from anything else.
-        std::int64_t id = 0;
-        std::int64_t tables = 0;
-        try {
-            id = single(db_, "PRAGMA application_id", path_);
-            tables = single(db_, "SELECT count(*) FROM sqlite_schema", path_);
-        } catch (const PlatformError&) {
-            raise(auditError::NotAnAuditTrail, path_, "is not an SQLite file of an audit trail");
-        }
-        if (id != ApplicationId && (tables > 0 || mode == Mode::Read))
-            raise(auditError::NotAnAuditTrail, path_, "is an SQLite file of something else; it is left untouched");
-        if (mode == Mode::Append) {
-            if (id != ApplicationId)
-                makeSchema();
-            if (single(db_, "PRAGMA user_version", path_) > FormatVersion)
-                raise(auditError::NotAnAuditTrail, path_, "was made by a newer program; nothing is appended");
-            // WAL: readers (the list, the export) never wait for the panel, and a
-            // commit is one append to the log. FULL: the log is synced at every commit.
-            exec("PRAGMA journal_mode = WAL", auditError::CannotOpen, "switching to WAL");
-            exec("PRAGMA synchronous = FULL", auditError::CannotOpen, "setting synchronous writes");
-        }
-    } catch (...) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        throw;
+        id = db_.queryInteger("PRAGMA application_id");
+        tables = db_.queryInteger("SELECT count(*) FROM sqlite_schema");
+    } catch (const PlatformError&) {
+        raise(auditError::NotAnAuditTrail, path_, "is not an SQLite file of an audit trail");
+    }
+    if (id != ApplicationId && (tables > 0 || mode != Mode::Append))
+        raise(auditError::NotAnAuditTrail, path_, "is an SQLite file of something else; it is left untouched");
+    if (mode == Mode::Append) {
+        if (id != ApplicationId)
+            makeSchema();
+        if (db_.queryInteger("PRAGMA user_version") > FormatVersion)
+            raise(auditError::NotAnAuditTrail, path_, "was made by a newer program; nothing is appended");
+        // WAL: readers (the list, the export) never wait for the panel, and a
+        // commit is one append to the log. FULL: the log is synced at every commit.
+        db_.execute("PRAGMA journal_mode = WAL", "switching to WAL", auditError::CannotOpen);
+        db_.execute("PRAGMA synchronous = FULL", "setting synchronous writes", auditError::CannotOpen);
     }
 }
 
-AuditFile::~AuditFile()
-{
-    sqlite3_close_v2(db_);
-}
-
-void AuditFile::fail(int rc, std::int32_t number, std::string_view action) const
-{
-    raise(number, path_, std::string(action) + " failed: " + why(db_, rc));
-}
-
-void AuditFile::exec(const char* sql, std::int32_t number, std::string_view action)
-{
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        fail(rc, number, action);
-}
+AuditFile::~AuditFile() = default;
 
 void AuditFile::makeSchema()
 {
-    begin();
+    // IMMEDIATE: the write lock is taken now, so another writer's schema is seen below.
+    db_.begin();
     try {
         // Another writer may have made it meanwhile; the check is repeated under the lock.
-        if (single(db_, "PRAGMA application_id", path_) != ApplicationId &&
-            single(db_, "SELECT count(*) FROM sqlite_schema", path_) > 0)
+        if (db_.queryInteger("PRAGMA application_id") != ApplicationId &&
+            db_.queryInteger("SELECT count(*) FROM sqlite_schema") > 0)
             raise(auditError::NotAnAuditTrail, path_, "is an SQLite file of something else; it is left untouched");
-        exec(Schema, auditError::WriteFailed, "making the table");
-        commit();
+        db_.execute(Schema, "making the table", auditError::WriteFailed);
+        db_.commit();
     } catch (...) {
-        rollback();
+        db_.rollback();
         throw;
     }
-}
-
-void AuditFile::begin()
-{
-    // IMMEDIATE: the write lock is taken now, so the head read below is the
-    // head the entries follow, also with a second writer on the file.
-    exec("BEGIN IMMEDIATE", auditError::WriteFailed, "starting an append");
-}
-
-void AuditFile::commit()
-{
-    exec("COMMIT", auditError::WriteFailed, "committing");
-}
-
-void AuditFile::rollback() noexcept
-{
-    if (db_ && sqlite3_get_autocommit(db_) == 0)
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 namespace {
@@ -368,59 +305,65 @@ struct Head {
     std::string hash{GenesisHash};
 };
 
-Head headOf(sqlite3* db, const std::string& path)
+Head headOf(sqlite::Connection& db)
 {
     Head h;
     std::int64_t last = 0;
     {
-        Statement s(db, "SELECT seq, hash FROM audit_trail ORDER BY seq DESC LIMIT 1", path);
+        Statement s(db, "SELECT seq, hash FROM audit_trail ORDER BY seq DESC LIMIT 1");
         if (s.step()) {
-            last = s.integer(0);
-            h.hash = s.text(1);
+            last = s.columnInt64(0);
+            h.hash = s.columnText(1);
         }
     }
     // The counter of the table remembers entries removed from the end: the
     // next entry leaves a hole where they were, and verify names it.
-    Statement counter(db, "SELECT seq FROM sqlite_sequence WHERE name = 'audit_trail'", path);
-    const std::int64_t counted = counter.step() ? counter.integer(0) : 0;
+    Statement counter(db, "SELECT seq FROM sqlite_sequence WHERE name = 'audit_trail'");
+    const std::int64_t counted = counter.step() ? counter.columnInt64(0) : 0;
     h.nextSeq = std::max(last, counted) + 1;
     return h;
 }
 
-// Appends after head (the last entry as it was before the transaction changed anything).
-void insert(sqlite3* db, const std::string& path, std::vector<AuditRecord>& records, Head head)
+void bindOptional(Statement& s, int i, const std::optional<std::int64_t>& v)
 {
-    Statement s(db,
-                std::string("INSERT INTO audit_trail (") + Columns +
-                    ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,"
-                    " ?19, ?20, ?21)",
-                path);
+    if (v)
+        s.bind(i, *v);
+    else
+        s.bindNull(i);
+}
+
+// Appends after head (the last entry as it was before the transaction changed anything).
+void insert(sqlite::Connection& db, std::vector<AuditRecord>& records, Head head)
+{
+    Statement s(db, std::string("INSERT INTO audit_trail (") + Columns +
+                        ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,"
+                        " ?19, ?20, ?21)");
     for (AuditRecord& r : records) {
         r.seq = head.nextSeq++;
         r.prevHash = head.hash;
         r.hash = chainHash(r);
         head.hash = r.hash;
         s.bind(1, r.seq);
-        s.bind(2, r.time);
-        s.bind(3, r.host);
-        s.bind(4, r.panel);
+        s.bindText(2, r.time);
+        s.bindText(3, r.host);
+        s.bindText(4, r.panel);
         s.bind(5, r.machineNr);
-        s.bind(6, r.machine);
+        s.bindText(6, r.machine);
         s.bind(7, r.level);
-        s.bind(8, r.action);
+        s.bindText(8, r.action);
         s.bind(9, r.field);
-        s.bind(10, r.caption);
+        s.bindText(10, r.caption);
         s.bind(11, r.footerKey);
-        s.bind(12, r.variable);
-        s.bind(13, r.oldValue);
-        s.bind(14, r.newValue);
-        s.bind(15, r.outcome);
-        s.bind(16, r.reason);
-        s.bind(17, r.count);
-        s.bind(18, r.anchorSeq);
-        s.bind(19, r.anchorHash);
-        s.bind(20, r.prevHash);
-        s.bind(21, r.hash);
+        s.bindText(12, r.variable);
+        s.bindText(13, r.oldValue);
+        s.bindText(14, r.newValue);
+        s.bindText(15, r.outcome);
+        s.bindText(16, r.reason);
+        bindOptional(s, 17, r.count);
+        bindOptional(s, 18, r.anchorSeq);
+        s.bindText(19, r.anchorHash);
+        s.bindText(20, r.prevHash);
+        s.bindText(21, r.hash);
         s.step();
         s.reset();
     }
@@ -430,17 +373,19 @@ void insert(sqlite3* db, const std::string& path, std::vector<AuditRecord>& reco
 
 template <class Work> auto AuditFile::transaction(Work&& work)
 {
-    begin();
+    // IMMEDIATE: the write lock is taken now, so the head read below is the
+    // head the entries follow, also with a second writer on the file.
+    db_.begin();
     try {
         auto result = work();
-        commit();
+        db_.commit();
         return result;
     } catch (const PlatformError& e) {
-        rollback();
+        db_.rollback();
         // A failure in the middle is a failed write, whatever step it came from.
         throw PlatformError(auditError::WriteFailed, e.description(), Source);
     } catch (...) {
-        rollback();
+        db_.rollback();
         throw;
     }
 }
@@ -450,16 +395,16 @@ void AuditFile::append(std::vector<AuditRecord>& records)
     if (records.empty())
         return;
     transaction([&] {
-        insert(db_, path_, records, headOf(db_, path_));
+        insert(db_, records, headOf(db_));
         return records.size();
     });
 }
 
 std::int64_t AuditFile::bytesInUse() const
 {
-    const std::int64_t pages = single(db_, "PRAGMA page_count", path_);
-    const std::int64_t free = single(db_, "PRAGMA freelist_count", path_);
-    const std::int64_t size = single(db_, "PRAGMA page_size", path_);
+    const std::int64_t pages = db_.queryInteger("PRAGMA page_count");
+    const std::int64_t free = db_.queryInteger("PRAGMA freelist_count");
+    const std::int64_t size = db_.queryInteger("PRAGMA page_size");
     return (pages - free) * size;
 }
 
@@ -469,17 +414,17 @@ std::int64_t AuditFile::prune(const Retention& retention, std::chrono::system_cl
     if (retention.days <= 0 && retention.maxBytes <= 0)
         return 0;
     return transaction([&]() -> std::int64_t {
-        const std::int64_t first = single(db_, "SELECT ifnull(min(seq), 0) FROM audit_trail", path_);
-        const std::int64_t last = single(db_, "SELECT ifnull(max(seq), 0) FROM audit_trail", path_);
-        const std::int64_t total = single(db_, "SELECT count(*) FROM audit_trail", path_);
+        const std::int64_t first = db_.queryInteger("SELECT ifnull(min(seq), 0) FROM audit_trail");
+        const std::int64_t last = db_.queryInteger("SELECT ifnull(max(seq), 0) FROM audit_trail");
+        const std::int64_t total = db_.queryInteger("SELECT count(*) FROM audit_trail");
         // keepFrom: the first entry kept; everything before it goes.
         std::int64_t keepFrom = first;
         std::string why;
         if (retention.days > 0) {
             const std::string cutoff = utcText(now - std::chrono::hours(24) * retention.days);
-            Statement s(db_, "SELECT min(seq) FROM audit_trail WHERE time >= ?1", path_);
-            s.bind(1, cutoff);
-            const std::int64_t from = s.step() && s.type(0) == SQLITE_INTEGER ? s.integer(0) : last + 1;
+            Statement s(db_, "SELECT min(seq) FROM audit_trail WHERE time >= ?1");
+            s.bindText(1, cutoff);
+            const std::int64_t from = s.step() && s.columnType(0) == ColumnType::Integer ? s.columnInt64(0) : last + 1;
             if (from > keepFrom) {
                 keepFrom = from;
                 why = "older than " + std::to_string(retention.days) + " days";
@@ -491,9 +436,9 @@ std::int64_t AuditFile::prune(const Retention& retention, std::chrono::system_cl
                 // Down to 80 % of the limit, so that the prune does not run again at the next entry.
                 const double share = 1.0 - 0.8 * static_cast<double>(retention.maxBytes) / static_cast<double>(used);
                 const auto n = static_cast<std::int64_t>(std::ceil(static_cast<double>(total) * share));
-                Statement s(db_, "SELECT seq FROM audit_trail ORDER BY seq LIMIT 1 OFFSET ?1", path_);
+                Statement s(db_, "SELECT seq FROM audit_trail ORDER BY seq LIMIT 1 OFFSET ?1");
                 s.bind(1, n);
-                const std::int64_t from = s.step() ? s.integer(0) : last + 1;
+                const std::int64_t from = s.step() ? s.columnInt64(0) : last + 1;
                 if (from > keepFrom) {
                     keepFrom = from;
                     why = "the trail was above " + std::to_string(retention.maxBytes) + " bytes";
@@ -503,17 +448,15 @@ std::int64_t AuditFile::prune(const Retention& retention, std::chrono::system_cl
         if (total == 0 || keepFrom <= first)
             return 0;
 
-        Statement range(db_,
-                        "SELECT count(*), min(time), max(time),"
-                        " (SELECT hash FROM audit_trail WHERE seq < ?1 ORDER BY seq DESC LIMIT 1)"
-                        " FROM audit_trail WHERE seq < ?1",
-                        path_);
+        Statement range(db_, "SELECT count(*), min(time), max(time),"
+                             " (SELECT hash FROM audit_trail WHERE seq < ?1 ORDER BY seq DESC LIMIT 1)"
+                             " FROM audit_trail WHERE seq < ?1");
         range.bind(1, keepFrom);
         range.step();
-        const std::int64_t removed = range.integer(0);
-        checkpoint.oldValue = range.text(1);
-        checkpoint.newValue = range.text(2);
-        checkpoint.anchorHash = range.text(3);
+        const std::int64_t removed = range.columnInt64(0);
+        checkpoint.oldValue = range.columnText(1);
+        checkpoint.newValue = range.columnText(2);
+        checkpoint.anchorHash = range.columnText(3);
         checkpoint.anchorSeq = keepFrom;
         checkpoint.count = removed;
         checkpoint.reason = why;
@@ -521,12 +464,12 @@ std::int64_t AuditFile::prune(const Retention& retention, std::chrono::system_cl
         checkpoint.outcome = std::string(outcomeName(AuditOutcome::Pruned));
 
         // The head is taken first: when every entry goes, the checkpoint still follows the last of them.
-        const Head head = headOf(db_, path_);
-        Statement del(db_, "DELETE FROM audit_trail WHERE seq < ?1", path_);
+        const Head head = headOf(db_);
+        Statement del(db_, "DELETE FROM audit_trail WHERE seq < ?1");
         del.bind(1, keepFrom);
         del.step();
         std::vector<AuditRecord> one{std::move(checkpoint)};
-        insert(db_, path_, one, head);
+        insert(db_, one, head);
         return removed;
     });
 }
@@ -553,13 +496,13 @@ void AuditFile::forEach(const AuditQuery& q, const std::function<void(const Stor
     if (q.changesOnly)
         sql += " AND action <> 'presets-reload'";
     sql += q.newest ? " ORDER BY seq DESC LIMIT ?5" : " ORDER BY seq";
-    Statement s(db_, sql, path_);
+    Statement s(db_, sql);
     if (q.since)
-        s.bind(1, *q.since);
+        s.bindText(1, *q.since);
     if (q.machineNr)
         s.bind(2, *q.machineNr);
     if (q.machine)
-        s.bind(3, *q.machine);
+        s.bindText(3, *q.machine);
     if (q.field)
         s.bind(4, *q.field);
     if (q.newest)
@@ -593,7 +536,7 @@ Verification AuditFile::verify() const
         }
     };
 
-    Statement s(db_, std::string("SELECT ") + Columns + " FROM audit_trail ORDER BY seq", path_);
+    Statement s(db_, std::string("SELECT ") + Columns + " FROM audit_trail ORDER BY seq");
     while (s.step()) {
         const StoredRow row = rowOf(s);
         const AuditRecord& r = row.record;
@@ -634,7 +577,7 @@ Verification AuditFile::verify() const
 
     // Entries removed from the end leave the table's counter above the last one.
     const std::int64_t counted =
-        single(db_, "SELECT ifnull((SELECT seq FROM sqlite_sequence WHERE name = 'audit_trail'), 0)", path_);
+        db_.queryInteger("SELECT ifnull((SELECT seq FROM sqlite_sequence WHERE name = 'audit_trail'), 0)");
     if (counted > lastSeq)
         broken(lastSeq + 1, "entry " + std::to_string(lastSeq + 1) + ": the last " + std::to_string(counted - lastSeq) +
                                 " entries are missing (the file counted up to " + std::to_string(counted) + ")");

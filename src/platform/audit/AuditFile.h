@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audit/AuditRecord.h"
+#include "platform/sqlite/SqliteFile.h"
 
 #include <chrono>
 #include <cstdint>
@@ -9,25 +10,16 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
-
 // The audit trail's SQLite file (Dravon38\Audit.db below the file base; never
 // the preset file, whose format other programs rely on). One table,
 // audit_trail, STRICT, in WAL mode with synchronous FULL: a commit is on the
 // disk before it returns, and a process killed at any moment leaves the last
 // committed entry or the one before it, never a broken file. The panel only
 // appends (a trigger refuses every UPDATE); only the retention prune
-// deletes, and it records a checkpoint. Failures throw PlatformError with a
-// one-line description that names the file.
+// deletes, and it records a checkpoint. It stands on the house's SQLite
+// wrapper; failures throw PlatformError with the numbers of AuditErrors.h and
+// a one-line description that names the file.
 namespace dravon38::audit {
-
-// Error numbers of the audit file (beside the preset engine's 3000 range).
-namespace auditError {
-inline constexpr std::int32_t CannotOpen = 3101;      // missing, unreadable, or its folder cannot be made
-inline constexpr std::int32_t NotAnAuditTrail = 3102; // an SQLite file of something else, or no SQLite file
-inline constexpr std::int32_t WriteFailed = 3103;     // an append or prune did not commit (full disk, read-only, ...)
-inline constexpr std::int32_t ReadFailed = 3104;      // a query failed
-} // namespace auditError
 
 // Which entries to read.
 struct AuditQuery {
@@ -69,8 +61,9 @@ std::string auditFileName(std::string_view ownName);
 class AuditFile {
 public:
     enum class Mode {
-        Append, // opens or makes the file (and its folder, one level), for appending and pruning
-        Read,   // opens an existing file read-only; never makes anything
+        Append,        // opens or makes the file (and its folder, one level), for appending and pruning
+        Read,          // opens an existing file read-only; never makes anything
+        ReadImmutable, // as Read, for a file on read-only media: refused while a write-ahead log lies beside it
     };
 
     AuditFile(const std::string& path, Mode mode, std::chrono::milliseconds busyTimeout);
@@ -98,18 +91,14 @@ public:
     std::int64_t bytesInUse() const;
 
 private:
-    [[noreturn]] void fail(int rc, std::int32_t number, std::string_view action) const;
-    void exec(const char* sql, std::int32_t number, std::string_view action);
     void makeSchema();
-    void begin();
-    void commit();
-    void rollback() noexcept;
     // Runs work in one write transaction: committed when it returns, rolled
     // back when anything fails, which then throws auditError::WriteFailed.
     template <class Work> auto transaction(Work&& work);
 
     std::string path_;
-    sqlite3* db_ = nullptr;
+    // mutable: reading prepares statements, which changes nothing of the file.
+    mutable sqlite::Connection db_;
 };
 
 } // namespace dravon38::audit

@@ -106,4 +106,27 @@ AuditRecord recordOf(const AuditEntry& e, std::string time, std::string host, st
     return r;
 }
 
+RecordedAuditEntry recordedEntryOf(const AuditRecord& r)
+{
+    RecordedAuditEntry e;
+    e.seq = r.seq;
+    e.time = r.time;
+    e.host = r.host;
+    e.panel = r.panel;
+    e.machineNr = r.machineNr;
+    e.machine = r.machine;
+    e.level = r.level;
+    e.action = r.action;
+    e.field = r.field;
+    e.caption = r.caption;
+    e.footerKey = r.footerKey;
+    e.variable = r.variable;
+    e.oldValue = r.oldValue;
+    e.newValue = r.newValue;
+    e.outcome = r.outcome;
+    e.reason = r.reason;
+    e.count = r.count;
+    return e;
+}
+
 } // namespace dravon38::audit

@@ -80,4 +80,7 @@ std::string utcText(std::chrono::system_clock::time_point t);
 // seq and the hashes are the store's to fill.
 AuditRecord recordOf(const AuditEntry& e, std::string time, std::string host, std::string panel);
 
+// The entry as the trail's readers give it: the record without its chain.
+RecordedAuditEntry recordedEntryOf(const AuditRecord& r);
+
 } // namespace dravon38::audit

@@ -1,16 +1,99 @@
 #include "platform/audit/SqliteAuditTrail.h"
 
+#include "platform/PlatformError.h"
+#include "platform/audit/AuditErrors.h"
+
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <optional>
 
 namespace dravon38::audit {
+
+struct AuditStoreState {
+    std::mutex mutex;
+    std::condition_variable wake;     // new entries, or stop
+    std::condition_variable progress; // a batch was decided, or the store's thread ended
+    std::deque<AuditRecord> queue;
+    std::size_t inFlight = 0; // entries taken by the thread and not yet decided
+    bool stop = false;
+    bool ended = false;         // the store's thread is gone: nothing more is decided
+    std::uint64_t recorded = 0; // entries handed over so far, kept or not
+    std::uint64_t committed = 0;
+    std::uint64_t lostTotal = 0;
+    // The failing stretch: since when, what it was, how many were lost in it.
+    bool failing = false;
+    std::string failingSince;
+    std::string failingWhy;
+    std::uint64_t lostInGap = 0;
+    std::optional<PlatformError> unreported; // the failure not yet thrown by record
+};
 
 namespace {
 
 constexpr std::size_t BatchSize = 256;
 
+PlatformError noFile(const std::string& pathProblem)
+{
+    return PlatformError(auditError::CannotOpen,
+                         "The audit trail has no file: " + (pathProblem.empty() ? std::string("no path") : pathProblem),
+                         "AuditTrail");
+}
+
+// Reads the trail's file on a connection of its own, on the caller's thread.
+class StoreReader final : public AuditReader {
+public:
+    StoreReader(std::shared_ptr<AuditStoreState> state, std::uint64_t recordedBefore, const AuditStoreSettings& s)
+        : state_(std::move(state)), recordedBefore_(recordedBefore), path_(s.path), pathProblem_(s.pathProblem),
+          busyTimeout_(s.busyTimeout), wait_(s.readWait)
+    {
+    }
+
+    std::vector<RecordedAuditEntry> recentChanges(std::string_view machine, std::size_t newest) override
+    {
+        {
+            // What was just recorded is shown too, once it is committed; a store
+            // that cannot write now is not waited for.
+            std::unique_lock lock(state_->mutex);
+            state_->progress.wait_for(lock, wait_, [&] {
+                return state_->committed + state_->lostTotal >= recordedBefore_ || state_->failing || state_->ended;
+            });
+        }
+        if (path_.empty())
+            throw noFile(pathProblem_);
+        std::error_code ec;
+        // No file yet: nothing was ever written.
+        if (!std::filesystem::exists(path_, ec))
+            return {};
+        AuditQuery q;
+        q.machine = std::string(machine);
+        q.withTrailEntries = true;
+        q.changesOnly = true;
+        q.newest = static_cast<std::int64_t>(
+            std::min<std::size_t>(newest, static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())));
+        std::vector<RecordedAuditEntry> entries;
+        AuditFile(path_, AuditFile::Mode::Read, busyTimeout_).forEach(q, [&](const StoredRow& row) {
+            entries.push_back(recordedEntryOf(row.record));
+        });
+        return entries;
+    }
+
+private:
+    std::shared_ptr<AuditStoreState> state_;
+    std::uint64_t recordedBefore_;
+    std::string path_;
+    std::string pathProblem_;
+    std::chrono::milliseconds busyTimeout_;
+    std::chrono::milliseconds wait_;
+};
+
 } // namespace
 
-SqliteAuditTrail::SqliteAuditTrail(AuditStoreSettings settings) : settings_(std::move(settings))
+SqliteAuditTrail::SqliteAuditTrail(AuditStoreSettings settings)
+    : settings_(std::move(settings)), shared_(std::make_shared<AuditStoreState>())
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -18,11 +101,16 @@ SqliteAuditTrail::SqliteAuditTrail(AuditStoreSettings settings) : settings_(std:
 SqliteAuditTrail::~SqliteAuditTrail()
 {
     {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
+        std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
     }
-    wake_.notify_all();
+    shared_->wake.notify_all();
     thread_.join();
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->ended = true;
+    }
+    shared_->progress.notify_all();
 }
 
 std::chrono::system_clock::time_point SqliteAuditTrail::now() const
@@ -34,128 +122,139 @@ void SqliteAuditTrail::record(const AuditEntry& entry)
 {
     AuditRecord r = recordOf(entry, utcText(now()), settings_.host, settings_.panel);
     std::optional<PlatformError> report;
+    AuditStoreState& s = *shared_;
     {
-        std::lock_guard lock(mutex_);
-        if (queue_.size() >= settings_.maxPending) {
-            ++lostInGap_;
-            ++lostTotal_;
+        std::lock_guard lock(s.mutex);
+        ++s.recorded;
+        if (s.queue.size() >= settings_.maxPending) {
+            ++s.lostInGap;
+            ++s.lostTotal;
         } else {
-            queue_.push_back(std::move(r));
+            s.queue.push_back(std::move(r));
         }
-        report.swap(unreported_);
+        report.swap(s.unreported);
     }
-    wake_.notify_one();
+    s.wake.notify_one();
     if (report)
         throw *report;
 }
 
+std::unique_ptr<AuditReader> SqliteAuditTrail::reader() const
+{
+    std::uint64_t recorded = 0;
+    {
+        std::lock_guard lock(shared_->mutex);
+        recorded = shared_->recorded;
+    }
+    return std::make_unique<StoreReader>(shared_, recorded, settings_);
+}
+
 bool SqliteAuditTrail::flush(std::chrono::milliseconds timeout)
 {
-    std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, timeout, [&] { return queue_.empty() && inFlight_ == 0; });
+    AuditStoreState& s = *shared_;
+    std::unique_lock lock(s.mutex);
+    return s.progress.wait_for(lock, timeout, [&] { return s.queue.empty() && s.inFlight == 0; });
 }
 
 std::uint64_t SqliteAuditTrail::committed() const
 {
-    std::lock_guard lock(mutex_);
-    return committed_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->committed;
 }
 
 std::uint64_t SqliteAuditTrail::lost() const
 {
-    std::lock_guard lock(mutex_);
-    return lostTotal_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->lostTotal;
 }
 
 bool SqliteAuditTrail::failing() const
 {
-    std::lock_guard lock(mutex_);
-    return failing_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->failing;
 }
 
 void SqliteAuditTrail::run()
 {
+    AuditStoreState& s = *shared_;
     std::chrono::milliseconds backoff = settings_.retryFirst;
     bool retrying = false;
     std::chrono::steady_clock::time_point retryAt{};
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(s.mutex);
     for (;;) {
-        if (retrying && !stop_)
-            wake_.wait_until(lock, retryAt, [&] { return stop_; });
+        if (retrying && !s.stop)
+            s.wake.wait_until(lock, retryAt, [&] { return s.stop; });
         else
-            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-        if (queue_.empty()) {
-            if (stop_)
+            s.wake.wait(lock, [&] { return s.stop || !s.queue.empty(); });
+        if (s.queue.empty()) {
+            if (s.stop)
                 return;
             retrying = false;
             continue;
         }
-        const std::size_t n = std::min(queue_.size(), BatchSize);
-        std::deque<AuditRecord> batch(std::make_move_iterator(queue_.begin()),
-                                      std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
-        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
-        inFlight_ = n;
-        const bool stopping = stop_;
+        const std::size_t n = std::min(s.queue.size(), BatchSize);
+        std::deque<AuditRecord> batch(std::make_move_iterator(s.queue.begin()),
+                                      std::make_move_iterator(s.queue.begin() + static_cast<std::ptrdiff_t>(n)));
+        s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(n));
+        s.inFlight = n;
+        const bool stopping = s.stop;
         lock.unlock();
 
         const bool landed = write(batch);
 
         lock.lock();
-        inFlight_ = 0;
+        s.inFlight = 0;
         if (landed) {
-            committed_ += n;
+            s.committed += n;
             retrying = false;
             backoff = settings_.retryFirst;
         } else {
             // The entries stay, in their order, before any that came meanwhile.
             for (auto it = batch.rbegin(); it != batch.rend(); ++it)
-                queue_.push_front(std::move(*it));
-            while (queue_.size() > settings_.maxPending) {
-                queue_.pop_back();
-                ++lostInGap_;
-                ++lostTotal_;
+                s.queue.push_front(std::move(*it));
+            while (s.queue.size() > settings_.maxPending) {
+                s.queue.pop_back();
+                ++s.lostInGap;
+                ++s.lostTotal;
             }
             if (stopping) {
                 // The last attempt at shutdown: what could not be written is lost.
-                lostTotal_ += queue_.size();
-                queue_.clear();
-                idle_.notify_all();
+                s.lostTotal += s.queue.size();
+                s.queue.clear();
+                s.progress.notify_all();
                 return;
             }
             retrying = true;
             retryAt = std::chrono::steady_clock::now() + backoff;
             backoff = std::min(backoff * 2, settings_.retryMax);
         }
-        if (queue_.empty())
-            idle_.notify_all();
+        // Flushes wait for an empty queue, readers for their entries or a failure.
+        s.progress.notify_all();
     }
 }
 
 bool SqliteAuditTrail::write(std::deque<AuditRecord>& batch)
 {
+    AuditStoreState& s = *shared_;
     std::vector<AuditRecord> records;
     try {
         if (!file_) {
             if (settings_.path.empty())
-                throw PlatformError(auditError::CannotOpen,
-                                    "The audit trail has no file: " + (settings_.pathProblem.empty()
-                                                                           ? std::string("no path")
-                                                                           : settings_.pathProblem),
-                                    "AuditTrail");
+                throw noFile(settings_.pathProblem);
             file_ = std::make_unique<AuditFile>(settings_.path, AuditFile::Mode::Append, settings_.busyTimeout);
         }
         bool gap = false;
         {
-            std::lock_guard lock(mutex_);
-            if (failing_) {
+            std::lock_guard lock(s.mutex);
+            if (s.failing) {
                 // It writes again: first the entry that says where the trail has its hole.
                 AuditEntry e;
                 e.action = AuditAction::Gap;
                 e.outcome = AuditOutcome::Lost;
-                e.reason = failingWhy_;
-                e.count = static_cast<std::int64_t>(lostInGap_);
+                e.reason = s.failingWhy;
+                e.count = static_cast<std::int64_t>(s.lostInGap);
                 AuditRecord g = recordOf(e, utcText(now()), settings_.host, settings_.panel);
-                g.oldValue = failingSince_;
+                g.oldValue = s.failingSince;
                 g.newValue = g.time;
                 records.push_back(std::move(g));
                 gap = true;
@@ -164,33 +263,34 @@ bool SqliteAuditTrail::write(std::deque<AuditRecord>& batch)
         records.insert(records.end(), batch.begin(), batch.end());
         file_->append(records);
         if (gap) {
-            std::lock_guard lock(mutex_);
-            failing_ = false;
-            lostInGap_ = 0;
-            failingSince_.clear();
-            failingWhy_.clear();
+            std::lock_guard lock(s.mutex);
+            s.failing = false;
+            s.lostInGap = 0;
+            s.failingSince.clear();
+            s.failingWhy.clear();
         }
         sincePrune_ += static_cast<std::int64_t>(batch.size());
         pruneIfDue();
         return true;
     } catch (const PlatformError& e) {
         file_.reset();
-        std::lock_guard lock(mutex_);
-        if (!failing_) {
-            failing_ = true;
-            failingSince_ = batch.empty() ? utcText(now()) : batch.front().time;
-            failingWhy_ = e.description();
-            unreported_ = e;
+        std::lock_guard lock(s.mutex);
+        if (!s.failing) {
+            s.failing = true;
+            s.failingSince = batch.empty() ? utcText(now()) : batch.front().time;
+            s.failingWhy = e.description();
+            s.unreported = e;
         }
         return false;
     } catch (const std::exception& e) {
         file_.reset();
-        std::lock_guard lock(mutex_);
-        if (!failing_) {
-            failing_ = true;
-            failingSince_ = batch.empty() ? utcText(now()) : batch.front().time;
-            failingWhy_ = e.what();
-            unreported_ = PlatformError(auditError::WriteFailed, std::string("Audit trail: ") + e.what(), "AuditTrail");
+        std::lock_guard lock(s.mutex);
+        if (!s.failing) {
+            s.failing = true;
+            s.failingSince = batch.empty() ? utcText(now()) : batch.front().time;
+            s.failingWhy = e.what();
+            s.unreported =
+                PlatformError(auditError::WriteFailed, std::string("Audit trail: ") + e.what(), "AuditTrail");
         }
         return false;
     }
@@ -211,8 +311,8 @@ void SqliteAuditTrail::pruneIfDue()
         // Nothing is lost when a prune fails; it is said once and tried again later.
         if (!pruneReported_) {
             pruneReported_ = true;
-            std::lock_guard lock(mutex_);
-            unreported_ = e;
+            std::lock_guard lock(shared_->mutex);
+            shared_->unreported = e;
         }
     }
 }

@@ -1,22 +1,19 @@
 #pragma once
 
 #include "platform/AuditTrail.h"
-#include "platform/PlatformError.h"
 #include "platform/audit/AuditFile.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
 namespace dravon38::audit {
+
+struct AuditStoreState;
 
 struct AuditStoreSettings {
     // Full path of the trail's file. Empty: the store cannot write, and says
@@ -38,6 +35,9 @@ struct AuditStoreSettings {
     std::chrono::milliseconds busyTimeout{5000};
     // Prunes once per this many appended entries, and once after opening.
     std::int64_t pruneEvery = 500;
+    // How long a reader waits for the entries recorded before it to be
+    // committed (it waits not at all while the store cannot write).
+    std::chrono::milliseconds readWait{2000};
 };
 
 // The audit trail on its SQLite file. record stamps the entry and queues it;
@@ -51,6 +51,10 @@ struct AuditStoreSettings {
 // PlatformError that says why; the entries are held (up to maxPending) and
 // written when it works again, after a gap entry saying from when to when it
 // could not write and how many entries were lost.
+//
+// Its reader reads the file on its own connection on the caller's thread,
+// after the entries recorded before it was made are committed; it shares the
+// store's progress, so it may outlive the store.
 class SqliteAuditTrail final : public AuditTrail {
 public:
     explicit SqliteAuditTrail(AuditStoreSettings settings);
@@ -58,6 +62,7 @@ public:
     ~SqliteAuditTrail() override;
 
     void record(const AuditEntry& entry) override;
+    std::unique_ptr<AuditReader> reader() const override;
 
     // Waits until every entry recorded so far is committed or lost, at most timeout; true when so.
     bool flush(std::chrono::milliseconds timeout);
@@ -76,21 +81,8 @@ private:
     void pruneIfDue();
 
     AuditStoreSettings settings_;
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_; // new entries, or stop
-    std::condition_variable idle_; // the queue was emptied
-    std::deque<AuditRecord> queue_;
-    std::size_t inFlight_ = 0; // entries taken by the thread and not yet decided
-    bool stop_ = false;
-    std::uint64_t committed_ = 0;
-    std::uint64_t lostTotal_ = 0;
-    // The failing stretch: since when, what it was, how many were lost in it.
-    bool failing_ = false;
-    std::string failingSince_;
-    std::string failingWhy_;
-    std::uint64_t lostInGap_ = 0;
-    std::optional<PlatformError> unreported_; // the failure not yet thrown by record
+    // What the recording thread, the store's thread and the readers share, under its one mutex.
+    std::shared_ptr<AuditStoreState> shared_;
 
     // Only the store's thread touches these.
     std::unique_ptr<AuditFile> file_;

@@ -1,5 +1,6 @@
 #include "platform/qt/RecentChangesView.h"
 
+#include "platform/qt/BackgroundWork.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/ScreenWidgets.h"
 
@@ -112,7 +113,7 @@ private:
 
 } // namespace
 
-ChangeLine changeLine(const audit::AuditRecord& r, const LanguageTexts& t)
+ChangeLine changeLine(const RecordedAuditEntry& r, const LanguageTexts& t)
 {
     ChangeLine l;
     l.time = localTime(r.time);
@@ -188,7 +189,55 @@ RecentChangesView::RecentChangesView(QWidget* parent, std::shared_ptr<const Lang
     hide();
 }
 
-void RecentChangesView::present(const std::vector<audit::AuditRecord>& entries, const QString& machine,
+void RecentChangesView::read(std::shared_ptr<AuditReader> reader, const std::string& machine, std::size_t newest,
+                             std::function<void(std::exception_ptr)> report)
+{
+    const std::uint64_t id = ++reads_;
+    reading_ = id;
+    const QString shown = fromUtf8(machine);
+    showNote(shown, text(*texts_, "Reading", "Reading the changes ..."));
+    if (!reader) {
+        reading_ = 0;
+        present({}, shown);
+        return;
+    }
+    runInBackground<std::vector<RecordedAuditEntry>>(
+        this, [reader, machine, newest] { return reader->recentChanges(machine, newest); },
+        [this, id, machine = shown, report = std::move(report)](std::vector<RecordedAuditEntry> entries,
+                                                                std::exception_ptr failure) {
+            // Closed meanwhile, or asked again: this outcome is no longer awaited.
+            if (reading_ != id)
+                return;
+            reading_ = 0;
+            try {
+                present(entries, machine,
+                        failure ? text(*texts_, "Unreadable", "The audit trail cannot be read.") : QString());
+            } catch (...) {
+                // Nothing leaves into the event loop: a view that cannot show is reported as well.
+                if (report)
+                    report(std::current_exception());
+            }
+            if (failure && report)
+                report(failure);
+        });
+}
+
+void RecentChangesView::showNote(const QString& machine, const QString& note)
+{
+    title_->setText(text(*texts_, "Title", "Last changes") + QStringLiteral(" – ") + machine);
+    table_->setRowCount(0);
+    note_->setText(note);
+    note_->setVisible(true);
+    table_->setVisible(false);
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+    layOut();
+    show();
+    raise();
+    setFocus();
+}
+
+void RecentChangesView::present(const std::vector<RecordedAuditEntry>& entries, const QString& machine,
                                 const QString& problem)
 {
     const LanguageTexts& t = *texts_;
@@ -196,7 +245,7 @@ void RecentChangesView::present(const std::vector<audit::AuditRecord>& entries, 
     table_->setRowCount(0);
     table_->setRowCount(static_cast<int>(entries.size()));
     int row = 0;
-    for (const audit::AuditRecord& r : entries) {
+    for (const RecordedAuditEntry& r : entries) {
         const ChangeLine l = changeLine(r, t);
         const std::array<QString, 6> cells = {l.time, l.what, l.before, l.after, l.result, l.level};
         for (int c = 0; c < 6; ++c) {
@@ -308,6 +357,8 @@ bool RecentChangesView::focusNextPrevChild(bool)
 
 void RecentChangesView::closeView()
 {
+    // A read still under way brings nothing to a closed view.
+    reading_ = 0;
     hide();
     // The screen takes the keyboard back.
     if (parentWidget())

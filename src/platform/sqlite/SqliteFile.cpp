@@ -1,6 +1,5 @@
 #include "platform/sqlite/SqliteFile.h"
 
-#include "platform/PlatformError.h"
 #include "platform/PresetEngine.h"
 
 #include <sqlite3.h>
@@ -31,6 +30,25 @@ std::string absolut(const std::string& path)
     return ec ? path : p.string();
 }
 
+// The URI of an absolute path, for the options only a URI can carry: every
+// byte that a URI reads otherwise ('%', '?', '#', controls, non-ASCII) is
+// escaped.
+std::string uriOf(const std::string& absolutePath)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : absolutePath) {
+        if (c <= 0x20 || c >= 0x7F || c == '%' || c == '?' || c == '#') {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri;
+}
+
 void configure(sqlite3* db, std::chrono::milliseconds busyTimeout)
 {
     const auto ms = busyTimeout.count();
@@ -42,6 +60,131 @@ void configure(sqlite3* db, std::chrono::milliseconds busyTimeout)
     // SQLite's own tables through a crafted schema.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
+Cause causeOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Cause::Busy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return Cause::ReadOnly;
+    case SQLITE_CANTOPEN:
+        return Cause::CannotOpen;
+    case SQLITE_FULL:
+        return Cause::Full;
+    case SQLITE_IOERR:
+        return Cause::Io;
+    case SQLITE_CORRUPT:
+        return Cause::Corrupt;
+    case SQLITE_NOTADB:
+        return Cause::NotADatabase;
+    case SQLITE_CONSTRAINT:
+        return Cause::Constraint;
+    default:
+        return Cause::Other;
+    }
+}
+
+// The preset file's words, as the preset engine and its tool have always said them.
+PlatformError presetFailure(const Failure& f)
+{
+    const std::string file = "Preset database '" + std::string(f.path) + "'";
+    switch (f.operation) {
+    case Operation::Closed:
+        return PlatformError(presetError::OutOfOrder, file + " is closed", Source);
+    case Operation::OutOfOrder:
+        return PlatformError(presetError::OutOfOrder, file + " " + std::string(f.action), Source);
+    case Operation::NotImmutable:
+        return PlatformError(presetError::FileMissing, file + " " + std::string(f.action), Source);
+    case Operation::ReadOnly:
+        return PlatformError(presetError::ReadOnly, file + " is read-only; nothing is saved", Source);
+    case Operation::RolledBack:
+        return PlatformError(presetError::WriteFailed,
+                             file + " was not saved: the database rolled the save back; the file keeps its previous"
+                                    " content",
+                             Source);
+    default:
+        break;
+    }
+    std::string_view action = f.action;
+    if (action.empty()) {
+        switch (f.operation) {
+        case Operation::Open:
+            action = "opening";
+            break;
+        case Operation::Prepare:
+            action = "a query on PRESET_DEFS";
+            break;
+        case Operation::Bind:
+            action = "binding a value";
+            break;
+        case Operation::Step:
+            action = "reading or writing PRESET_DEFS";
+            break;
+        case Operation::Begin:
+            action = "starting the save";
+            break;
+        case Operation::Commit:
+            action = "saving (nothing was saved)";
+            break;
+        default:
+            action = "a command";
+            break;
+        }
+    }
+    std::string what = std::string(action) + " failed: ";
+    // An opening that failed has no connection to ask; SQLite's word for the code is said.
+    const std::string text = f.operation == Operation::Open ? sqlite3_errstr(f.resultCode) : std::string(f.sqliteText);
+    std::int32_t number = errorNumber::Database;
+    switch (f.cause) {
+    case Cause::Busy:
+        number = presetError::Locked;
+        what += "the file stays locked by another program";
+        break;
+    case Cause::NotADatabase:
+        number = presetError::NotADatabase;
+        what += "the file is not an SQLite database";
+        break;
+    case Cause::Corrupt:
+        number = presetError::NotADatabase;
+        what += "the file is damaged";
+        break;
+    case Cause::ReadOnly:
+        number = presetError::ReadOnly;
+        what += "the file cannot be written";
+        break;
+    case Cause::CannotOpen:
+        number = presetError::FileMissing;
+        what += "the file cannot be opened";
+        break;
+    case Cause::Full:
+        number = presetError::WriteFailed;
+        what += "the disk is full";
+        break;
+    case Cause::Io:
+        number = presetError::WriteFailed;
+        what += "the file could not be read or written";
+        break;
+    case Cause::Constraint:
+        number = presetError::WriteFailed;
+        what += "the table refused the value (" + text + ")";
+        break;
+    default:
+        if (text.starts_with("no such table")) {
+            number = presetError::TableMissing;
+            what += "it has no table PRESET_DEFS";
+        } else if (text.starts_with("no such column")) {
+            number = presetError::ColumnMissing;
+            what += "PRESET_DEFS lacks a column (" + text + ")";
+        } else {
+            what += text;
+        }
+    }
+    return PlatformError(f.number != 0 ? f.number : number, file + ": " + what, Source);
 }
 
 constexpr const char* Schema = "BEGIN;"
@@ -59,6 +202,12 @@ constexpr const char* Schema = "BEGIN;"
                                "COMMIT;";
 
 } // namespace
+
+const ErrorStyle& presetErrorStyle()
+{
+    static const ErrorStyle style = presetFailure;
+    return style;
+}
 
 void checkFile(const std::string& path)
 {
@@ -117,15 +266,61 @@ void createPresetFile(const std::string& path)
 Connection::Connection(const std::string& path, std::chrono::milliseconds busyTimeout) : path_(path)
 {
     checkFile(path);
-    // Without SQLITE_OPEN_CREATE a file that vanished since the check is an
-    // error, never a new empty database.
-    const int rc = sqlite3_open_v2(absolut(path).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    open({OpenMode::Existing, busyTimeout, presetErrorStyle()});
+}
+
+Connection::Connection(const std::string& path, const OpenOptions& options) : path_(path)
+{
+    open(options);
+}
+
+void Connection::open(const OpenOptions& options)
+{
+    errors_ = options.errors ? options.errors : presetErrorStyle();
+    std::string name = absolut(path_);
+    int flags = SQLITE_OPEN_EXRESCODE;
+    switch (options.mode) {
+    case OpenMode::Existing:
+        // Without SQLITE_OPEN_CREATE a file that vanished since a check is an
+        // error, never a new empty database.
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case OpenMode::CreateOrOpen:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case OpenMode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case OpenMode::ReadOnlyImmutable: {
+        // An immutable file is read without its write-ahead log: entries still
+        // in a log would be missed, so a file with one is refused.
+        std::error_code ec;
+        const auto log = std::filesystem::status(name + "-wal", ec);
+        if (std::filesystem::exists(log) &&
+            (!std::filesystem::is_regular_file(log) || std::filesystem::file_size(name + "-wal", ec) != 0))
+            fail(Operation::NotImmutable, 0, "has a write-ahead log beside it; it is not read as immutable");
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = uriOf(name) + "?immutable=1";
+        break;
+    }
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
+        // What the failed handle knows is taken before it goes.
+        const int systemError = db_ ? sqlite3_system_errno(db_) : 0;
+        const std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        fail(rc, "opening");
+        Failure f;
+        f.operation = Operation::Open;
+        f.path = path_;
+        f.cause = causeOf(rc);
+        f.resultCode = rc;
+        f.systemError = systemError;
+        f.sqliteText = text;
+        throw errors_(f);
     }
-    configure(db_, busyTimeout);
+    configure(db_, options.busyTimeout);
 }
 
 Connection::~Connection()
@@ -136,42 +331,62 @@ Connection::~Connection()
 sqlite3* Connection::handle() const
 {
     if (!db_)
-        raiseError(presetError::OutOfOrder, path_, "is closed");
+        fail(Operation::Closed, 0, "is closed");
     return db_;
 }
 
 void Connection::execute(const char* sql)
 {
+    execute(sql, {}, 0);
+}
+
+void Connection::execute(const char* sql, std::string_view action, std::int32_t number)
+{
     const int rc = sqlite3_exec(handle(), sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        fail(rc, "a command");
+        fail(Operation::Execute, rc, action, number);
+}
+
+std::int64_t Connection::queryInteger(std::string_view sql)
+{
+    Statement s(*this, sql);
+    return s.step() ? s.columnInt64(0) : 0;
 }
 
 void Connection::begin()
 {
     if (transaction_)
-        raiseError(presetError::OutOfOrder, path_, "has a transaction open already");
+        fail(Operation::OutOfOrder, 0, "has a transaction open already");
     if (readOnly())
-        raiseError(presetError::ReadOnly, path_, "is read-only; nothing is saved");
+        fail(Operation::ReadOnly, 0, "is read-only");
     const int rc = sqlite3_exec(handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        fail(rc, "starting the save");
+        fail(Operation::Begin, rc);
     transaction_ = true;
 }
 
 void Connection::commit()
 {
     if (!transaction_)
-        raiseError(presetError::OutOfOrder, path_, "has no transaction to commit");
+        fail(Operation::OutOfOrder, 0, "has no transaction to commit");
     if (transactionLost()) {
         transaction_ = false;
-        raiseError(presetError::WriteFailed, path_,
-                   "was not saved: the database rolled the save back; the file keeps its previous content");
+        fail(Operation::RolledBack, 0, "rolled the transaction back by itself");
     }
     const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
+        // SQLite's words are taken before the rollback replaces them.
+        const std::string text = sqlite3_errmsg(db_);
+        const int systemError = sqlite3_system_errno(db_);
         rollback();
-        fail(rc, "saving (nothing was saved)");
+        Failure f;
+        f.operation = Operation::Commit;
+        f.path = path_;
+        f.cause = causeOf(rc);
+        f.resultCode = rc;
+        f.systemError = systemError;
+        f.sqliteText = text;
+        throw errors_(f);
     }
     transaction_ = false;
 }
@@ -207,59 +422,24 @@ void Connection::close() noexcept
     db_ = nullptr;
 }
 
-void Connection::fail(int rc, std::string_view action) const
+void Connection::fail(Operation operation, int rc, std::string_view action, std::int32_t number) const
 {
-    std::string what = std::string(action) + " failed: ";
-    const std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    std::int32_t number = errorNumber::Database;
-    switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        number = presetError::Locked;
-        what += "the file stays locked by another program";
-        break;
-    case SQLITE_NOTADB:
-        number = presetError::NotADatabase;
-        what += "the file is not an SQLite database";
-        break;
-    case SQLITE_CORRUPT:
-        number = presetError::NotADatabase;
-        what += "the file is damaged";
-        break;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        number = presetError::ReadOnly;
-        what += "the file cannot be written";
-        break;
-    case SQLITE_CANTOPEN:
-        number = presetError::FileMissing;
-        what += "the file cannot be opened";
-        break;
-    case SQLITE_FULL:
-        number = presetError::WriteFailed;
-        what += "the disk is full";
-        break;
-    case SQLITE_IOERR:
-        number = presetError::WriteFailed;
-        what += "the file could not be read or written";
-        break;
-    case SQLITE_CONSTRAINT:
-        number = presetError::WriteFailed;
-        what += "the table refused the value (" + text + ")";
-        break;
-    default:
-        if (text.starts_with("no such table")) {
-            number = presetError::TableMissing;
-            what += "it has no table PRESET_DEFS";
-        } else if (text.starts_with("no such column")) {
-            number = presetError::ColumnMissing;
-            what += "PRESET_DEFS lacks a column (" + text + ")";
-        } else {
-            what += text;
-        }
+    Failure f;
+    f.operation = operation;
+    f.path = path_;
+    f.resultCode = rc;
+    f.action = action;
+    f.number = number;
+    std::string text;
+    if (rc != 0) {
+        f.cause = causeOf(rc);
+        f.systemError = db_ ? sqlite3_system_errno(db_) : 0;
+        text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    } else {
+        text = std::string(action);
     }
-    throw PlatformError(number, "Preset database '" + path_ + "': " + what, Source);
+    f.sqliteText = text;
+    throw errors_(f);
 }
 
 Statement::Statement(Connection& c, std::string_view sql) : c_(c)
@@ -268,10 +448,10 @@ Statement::Statement(Connection& c, std::string_view sql) : c_(c)
     if (rc != SQLITE_OK) {
         sqlite3_finalize(s_);
         s_ = nullptr;
-        c.fail(rc, "a query on PRESET_DEFS");
+        c.fail(Operation::Prepare, rc);
     }
     if (!s_)
-        c.fail(SQLITE_MISUSE, "an empty query");
+        c.fail(Operation::Prepare, SQLITE_MISUSE, "an empty query");
 }
 
 Statement::Statement(Statement&& other) noexcept : c_(other.c_), s_(other.s_)
@@ -303,21 +483,28 @@ void Statement::bind(int i, const Variant& v)
     else
         rc = sqlite3_bind_null(s_, i);
     if (rc != SQLITE_OK)
-        c_.fail(rc, "binding a value");
+        c_.fail(Operation::Bind, rc);
 }
 
 void Statement::bind(int i, std::int64_t v)
 {
     const int rc = sqlite3_bind_int64(s_, i, v);
     if (rc != SQLITE_OK)
-        c_.fail(rc, "binding a value");
+        c_.fail(Operation::Bind, rc);
 }
 
 void Statement::bindText(int i, std::string_view v)
 {
     const int rc = sqlite3_bind_text64(s_, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK)
-        c_.fail(rc, "binding a value");
+        c_.fail(Operation::Bind, rc);
+}
+
+void Statement::bindNull(int i)
+{
+    const int rc = sqlite3_bind_null(s_, i);
+    if (rc != SQLITE_OK)
+        c_.fail(Operation::Bind, rc);
 }
 
 bool Statement::step()
@@ -328,7 +515,7 @@ bool Statement::step()
     if (rc == SQLITE_DONE)
         return false;
     sqlite3_reset(s_);
-    c_.fail(rc, "reading or writing PRESET_DEFS");
+    c_.fail(Operation::Step, rc);
 }
 
 void Statement::reset() noexcept
@@ -376,6 +563,28 @@ Variant Statement::column(int i) const
 std::int64_t Statement::columnInt64(int i) const noexcept
 {
     return sqlite3_column_int64(s_, i);
+}
+
+ColumnType Statement::columnType(int i) const noexcept
+{
+    switch (sqlite3_column_type(s_, i)) {
+    case SQLITE_INTEGER:
+        return ColumnType::Integer;
+    case SQLITE_FLOAT:
+        return ColumnType::Float;
+    case SQLITE_TEXT:
+        return ColumnType::Text;
+    case SQLITE_BLOB:
+        return ColumnType::Blob;
+    default:
+        return ColumnType::Null;
+    }
+}
+
+std::string Statement::columnText(int i) const
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
+    return t ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(s_, i))) : std::string();
 }
 
 Bytes bookmarkOf(std::int64_t rowid)

@@ -3,6 +3,7 @@
 #include <dravon38/WriteOutcome.h>
 
 #include "platform/PlatformError.h"
+#include "platform/audit/AuditErrors.h"
 #include "platform/sqlite/SqliteFile.h"
 
 #include <gmock/gmock.h>
@@ -275,7 +276,11 @@ TEST(AuditHooks, ALimitEditThatCouldNotBeSavedIsRecordedAsFailed)
 
 class ThrowingTrail : public AuditTrail {
 public:
-    void record(const AuditEntry&) override { throw PlatformError(3103, "Audit trail: the disk is full"); }
+    void record(const AuditEntry&) override
+    {
+        throw PlatformError(audit::auditError::WriteFailed, "Audit trail: the disk is full");
+    }
+    std::unique_ptr<AuditReader> reader() const override { return NoAuditTrail().reader(); }
 };
 
 TEST(AuditHooks, AFailingTrailIsReportedAndChangesNothingTheProcedureDoes)

@@ -1,6 +1,7 @@
 #include "platform/audit/AuditFile.h"
 
 #include "platform/PlatformError.h"
+#include "platform/audit/AuditErrors.h"
 #include "platform/audit/Sha256.h"
 #include "support/ProcessRun.h"
 #include "support/TestPlatform.h"
@@ -309,6 +310,29 @@ TEST(AuditFile, AFileOfSomethingElseIsLeftUntouched)
     }
     EXPECT_EQ(test::contents(text), "not a database at all\n");
     EXPECT_EQ(test::contents(other), otherBytes);
+}
+
+TEST(AuditFile, ATrailOnMediaNobodyWritesIsReadWithoutLocksUnlessALogLiesBesideIt)
+{
+    TrailFile t;
+    t.fill(3);
+    {
+        AuditFile f(t.file.string(), AuditFile::Mode::ReadImmutable, 1s);
+        EXPECT_EQ(f.read({}).size(), 3u);
+        EXPECT_TRUE(f.verify().holds);
+    }
+    // A writer's log holds entries an immutable reading would miss.
+    AuditFile writer(t.file.string(), AuditFile::Mode::Append, 1s);
+    std::vector<AuditRecord> one{sample(4)};
+    writer.append(one);
+    try {
+        AuditFile f(t.file.string(), AuditFile::Mode::ReadImmutable, 1s);
+        ADD_FAILURE() << "read as immutable beside a log";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.number(), auditError::CannotOpen);
+        EXPECT_THAT(e.description(), HasSubstr("write-ahead log"));
+    }
+    EXPECT_EQ(AuditFile(t.file.string(), AuditFile::Mode::Read, 1s).read({}).size(), 4u);
 }
 
 TEST(AuditFile, ReadingNeverMakesAFile)

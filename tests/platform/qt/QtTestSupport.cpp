@@ -23,6 +23,11 @@ public:
 
 } // namespace
 
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
+{
+    return QTest::qWaitFor(done, static_cast<int>(deadline.count()));
+}
+
 void click(QWidget* w)
 {
     ASSERT_NE(w, nullptr);

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
 #include <map>
 
 namespace dravon38::qt::test {
@@ -15,6 +17,10 @@ QApplication& app();
 void click(QWidget* w);
 // The same as a press and a release of their own, for widgets that act on the press.
 void press(QWidget* w);
+
+// Runs the event loop until done() holds, at most until the deadline; true when it held.
+// For what another thread finishes (a read off the screen's thread).
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
 // Counts paint events of the widgets it watches.
 class PaintCounter : public QObject {

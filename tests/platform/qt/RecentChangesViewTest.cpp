@@ -26,9 +26,9 @@ const LanguageTexts& texts()
     return t;
 }
 
-audit::AuditRecord entry(const char* action, const char* outcome, std::int64_t field)
+RecordedAuditEntry entry(const char* action, const char* outcome, std::int64_t field)
 {
-    audit::AuditRecord r;
+    RecordedAuditEntry r;
     r.time = "2024-05-14T08:40:19.115Z";
     r.level = 3;
     r.action = action;
@@ -40,7 +40,7 @@ audit::AuditRecord entry(const char* action, const char* outcome, std::int64_t f
 
 struct LineCase {
     const char* name;
-    audit::AuditRecord record;
+    RecordedAuditEntry record;
     ChangeLine expected; // time and level are checked apart
 };
 
@@ -49,7 +49,7 @@ void PrintTo(const LineCase& c, std::ostream* os)
     *os << c.name;
 }
 
-audit::AuditRecord with(audit::AuditRecord r, const char* before, const char* after, const char* reason = "",
+RecordedAuditEntry with(RecordedAuditEntry r, const char* before, const char* after, const char* reason = "",
                         std::optional<std::int64_t> count = std::nullopt)
 {
     r.oldValue = before;
@@ -117,7 +117,7 @@ TEST(RecentChangesView, AFingerDragsTheList)
     QWidget screen;
     screen.resize(800, 600);
     auto* view = new RecentChangesView(&screen, std::make_shared<LanguageTexts>(texts()), false);
-    std::vector<audit::AuditRecord> many(100, with(entry("setpoint-write", "written", 1), "1", "2"));
+    std::vector<RecordedAuditEntry> many(100, with(entry("setpoint-write", "written", 1), "1", "2"));
     screen.show();
     view->present(many, "WR1");
     auto* list = view->findChild<QTableWidget*>("RecentChanges_List");
@@ -151,7 +151,7 @@ TEST(RecentChangesView, NoKeyReachesTheScreenBehindAndEscapeCloses)
     screen.installEventFilter(&behind);
     auto* view = new RecentChangesView(&screen, std::make_shared<LanguageTexts>(texts()), false);
     screen.show();
-    view->present(std::vector<audit::AuditRecord>(60, with(entry("setpoint-write", "written", 1), "1", "2")), "WR1");
+    view->present(std::vector<RecordedAuditEntry>(60, with(entry("setpoint-write", "written", 1), "1", "2")), "WR1");
     for (Qt::Key k : {Qt::Key_F10, Qt::Key_F11, Qt::Key_Tab, Qt::Key_5, Qt::Key_PageDown})
         QTest::keyClick(view, k);
     EXPECT_EQ(behind.count, 0);
