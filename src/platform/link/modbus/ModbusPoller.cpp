@@ -348,13 +348,15 @@ bool ModbusPoller::Worker::serveWrites()
 // The link failed under a write: the write fails with how, every value turns stale.
 bool ModbusPoller::Worker::failedUnder(WriteJob& job, const Outcome& how, const std::string& what)
 {
-    job.finish(how.kind == Outcome::Kind::Timeout ? WriteFailed::Reason::Timeout : WriteFailed::Reason::LinkDown,
-               what + how.text);
-    // A wrong answer is told with the write it came for.
+    // A wrong answer is told with the write it came for, in the log and the
+    // link's status before the writer hears of it, so that whoever the writer
+    // tells finds the reason already there.
     Outcome told = how;
     if (how.kind == Outcome::Kind::BadAnswer)
         told.text = what + how.text;
     linkDown(told);
+    job.finish(how.kind == Outcome::Kind::Timeout ? WriteFailed::Reason::Timeout : WriteFailed::Reason::LinkDown,
+               what + how.text);
     return false;
 }
 
