@@ -72,6 +72,11 @@ public:
     // change (then 11 is the exit key). handler gets the key's number after
     // the screen has seen the press; without one such keys do nothing.
     void setHostKeyHandler(std::function<void(int key)> handler);
+    // A notice of the host's in the screen's header, in the host's words (a
+    // warning, such as a bobbin that runs empty soon, or an information); an
+    // empty text takes it away. The header shows the most urgent notices first.
+    void showHostNotice(const std::string& text, bool warning = true);
+
     // What footer key `key` (1 to 11) says now, in the screen's language; empty for another number.
     std::string keyCaption(int key) const;
     // A text of the screen's language tables by text key ("Panel.ExitQuestion");

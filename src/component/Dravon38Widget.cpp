@@ -209,6 +209,15 @@ std::string Dravon38Widget::machineDesignation() const
     return d->core->MaschinenBez;
 }
 
+void Dravon38Widget::showHostNotice(const std::string& text, bool warning)
+{
+    d->guarded("Dravon38Widget.showHostNotice", [&] {
+        d->core->Header->Notice(warning ? HeaderNotice::Warning : HeaderNotice::Info, text);
+        if (!text.empty())
+            d->core->Header->Notice(warning ? HeaderNotice::Info : HeaderNotice::Warning, {});
+    });
+}
+
 void Dravon38Widget::refresh()
 {
     d->guarded("Dravon38Widget.refresh", [&] { d->core->TimerZyklus_Timer(); });

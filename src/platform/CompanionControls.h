@@ -25,9 +25,26 @@ struct LinkDown {
     bool operator==(const LinkDown&) const = default;
 };
 
+// What the header tells the operator beside the machine's designation, one
+// notice per kind, in the screen's language. In the order of urgency: where
+// the header has room for fewer, the first ones are shown.
+enum class HeaderNotice : std::uint8_t {
+    CannotStore,    // changes cannot be stored: the file base or the preset server cannot be written
+    Warning,        // a warning of the host's (a bobbin that runs empty soon)
+    ChangesWaiting, // changes wait for OK or ESC in the footer
+    NotLive,        // some values shown are not live
+    Info,           // a host's information
+};
+inline constexpr std::size_t HeaderNoticeKinds = 5;
+
 class Header : public Control {
 public:
     std::string_view className() const override { return "Header"; }
+
+    // Shows text as the notice of its kind; an empty text takes that notice away.
+    virtual void Notice(HeaderNotice kind, const std::string& text) = 0;
+    // Who is logged in at the panel, shown with the designation; empty: nobody.
+    virtual void Operator(const std::string& name) = 0;
 
     // The link to the machine is down: the header shows a band that says so
     // with its time and why, in the screen's language (a Refused detail as it

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "platform/Conversions.h"
 #include "platform/EnteredValue.h"
 #include "platform/LinkReasons.h"
@@ -166,8 +168,24 @@ public:
     }
     const std::optional<LinkDown>& linkLost() const noexcept { return linkLost_; }
 
+    // Recorded as the kind's number and the text ("2 2 changes waiting: ...").
+    void Notice(HeaderNotice kind, const std::string& text) override
+    {
+        wrote("Notice", [&] { return std::to_string(static_cast<int>(kind)) + " " + text; });
+        notices_[static_cast<std::size_t>(kind)] = text;
+    }
+    const std::string& notice(HeaderNotice kind) const { return notices_[static_cast<std::size_t>(kind)]; }
+    void Operator(const std::string& name) override
+    {
+        wrote("Operator", [&] { return name; });
+        operator_ = name;
+    }
+    const std::string& operatorName() const noexcept { return operator_; }
+
 private:
     std::optional<LinkDown> linkLost_;
+    std::array<std::string, HeaderNoticeKinds> notices_;
+    std::string operator_;
 };
 
 class MemoryFusszeile final : public Placed<Fusszeile> {

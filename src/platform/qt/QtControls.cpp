@@ -337,6 +337,16 @@ void QtHeader::LinkLost(const std::optional<LinkDown>& down)
     w().setLinkLost(at, QString::fromStdString(linkReasonLine(down->problem, down->detail, lookUp())));
 }
 
+void QtHeader::Notice(HeaderNotice kind, const std::string& text)
+{
+    w().setNotice(static_cast<int>(kind), QString::fromStdString(text));
+}
+
+void QtHeader::Operator(const std::string& name)
+{
+    w().setOperator(QString::fromStdString(name));
+}
+
 QtFeld::QtFeld(QWidget* parent, const ControlDesign& d, ScreenScale s)
     : QtChild(new FrameWidget(parent, d.links, d.rechts, d.oben, d.unten), d, s)
 {

@@ -277,6 +277,8 @@ public:
     QtHeader(QWidget* parent, const ControlDesign& d, ScreenScale s,
              std::shared_ptr<const LanguageTexts> texts = nullptr);
     void LinkLost(const std::optional<LinkDown>& down) override;
+    void Notice(HeaderNotice kind, const std::string& text) override;
+    void Operator(const std::string& name) override;
 
 private:
     LinkTextLookUp lookUp() const;

@@ -483,15 +483,80 @@ void HeaderBand::resizeEvent(QResizeEvent*)
     placeBand();
 }
 
-void HeaderBand::placeBand()
+QRect HeaderBand::middle() const
 {
-    // Between the designation and the clock, never over either of them.
     const int margin = height() / 4;
     const QFontMetrics fm(headerFont());
-    const int left = margin + fm.horizontalAdvance(designation_) + margin;
+    QFont small = headerFont();
+    small.setPixelSize(std::max(7, height() / 4));
+    const int nameWidth =
+        std::max(fm.horizontalAdvance(designation_), QFontMetrics(small).horizontalAdvance(operator_));
+    const int left = margin + nameWidth + margin;
     const int right = width() - margin - fm.horizontalAdvance(QStringLiteral("00.00.0000  00:00")) - margin;
     const int bandHeight = std::max(10, height() - 2 * (height() / 8));
-    band_->setGeometry(QRect(left, (height() - bandHeight) / 2, std::max(0, right - left), bandHeight));
+    return QRect(left, (height() - bandHeight) / 2, std::max(0, right - left), bandHeight);
+}
+
+void HeaderBand::placeBand()
+{
+    band_->setGeometry(middle());
+}
+
+void HeaderBand::setNotice(int kind, const QString& text)
+{
+    const auto it = notices_.find(kind);
+    if (text.isEmpty()) {
+        if (it == notices_.end())
+            return;
+        notices_.erase(it);
+    } else {
+        if (it != notices_.end() && it->second == text)
+            return;
+        notices_[kind] = text;
+    }
+    update();
+}
+
+QStringList HeaderBand::shownNotices() const
+{
+    // Two lines at the most; the band of a lost link and the lock stand in their place.
+    QStringList shown;
+    if (band_->isVisible() || !lockNotice_.isEmpty())
+        return shown;
+    for (const auto& [kind, text] : notices_) {
+        if (shown.size() == 2)
+            break;
+        shown << text;
+    }
+    return shown;
+}
+
+void HeaderBand::setOperator(const QString& name)
+{
+    if (name == operator_)
+        return;
+    operator_ = name;
+    placeBand();
+    update();
+}
+
+void HeaderBand::paintNotices(QPainter& p, const QRect& area) const
+{
+    const QStringList lines = shownNotices();
+    if (lines.isEmpty() || area.width() <= 0)
+        return;
+    // Smaller than the band of a lost link, white on the header's blue: read
+    // at a glance, never taken for the link's alarm.
+    QFont f = headerFont();
+    f.setPixelSize(std::max(8, area.height() / (lines.size() == 1 ? 2 : 3)));
+    const QFontMetrics fm(f);
+    p.setFont(f);
+    p.setPen(QColor(0xFF, 0xE0, 0x8A));
+    const int lineHeight = area.height() / static_cast<int>(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRect line(area.left(), area.top() + i * lineHeight, area.width(), lineHeight);
+        p.drawText(line, Qt::AlignCenter, fm.elidedText(lines[i], Qt::ElideRight, area.width()));
+    }
 }
 
 void HeaderBand::timerEvent(QTimerEvent* e)
@@ -518,10 +583,25 @@ void HeaderBand::paintEvent(QPaintEvent*)
     p.setFont(headerFont());
     p.setPen(Qt::white);
     const QRect area = rect().adjusted(margin, 0, -margin, 0);
-    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, designation_);
+    if (operator_.isEmpty()) {
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, designation_);
+    } else {
+        // The operator's name under the designation, smaller.
+        const QRect top(area.left(), 0, area.width(), height() * 5 / 8);
+        p.drawText(top, Qt::AlignLeft | Qt::AlignBottom, designation_);
+        QFont small = headerFont();
+        small.setPixelSize(std::max(7, height() / 4));
+        p.setFont(small);
+        p.setPen(QColor(0xC8, 0xD6, 0xEA));
+        p.drawText(QRect(area.left(), top.bottom(), area.width(), height() - top.bottom()),
+                   Qt::AlignLeft | Qt::AlignTop, operator_);
+        p.setFont(headerFont());
+        p.setPen(Qt::white);
+    }
     p.drawText(area, Qt::AlignRight | Qt::AlignVCenter, shownTime_);
     if (!lockNotice_.isEmpty() && !band_->isVisible())
         paintLock(p, headerFont());
+    paintNotices(p, middle());
 }
 
 void drawPadlock(QPainter& p, double left, double centreY, double size, const QColor& colour)

@@ -11,7 +11,10 @@
 #include <QDateTime>
 #include <QFont>
 #include <QFrame>
+#include <QStringList>
 #include <QWidget>
+
+#include <map>
 
 class QMouseEvent;
 class QPainter;
@@ -171,6 +174,13 @@ public:
     // The band's first line, with "%1" where the time goes.
     void setLinkLostText(const QString& text);
     LinkLostBand* linkLostBand() const noexcept { return band_; }
+    // The notice of kind (0 the most urgent; see HeaderNotice); empty: none of that kind.
+    void setNotice(int kind, const QString& text);
+    // The notices shown now, the most urgent first (tests).
+    QStringList shownNotices() const;
+    // Who is logged in, drawn under the designation; empty: nobody.
+    void setOperator(const QString& name);
+    const QString& operatorName() const noexcept { return operator_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -182,7 +192,12 @@ private:
     QString timeText() const;
     void placeBand();
     void paintLock(QPainter& p, QFont f) const;
+    void paintNotices(QPainter& p, const QRect& area) const;
+    // Between the designation and the clock, never over either of them.
+    QRect middle() const;
     QString designation_;
+    QString operator_;
+    std::map<int, QString> notices_;
     QString lockNotice_;
     QString shownTime_;
     std::function<QDateTime()> clock_;

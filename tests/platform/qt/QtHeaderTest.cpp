@@ -78,5 +78,35 @@ TEST(QtHeader, WithoutTablesOrWithAnOldOneStillSaysWhenAndWhy)
     EXPECT_EQ(old.band().secondLine().toStdString(), "the link's settings were refused") << "a refusal without detail";
 }
 
+// Notices stand between the designation and the clock, the most urgent
+// first and two at the most; the band of a lost link takes their place.
+TEST(QtHeader, ShowsTheMostUrgentNoticesUntilTheLinkBandNeedsThePlace)
+{
+    HeaderOnScreen h(nullptr);
+    h.header->Notice(HeaderNotice::NotLive, "3 values are not live");
+    h.header->Notice(HeaderNotice::ChangesWaiting, "2 changes waiting");
+    h.header->Notice(HeaderNotice::CannotStore, "Changes cannot be stored");
+    EXPECT_EQ(h.header->widget()->shownNotices(), QStringList({"Changes cannot be stored", "2 changes waiting"}));
+
+    h.header->Notice(HeaderNotice::CannotStore, "");
+    EXPECT_EQ(h.header->widget()->shownNotices(), QStringList({"2 changes waiting", "3 values are not live"}));
+
+    h.down(LinkProblem::Lost);
+    EXPECT_TRUE(h.header->widget()->shownNotices().isEmpty());
+    h.header->LinkLost(std::nullopt);
+    EXPECT_EQ(h.header->widget()->shownNotices().size(), 2);
+}
+
+TEST(QtHeader, NamesTheOperatorUnderTheDesignationAndKeepsTheBandClearOfIt)
+{
+    HeaderOnScreen h(nullptr);
+    h.header->widget()->setDesignation("WR1");
+    h.down(LinkProblem::Lost);
+    const int before = h.band().geometry().left();
+    h.header->Operator("Johanna Weber-Schmidtlein");
+    EXPECT_EQ(h.header->widget()->operatorName(), "Johanna Weber-Schmidtlein");
+    EXPECT_GT(h.band().geometry().left(), before);
+}
+
 } // namespace
 } // namespace dravon38::qt
