@@ -17,6 +17,11 @@ struct RuleCase {
     bool holds;
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AccountRules : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(AccountRules, HoldOrSayWhy)
