@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -83,6 +84,22 @@ qt::ScreenServices services(ProcessContext& ctx, const std::string& language)
     return s;
 }
 
+// Who is logged in as the host says it now; nobody named when its answer fails.
+ScreenOperator operatorOf(const ScreenOptions& o) noexcept
+{
+    try {
+        return o.currentOperator ? o.currentOperator() : o.screenOperator;
+    } catch (...) {
+        return {};
+    }
+}
+
+// The name the header shows of an operator.
+QString shownName(const ScreenOperator& who)
+{
+    return QString::fromStdString(who.displayName.empty() ? who.name : who.displayName);
+}
+
 // The platform of a host's screen: the default platform on the host's
 // variables and file base, with pictures and message boxes of Qt.
 Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
@@ -92,6 +109,8 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
     settings.operationPermitted = o.operationPermitted ? -1 : 0;
     settings.variables = o.variables;
     settings.panelId = o.panelId;
+    // The level of the host's operator is read once, as the screen reads its level.
+    settings.accessLevel = operatorOf(o).level;
     Platform p = defaultPlatform(settings);
     p.pictureLoader = [] { return std::make_unique<qt::QtPictureLoader>(); };
     if (o.messageBoxes == MessageBoxes::Unattended) {
@@ -108,6 +127,11 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
     if (o.valueStates)
         p.valueStates = [states = o.valueStates] { return states; };
     p.decimalSeparator = o.decimalSeparator;
+    if (o.currentOperator)
+        p.screenOperator = o.currentOperator;
+    else
+        p.screenOperator = [fixed = o.screenOperator] { return fixed; };
+    p.signChange = o.signChange;
     return p;
 }
 
@@ -119,6 +143,13 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
 // are both still there.
 struct Dravon38Widget::Private {
     Private(std::shared_ptr<ProcessContext> p, std::string l) : process(std::move(p)), language(std::move(l)) {}
+
+    // The header shows who is logged in, as the host says it now.
+    void showOperator()
+    {
+        Prozedur p{"Dravon38Widget.Operator", process->errors()};
+        p([&] { core->Header->Operator(shownName(process->screenOperator()).toStdString()); });
+    }
 
     void init(Dravon38Widget* q)
     {
@@ -154,6 +185,11 @@ struct Dravon38Widget::Private {
         keys = std::make_unique<ScreenKeys>(*container, *core);
         q->installEventFilter(keys.get());
         q->setFocusPolicy(Qt::StrongFocus);
+        showOperator();
+        // A host's operator may change while the screen lives: the header follows within a refresh.
+        operatorWatch.setInterval(500);
+        QObject::connect(&operatorWatch, &QTimer::timeout, q, [this] { showOperator(); });
+        operatorWatch.start();
     }
 
     // Runs a step of the host's call; no failure leaves the widget.
@@ -171,6 +207,7 @@ struct Dravon38Widget::Private {
     std::unique_ptr<Dravon38> core;
     std::unique_ptr<ScreenKeys> keys;
     std::function<void(int)> hostKey;
+    QTimer operatorWatch;
     bool inResize = false;
 };
 
@@ -191,6 +228,7 @@ Dravon38Widget::Dravon38Widget(std::unique_ptr<Private> p, QWidget* parent) : QW
 
 Dravon38Widget::~Dravon38Widget()
 {
+    d->operatorWatch.stop();
     d->keys.reset();
     d->hostKey = nullptr;
     d->guarded("Dravon38Widget.Destroy", [&] { d->core->UserControl_Terminate(); });
@@ -226,6 +264,16 @@ void Dravon38Widget::refresh()
 void Dravon38Widget::discardEntries()
 {
     d->guarded("Dravon38Widget.discardEntries", [&] { d->core->WerteLesen(false); });
+}
+
+void Dravon38Widget::discardEntries(const std::string& reason)
+{
+    d->guarded("Dravon38Widget.discardEntries", [&] { d->core->discardEntries(reason); });
+}
+
+bool Dravon38Widget::changesWaiting() const
+{
+    return d->core->EingabeAktiv || d->core->AenderungOffen;
 }
 
 void Dravon38Widget::writeSetpoints()

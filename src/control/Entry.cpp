@@ -1,4 +1,5 @@
 #include "control/Dravon38.h"
+#include "control/LimitsText.h"
 
 #include <dravon38/VariableNames.h>
 
@@ -50,8 +51,9 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
         p([&] { process().messageBox().show(VWLanguage->Text("Standard.15000")); });
         return;
     }
-    // A dialog whose state cannot be read counts as closed.
-    if (!p.test([&] { return !Eingabemaske->Aktiv() && !IniEingabe->Aktiv(); }))
+    // A dialog whose state cannot be read counts as closed; a limit edit
+    // waiting for its signature keeps the screen as the open editor did.
+    if (!p.test([&] { return !Eingabemaske->Aktiv() && !IniEingabe->Aktiv() && !signing_; }))
         return;
     // A locked field raises no press, but a host may call in and a lock may
     // have failed to apply: only a real field the operator may change starts
@@ -143,8 +145,27 @@ void Dravon38::Eingabemaske_Eingabefertig()
 void Dravon38::IniEingabe_EingabeFertig()
 {
     Prozedur p{"IniEingabe_EingabeFertig", errors()};
-    const int k = AktIndex;
-    const std::optional<PresetDef> before = limitsBeforeEdit(k);
+    // What the editor hands back is read once; a value that cannot be read
+    // leaves its part of the record unchanged.
+    LimitEdit edit;
+    p([&] { edit.field = AktIndex; });
+    edit.before = limitsBeforeEdit(edit.field);
+    p([&] { edit.min = IniEingabe->GrenzeMin(); });
+    p([&] { edit.max = IniEingabe->GrenzeMax(); });
+    p([&] { edit.level = IniEingabe->Stufe(); });
+    p([&] { IniEingabe->Aktiv(false); });
+    p([&] { IniEingabe->Visible(false); });
+    // A host that signs changes is asked first; the screen stays locked until it answers.
+    if (p.test([&] { return static_cast<bool>(process().signChange()); })) {
+        askSignature(p, std::move(edit));
+        return;
+    }
+    storeLimits(p, edit, {});
+}
+
+void Dravon38::storeLimits(Prozedur& p, const LimitEdit& edit, const std::string& signedBy)
+{
+    const int k = edit.field;
     // A field the row could not give stays unread unless the operator changed
     // it here: a limit or level left as it was handed is not written over the
     // row's own content.
@@ -155,39 +176,85 @@ void Dravon38::IniEingabe_EingabeFertig()
                 Presets(k).unread.set(spalte, false);
         });
     };
-    geaendert(PresetColumn::Min, [&] { return IniEingabe->GrenzeMin() != Presets(k).Min * einheit; });
-    geaendert(PresetColumn::Max, [&] { return IniEingabe->GrenzeMax() != Presets(k).Max * einheit; });
-    geaendert(PresetColumn::Pass, [&] { return convert::toDouble(IniEingabe->Stufe()) != Presets(k).Pass; });
-    if (p.test([&] { return inTenths(k); })) {
-        p([&] {
-            const double v = IniEingabe->GrenzeMin() / Zehntel;
-            Presets(k).Min = v;
-        });
-        p([&] {
-            const double v = IniEingabe->GrenzeMax() / Zehntel;
-            Presets(k).Max = v;
-        });
-    } else {
-        p([&] {
-            const double v = IniEingabe->GrenzeMin();
-            Presets(k).Min = v;
-        });
-        p([&] {
-            const double v = IniEingabe->GrenzeMax();
-            Presets(k).Max = v;
-        });
-    }
+    geaendert(PresetColumn::Min, [&] { return edit.min && *edit.min != Presets(k).Min * einheit; });
+    geaendert(PresetColumn::Max, [&] { return edit.max && *edit.max != Presets(k).Max * einheit; });
+    geaendert(PresetColumn::Pass, [&] { return edit.level && convert::toDouble(*edit.level) != Presets(k).Pass; });
+    const double teiler = p.test([&] { return inTenths(k); }) ? Zehntel : 1;
     p([&] {
-        const std::int16_t stufe = convert::toInteger(IniEingabe->Stufe());
+        if (edit.min)
+            Presets(k).Min = *edit.min / teiler;
+    });
+    p([&] {
+        if (edit.max)
+            Presets(k).Max = *edit.max / teiler;
+    });
+    p([&] {
+        if (!edit.level)
+            return;
+        const std::int16_t stufe = convert::toInteger(*edit.level);
         Presets(k).Pass = stufe;
     });
-    p([&] { IniEingabe->Aktiv(false); });
-    p([&] { IniEingabe->Visible(false); });
     // Limits need no OK: they go to the preset file at once.
     p([&] { IniSchreiben(); });
-    auditLimitEdit(p, k, before);
+    auditLimitEdit(p, k, edit.before, signedBy);
     p([&] { EingabeDarstellen(false); });
     p([&] { FußzeileFreigabe(true); });
+}
+
+void Dravon38::askSignature(Prozedur& p, LimitEdit edit)
+{
+    ChangeToSign change;
+    change.machine = MaschinenBez;
+    change.field = edit.field;
+    if (variables::isFieldIndex(edit.field)) {
+        std::string what = screenText(p, "@" + OcxName + "." + std::to_string(bobbinOf(edit.field)));
+        p([&] { what += " \u00B7 " + screenText(p, Beschriftung(slotOf(edit.field)).TextKey()); });
+        change.what = what;
+    }
+    change.before = edit.before ? limitsText(*edit.before) : "";
+    p([&] { change.after = limitsText(editedPreset(edit)); });
+    signing_ = std::move(edit);
+    // The answer finds out whether this screen is still there: a host may
+    // answer after the screen it asked for is gone.
+    std::weak_ptr<int> here = alive_;
+    p([&] {
+        process().signChange()(change, [this, here](Signature s) {
+            if (!here.expired())
+                limitsSigned(s);
+        });
+    });
+}
+
+void Dravon38::limitsSigned(Signature s)
+{
+    Prozedur p{"IniEingabe_Signed", errors()};
+    // Only the first answer counts, and none after the screen terminated.
+    if (!signing_ || terminated_)
+        return;
+    const LimitEdit edit = std::move(*signing_);
+    signing_.reset();
+    if (s == Signature::Signed) {
+        std::string signer;
+        p([&] { signer = process().screenOperator().name; });
+        storeLimits(p, edit, signer);
+        return;
+    }
+    auditLimitNotSigned(p, edit, s);
+    p([&] { EingabeDarstellen(false); });
+    p([&] { FußzeileFreigabe(true); });
+}
+
+PresetDef Dravon38::editedPreset(const LimitEdit& edit) const
+{
+    PresetDef d = Presets(edit.field);
+    const double teiler = inTenths(edit.field) ? Zehntel : 1;
+    if (edit.min)
+        d.Min = *edit.min / teiler;
+    if (edit.max)
+        d.Max = *edit.max / teiler;
+    if (edit.level)
+        d.Pass = convert::toInteger(*edit.level);
+    return d;
 }
 
 void Dravon38::IniEingabe_LostFocus()
