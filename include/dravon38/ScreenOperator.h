@@ -8,7 +8,7 @@ namespace dravon38 {
 struct ScreenOperator {
     std::string name;        // the account's name, kept in every entry of the audit trail; empty: nobody named
     std::string displayName; // what the header shows ("Anna Weber"); empty: the name
-    int level = -1;          // the access level the screen acts on, 0 to 9; -1: the panel variable "Ch-1.intern<.passwort>"
+    int level = -1; // the access level the screen acts on, 0 to 9; -1: the panel variable "Ch-1.intern<.passwort>"
 };
 
 // A change the screen asks the host to have signed with the operator's secret

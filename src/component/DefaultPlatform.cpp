@@ -76,9 +76,8 @@ Platform defaultPlatform(DefaultSettings settings)
     // The path service and the log agree on one folder, fixed now.
     const std::filesystem::path base = FileBasePathService(settings.fileBase, settings.operationPermitted).base();
     Platform p;
-    const int level = settings.accessLevel >= 0 && settings.accessLevel <= variables::HighestAccessLevel
-                          ? settings.accessLevel
-                          : -1;
+    const int level =
+        settings.accessLevel >= 0 && settings.accessLevel <= variables::HighestAccessLevel ? settings.accessLevel : -1;
     if (settings.variables || level >= 0) {
         std::shared_ptr<VariablenDienst> v =
             settings.variables ? settings.variables : std::make_shared<MemoryVariableStore>();

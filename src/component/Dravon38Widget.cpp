@@ -259,6 +259,7 @@ void Dravon38Widget::showHostNotice(const std::string& text, bool warning)
 void Dravon38Widget::refresh()
 {
     d->guarded("Dravon38Widget.refresh", [&] { d->core->TimerZyklus_Timer(); });
+    d->showOperator();
 }
 
 void Dravon38Widget::discardEntries()

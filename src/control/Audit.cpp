@@ -177,8 +177,9 @@ void Dravon38::auditLimitNotSigned(Prozedur& p, const LimitEdit& edit, Signature
     if (!variables::isFieldIndex(edit.field))
         return;
     p([&] {
-        AuditEntry e = auditEntry(AuditAction::LimitEdit,
-                                  s == Signature::Refused ? AuditOutcome::Refused : AuditOutcome::Cancelled, edit.field);
+        AuditEntry e =
+            auditEntry(AuditAction::LimitEdit,
+                       s == Signature::Refused ? AuditOutcome::Refused : AuditOutcome::Cancelled, edit.field);
         e.oldValue = edit.before ? limitsText(*edit.before) : "";
         e.newValue = limitsText(editedPreset(edit));
         e.reason = s == Signature::Refused ? "not stored: the signature was refused" : "not stored: not signed";
