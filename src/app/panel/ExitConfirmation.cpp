@@ -9,24 +9,27 @@
 
 namespace dravon38::panel {
 
-ExitConfirmation::ExitConfirmation(QWidget* window, const Texts& texts, std::function<void()> confirmed)
-    : QFrame(window), confirmed_(std::move(confirmed))
+ExitConfirmation::ExitConfirmation(QWidget* window, const Texts& texts, std::function<void()> confirmed,
+                                   std::function<void()> declined, const QString& name, bool pressBesideDeclines)
+    : QFrame(window), confirmed_(std::move(confirmed)), declined_(std::move(declined)),
+      pressBesideDeclines_(pressBesideDeclines)
 {
-    setObjectName(QStringLiteral("ExitConfirmation"));
+    setObjectName(name);
     setFocusPolicy(Qt::StrongFocus);
     box_ = new QFrame(this);
-    box_->setObjectName(QStringLiteral("ExitConfirmation_Box"));
-    box_->setStyleSheet(QStringLiteral("#ExitConfirmation_Box { background: #E8E6E1; border: 2px solid #2B4C7E; "
-                                       "border-radius: 8px; }"));
+    box_->setObjectName(name + QStringLiteral("_Box"));
+    box_->setStyleSheet(QStringLiteral("#%1_Box { background: #E8E6E1; border: 2px solid #2B4C7E; "
+                                       "border-radius: 8px; }")
+                            .arg(name));
     question_ = new QLabel(texts.question, box_);
-    question_->setObjectName(QStringLiteral("ExitConfirmation_Question"));
+    question_->setObjectName(name + QStringLiteral("_Question"));
     question_->setAlignment(Qt::AlignCenter);
     question_->setWordWrap(true);
     end_ = new QPushButton(texts.end, box_);
-    end_->setObjectName(QStringLiteral("ExitConfirmation_End"));
+    end_->setObjectName(name + QStringLiteral("_End"));
     end_->setStyleSheet(QStringLiteral("QPushButton { background: #B03A2E; color: white; border-radius: 6px; }"));
     back_ = new QPushButton(texts.back, box_);
-    back_->setObjectName(QStringLiteral("ExitConfirmation_Back"));
+    back_->setObjectName(name + QStringLiteral("_Back"));
     back_->setStyleSheet(QStringLiteral("QPushButton { background: #F4F4F4; border: 1px solid #606060; "
                                         "border-radius: 6px; }"));
     for (QPushButton* b : {end_, back_})
@@ -46,6 +49,12 @@ void ExitConfirmation::ask()
     setFocus(Qt::OtherFocusReason);
 }
 
+void ExitConfirmation::ask(const QString& question)
+{
+    question_->setText(question);
+    ask();
+}
+
 void ExitConfirmation::confirm()
 {
     close();
@@ -56,6 +65,8 @@ void ExitConfirmation::confirm()
 void ExitConfirmation::cancel()
 {
     close();
+    if (declined_)
+        declined_();
 }
 
 void ExitConfirmation::close()
@@ -78,7 +89,7 @@ void ExitConfirmation::keyPressEvent(QKeyEvent* e)
 void ExitConfirmation::mousePressEvent(QMouseEvent* e)
 {
     e->accept();
-    if (!box_->geometry().contains(e->position().toPoint()))
+    if (pressBesideDeclines_ && !box_->geometry().contains(e->position().toPoint()))
         cancel();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -14,6 +15,8 @@ namespace dravon38::panel {
 // panel window, dimming the screen, with the question and two finger-sized
 // keys. The end key or Enter confirms; the back key, Escape or a press beside
 // the box keeps the panel running. While it is open nothing reaches the screen.
+// The panel asks its other yes-or-no questions the same way (log out?, a
+// change waits), each under a name of its own.
 class ExitConfirmation : public QFrame {
 public:
     struct Texts {
@@ -22,10 +25,17 @@ public:
         QString back = QStringLiteral("Back");
     };
 
-    ExitConfirmation(QWidget* window, const Texts& texts, std::function<void()> confirmed);
+    // name is the object name of the overlay and the prefix of its parts'
+    // ("ExitConfirmation_Question", "_End", "_Back"); declined runs on the back
+    // key and Escape, and on a press beside the box unless pressBesideDeclines is false.
+    ExitConfirmation(QWidget* window, const Texts& texts, std::function<void()> confirmed,
+                     std::function<void()> declined = {}, const QString& name = QStringLiteral("ExitConfirmation"),
+                     bool pressBesideDeclines = true);
 
     // Shows the question over the window and takes the keyboard.
     void ask();
+    // The same with another question ("Log out Anna Weber?").
+    void ask(const QString& question);
     void confirm();
     void cancel();
     // The widget that gets the keyboard back when the question goes.
@@ -42,7 +52,9 @@ private:
     void arrange();
 
     std::function<void()> confirmed_;
-    QWidget* returnFocus_ = nullptr;
+    std::function<void()> declined_;
+    bool pressBesideDeclines_;
+    QPointer<QWidget> returnFocus_;
     QFrame* box_;
     QLabel* question_;
     QPushButton* end_;
