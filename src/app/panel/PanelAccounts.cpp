@@ -134,6 +134,9 @@ std::string PanelAccounts::changePin(const std::string& name, const accounts::Se
 void PanelAccounts::logIn(const accounts::Account& account)
 {
     loggedIn_ = account;
+    // Who works at the panel goes to its log too (the journal of a kiosk), never how they got in.
+    log_ << "dravon38-panel: " << accounts::shownName(account) << " (" << account.name << ") logged in at level "
+         << account.level << '\n';
 }
 
 void PanelAccounts::logOut(const std::string& why)
@@ -141,6 +144,9 @@ void PanelAccounts::logOut(const std::string& why)
     if (!loggedIn_)
         return;
     logins_->loggedOut(*loggedIn_, why);
+    log_ << "dravon38-panel: " << accounts::shownName(*loggedIn_) << " (" << loggedIn_->name << ") logged out"
+         << (why.empty() ? std::string() : " (" + why + ")") << "; the panel is at level " << settings_.defaultLevel
+         << '\n';
     loggedIn_.reset();
 }
 

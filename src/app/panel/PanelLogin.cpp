@@ -100,6 +100,8 @@ PanelLogin::~PanelLogin()
     // A signature still asked for is not given: the screen stores nothing.
     if (signing_)
         endSignature(Signature::Cancelled);
+    // Whoever is logged in when the panel ends is logged out, in the trail too.
+    accounts_.logOut("the panel ended");
 }
 
 void PanelLogin::attached(Dravon38Widget& screen)

@@ -55,10 +55,10 @@ struct Base {
 struct TwoAccounts : Base {
     TwoAccounts()
     {
-        EXPECT_EQ(users_({"add", "anna", "--level", "5", "--display", "Anna Weber", "--badge", "4711"}, "2468\n2468\n")
+        EXPECT_EQ(users_({"add", "anna", "--level", "5", "--display", "Anna Weber", "--badge", "4711"}, "24681357\n24681357\n")
                       .status,
                   0);
-        EXPECT_EQ(users_({"add", "bob", "--level", "2"}, "1357\n1357\n").status, 0);
+        EXPECT_EQ(users_({"add", "bob", "--level", "2"}, "13572468\n13572468\n").status, 0);
     }
 };
 
@@ -72,7 +72,7 @@ TEST(UsersTool, AddsAnAccountWithThePinTypedTwice)
     EXPECT_EQ(anna->badge, "4711");
     EXPECT_TRUE(anna->enabled);
     EXPECT_TRUE(matches(*SqliteAccountStore(b.users.string(), SqliteAccountStore::Mode::Existing).verifier("anna"),
-                        SecretText("2468")));
+                        SecretText("24681357")));
     struct stat st {};
     ASSERT_EQ(::stat(b.users.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "readable by its owner alone";
@@ -117,7 +117,7 @@ TEST(UsersTool, ListsEveryAccountWithoutAPinOrABadgeNumber)
     EXPECT_THAT(r.out, HasSubstr("bob\t\t2\t-\tyes\tno\t-\n"));
     EXPECT_THAT(r.out, HasSubstr("2 accounts"));
     EXPECT_THAT(r.out, Not(HasSubstr("4711")));
-    EXPECT_THAT(r.out, Not(HasSubstr("2468")));
+    EXPECT_THAT(r.out, Not(HasSubstr("24681357")));
 
     Base empty;
     const ProcessRun none = empty.users_({"list"});
@@ -252,21 +252,23 @@ TEST(UsersTool, AnswersVersionAndHelp)
     EXPECT_THAT(h.out, HasSubstr("usage: dravon38-users"));
 }
 
+// The PINs have eight digits: a shorter one could turn up by chance in the
+// hexadecimal hashes of the trail and its export.
 TEST(UsersTool, NoPinAppearsInAnyFileTheRunsWroteNorInWhatTheySaid)
 {
     TwoAccounts b;
     TempFolder secrets;
     std::string said;
     for (const ProcessRun& r :
-         {b.users_({"set-pin", "bob", "--pin-file", b.pinFile("86420", secrets).string()}),
-          b.users_({"set-pin", "anna", "--must-change"}, "97531\n97531\n"),
-          b.users_({"add", "carl", "--level", "1"}, "55501\n55502\n"), b.users_({"list"}),
+         {b.users_({"set-pin", "bob", "--pin-file", b.pinFile("86420864", secrets).string()}),
+          b.users_({"set-pin", "anna", "--must-change"}, "97531975\n97531975\n"),
+          b.users_({"add", "carl", "--level", "1"}, "55501234\n55502345\n"), b.users_({"list"}),
           runProgram(DRAVON38_AUDIT_TOOL, {"--base", b.folder.path().string(), "list"}, b.folder.path()),
           runProgram(DRAVON38_AUDIT_TOOL, {"--base", b.folder.path().string(), "export", "--csv", "export.csv"},
                      b.folder.path())})
         said += r.out + r.err;
     ASSERT_TRUE(std::filesystem::exists(b.folder.path() / "export.csv"));
-    for (const char* pin : {"2468", "1357", "86420", "97531", "55501", "55502"}) {
+    for (const char* pin : {"24681357", "13572468", "86420864", "97531975", "55501234", "55502345"}) {
         EXPECT_THAT(said, Not(HasSubstr(pin))) << pin;
         for (const auto& f : std::filesystem::recursive_directory_iterator(b.folder.path())) {
             if (f.is_regular_file()) {
