@@ -18,8 +18,7 @@ namespace {
 
 std::filesystem::path scratchFile()
 {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("dravon38-fuzz-users-" + std::to_string(::getpid()));
+    const auto folder = std::filesystem::temp_directory_path() / ("dravon38-fuzz-users-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     return folder / "Users.ini";
 }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 namespace dravon38 {
 
@@ -94,12 +95,6 @@ ScreenOperator operatorOf(const ScreenOptions& o) noexcept
     }
 }
 
-// The name the header shows of an operator.
-QString shownName(const ScreenOperator& who)
-{
-    return QString::fromStdString(who.displayName.empty() ? who.name : who.displayName);
-}
-
 // The platform of a host's screen: the default platform on the host's
 // variables and file base, with pictures and message boxes of Qt.
 Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
@@ -144,11 +139,19 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
 struct Dravon38Widget::Private {
     Private(std::shared_ptr<ProcessContext> p, std::string l) : process(std::move(p)), language(std::move(l)) {}
 
-    // The header shows who is logged in, as the host says it now.
+    // The header shows who is logged in, as the host says it now; an
+    // unchanged answer leaves the header alone.
     void showOperator()
     {
         Prozedur p{"Dravon38Widget.Operator", process->errors()};
-        p([&] { core->Header->Operator(shownName(process->screenOperator()).toStdString()); });
+        p([&] {
+            const ScreenOperator who = process->screenOperator();
+            const std::string& name = who.displayName.empty() ? who.name : who.displayName;
+            if (shownOperator && *shownOperator == name)
+                return;
+            core->Header->Operator(name);
+            shownOperator = name;
+        });
     }
 
     void init(Dravon38Widget* q)
@@ -208,6 +211,7 @@ struct Dravon38Widget::Private {
     std::unique_ptr<ScreenKeys> keys;
     std::function<void(int)> hostKey;
     QTimer operatorWatch;
+    std::optional<std::string> shownOperator;
     bool inResize = false;
 };
 

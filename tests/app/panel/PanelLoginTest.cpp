@@ -30,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace dravon38::panel {
 namespace {
@@ -443,6 +445,76 @@ TEST(PanelLogin, AnOperatorWhoMustChangeThePinChoosesANewOneFirst)
     p.footer(3);
     p.type(QStringLiteral("anna\t97531\n"));
     EXPECT_EQ(p.component().PasswortStufe, 5);
+}
+
+// What the file base holds, and whether the panel works with accounts on it.
+struct AccountsCase {
+    const char* name;
+    std::function<void(const fs::path& base)> make;
+    bool withAccounts;
+    const char* logSays;
+};
+
+void PrintTo(const AccountsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PanelAccountsOpen : public ::testing::TestWithParam<AccountsCase> {};
+
+TEST_P(PanelAccountsOpen, TakesAccountsOnlyWhereTheFileBaseHasSome)
+{
+    test::TempFolder base;
+    base.write("Parameter\\Users.ini", "[Users]\nDefaultLevel=3\nInactivitySeconds=12\n");
+    GetParam().make(base.path());
+    std::ostringstream log;
+    PanelAccounts::Place place;
+    place.base = base.path().string();
+    const auto accounts = PanelAccounts::open(place, log);
+    EXPECT_EQ(accounts != nullptr, GetParam().withAccounts);
+    EXPECT_THAT(log.str(), HasSubstr(GetParam().logSays));
+    if (accounts) {
+        EXPECT_EQ(accounts->settings().defaultLevel, 3);
+        EXPECT_EQ(accounts->settings().inactivity, 12s);
+        EXPECT_EQ(accounts->screenOperator().level, 3) << "nobody logged in: the default level";
+        EXPECT_EQ(accounts->screenOperator().name, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanelAccountsOpen,
+    ::testing::Values(AccountsCase{"NoAccountFile", [](const fs::path&) {}, false, ""},
+                      AccountsCase{"AnAccountFileWithoutAccounts",
+                                   [](const fs::path& b) {
+                                       accounts::SqliteAccountStore((b / "Dravon38" / "Users.db").string(),
+                                                                    accounts::SqliteAccountStore::Mode::CreateOrOpen);
+                                   },
+                                   false, ""},
+                      AccountsCase{"AFileOfSomethingElse",
+                                   [](const fs::path& b) {
+                                       fs::create_directories(b / "Dravon38");
+                                       std::ofstream(b / "Dravon38" / "Users.db") << std::string(512, 'x');
+                                   },
+                                   false, "without operator accounts"},
+                      AccountsCase{"AnAccount",
+                                   [](const fs::path& b) {
+                                       accounts::SqliteAccountStore store(
+                                           (b / "Dravon38" / "Users.db").string(),
+                                           accounts::SqliteAccountStore::Mode::CreateOrOpen);
+                                       store.add({"anna", "", 5, "", true, false},
+                                                 accounts::makeVerifier(accounts::SecretText("2468"), Cheap));
+                                   },
+                                   true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PanelAccountsOpen, NeverMakesAnAccountFile)
+{
+    test::TempFolder base;
+    std::ostringstream log;
+    PanelAccounts::Place place;
+    place.base = base.path().string();
+    EXPECT_EQ(PanelAccounts::open(place, log), nullptr);
+    EXPECT_FALSE(fs::exists(base.path() / "Dravon38" / "Users.db"));
 }
 
 class ChangeWaitingAtLogin : public ::testing::TestWithParam<bool> {};
