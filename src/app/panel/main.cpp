@@ -25,8 +25,9 @@ int main(int argc, char** argv)
 {
     panel::StopSignals::block();
     int status = 0;
-    const auto options =
-        panel::readCommandLine(argc, argv, DRAVON38_INSTALLED_FILEBASE, DRAVON38_DEMO_FILEBASE, status);
+    // Run from the build tree, the panel reads the built demo base and writes beside it.
+    const auto options = panel::readCommandLine(
+        argc, argv, FileBaseFolders{DRAVON38_DEMO_FILEBASE, DRAVON38_RUN_STATE, DRAVON38_DEMO_FILEBASE}, status);
     if (!options)
         return status;
     panel::PanelDriver::prepareDisplay(*options);
@@ -45,10 +46,12 @@ int main(int argc, char** argv)
     ScreenOptions screenOptions;
     screenOptions.variables = machine->variables();
     screenOptions.valueStates = machine->states();
-    screenOptions.fileBase = options->base;
+    screenOptions.configFolder = options->folders.config;
+    screenOptions.stateFolder = options->folders.state;
+    screenOptions.dataFolder = options->folders.data;
     screenOptions.language = options->language;
     screenOptions.operationPermitted = !options->operationLocked;
-    screenOptions.panelId = options->panelId.empty() ? panel::linkFilePanelId(options->base) : options->panelId;
+    screenOptions.panelId = options->panelId.empty() ? panel::linkFilePanelId(options->folders) : options->panelId;
     panel::PanelDriver driver(*options);
     if (panel::PanelDriver::drives(*options))
         driver.adapt(screenOptions);
