@@ -1,4 +1,5 @@
 #include "platform/files/FileBasePathService.h"
+#include "platform/files/WritableFiles.h"
 
 #include "platform/PlatformError.h"
 #include "support/ProcessRun.h"
@@ -220,6 +221,21 @@ TEST_F(InstalledBase, RefusesALinkOutOfThePlaceItLiesIn)
     // A link in configuration to a file in data leads out of configuration.
     fs::create_symlink(data.path() / "Standard/OK.wmf", config.path() / "Parameter/Link.ini");
     EXPECT_THROW(resolved("Parameter\\Link.ini"), PlatformError);
+}
+
+TEST_F(InstalledBase, TellsWhichFileTheScreenWritesCannotBeWritten)
+{
+    const std::string names[] = {"Dravon38\\Audit.db", "Dravon38\\Dravon38.mdb", "Dravon38.log"};
+    FileBasePathService writable = paths();
+    EXPECT_EQ(firstUnwritable(writable, names), std::nullopt);
+    // A state that cannot take the template: the preset file would be written in data.
+    fs::remove_all(state.path());
+    std::ofstream(state.path()) << "not a folder";
+    FileBasePathService blocked = paths();
+    EXPECT_EQ(firstUnwritable(blocked, names), "Dravon38\\Audit.db");
+    EXPECT_EQ(firstUnwritable(blocked, std::span(names).subspan(1)), "Dravon38\\Dravon38.mdb");
+    fs::remove(state.path());
+    fs::create_directory(state.path());
 }
 
 struct PlaceOfName {
