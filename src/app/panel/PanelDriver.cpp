@@ -1,5 +1,6 @@
 #include "PanelDriver.h"
 
+#include "platform/files/JournalStream.h"
 #include "platform/qt/ScreenWidgets.h"
 
 #include "PanelMachine.h"
@@ -84,7 +85,9 @@ void PanelDriver::adapt(ScreenOptions& screen)
 {
     if (!options_.showMessages) {
         screen.messageBoxes = MessageBoxes::Unattended;
-        screen.messageSink = [](const std::string& text) { std::cerr << "message: " << text << '\n'; };
+        screen.messageSink = [](const std::string& text) {
+            writeLines(std::cerr, JournalPriority::Warning, "message: " + text + '\n');
+        };
         return;
     }
     QObject::connect(&boxWatcher_, &QTimer::timeout, [this] {

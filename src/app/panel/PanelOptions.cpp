@@ -4,6 +4,7 @@
 
 #include "app/common/FileBaseOptions.h"
 #include "app/common/InstalledLayout.h"
+#include "platform/files/JournalStream.h"
 
 #include <QCommandLineParser>
 
@@ -226,7 +227,7 @@ std::optional<PanelOptions> readCommandLine(int argc, char** argv, const FileBas
             std::cout << error;
             status = 0;
         } else {
-            std::cerr << "dravon38-panel: " << error << '\n';
+            writeLines(std::cerr, JournalPriority::Error, "dravon38-panel: " + error + '\n');
             status = 2;
         }
         return std::nullopt;

@@ -370,6 +370,40 @@ TEST(Panel, OnABaseItCannotWriteSaysSoAndRefusesLimitEdits)
     permissionsBelow(base, true);
 }
 
+// Under systemd standard error is the journal's stream: each line carries its
+// priority there, and on a terminal or in a file it does not.
+TEST(Panel, GivesItsLinesTheirPriorityOnlyWhenStandardErrorIsTheJournal)
+{
+    TempFolder work;
+    const fs::path base = demoBaseCopy(work.path() / "base");
+    // A missing picture is a message for the operator, missing language tables a report in the log.
+    fs::remove(base / "Dravon38/Dravon38_800.bmp");
+    fs::remove_all(base / "Languages");
+    const std::vector<std::string> args{"--base", base.string(), "--resolution", "800", "--screenshot",
+                                        (work.path() / "screen.png").string(), "--ticks", "1"};
+    const ProcessRun plain = runProgram(DRAVON38_PANEL, args, work.path());
+    std::vector<std::string> viaJournal{"-c", "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/2) exec \"$0\" \"$@\"",
+                                        DRAVON38_PANEL};
+    viaJournal.insert(viaJournal.end(), args.begin(), args.end());
+    const ProcessRun journal = runProgram("/bin/sh", viaJournal, work.path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(journal.status, 0) << journal.err;
+
+    EXPECT_THAT(plain.err, ::testing::HasSubstr("message: Picture '"));
+    EXPECT_THAT(plain.err, ::testing::Not(::testing::HasSubstr("<4>")));
+    EXPECT_THAT(plain.err, ::testing::Not(::testing::HasSubstr("<3>")));
+    EXPECT_THAT(journal.err, ::testing::HasSubstr("<4>message: Picture '"));
+    int reports = 0;
+    for (const std::string& line : lines(journal.err)) {
+        // A report is a line of tab-separated fields.
+        if (line.find('\t') != std::string::npos) {
+            ++reports;
+            EXPECT_TRUE(line.starts_with("<3>")) << "a report is an error: " << line;
+        }
+    }
+    EXPECT_GT(reports, 0) << journal.err;
+}
+
 // The panel on a machine behind a link held in memory, in the states an
 // operator meets: the screen is drawn and the panel exits cleanly, and OK on
 // a link that refuses brings one message, drawn into the picture.
