@@ -39,3 +39,10 @@ function(dravon38_layout prefix bindir datadir sysconfdir localstatedir)
   set(DRAVON38_CONFIG_DIR "${etc}/dravon38" PARENT_SCOPE)
   set(DRAVON38_STATE_DIR "${var}/lib/dravon38" PARENT_SCOPE)
 endfunction()
+
+# dravon38_configure_unit(<template> <out> <prefix> <bindir> <datadir> <sysconfdir> <localstatedir>)
+# writes the systemd unit for an install below prefix.
+function(dravon38_configure_unit template out prefix bindir datadir sysconfdir localstatedir)
+  dravon38_layout("${prefix}" "${bindir}" "${datadir}" "${sysconfdir}" "${localstatedir}")
+  configure_file("${template}" "${out}" @ONLY)
+endfunction()
