@@ -16,6 +16,7 @@
 #include "services/IniAccess.h"
 #include "services/ProcessContext.h"
 #include "simulator/MachineSimulator.h"
+#include "support/TestPlatform.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -202,7 +203,8 @@ struct DemoProcess {
         s.accessLevel = accessLevel;
         simulator = std::make_unique<MachineSimulator>(store, s);
         DefaultSettings d;
-        d.fileBase = Base;
+        // Read as an installed panel reads it; the preset file's copy goes to a state of its own.
+        d.folders = FileBaseFolders{Base, state.path(), Base};
         d.messages = nullptr;
         d.variables = std::make_shared<VariablenDienstRef>(store);
         Platform p = defaultPlatform(d);
@@ -215,6 +217,7 @@ struct DemoProcess {
         ctx = std::make_unique<ProcessContext>(std::move(p));
     }
 
+    test::TempFolder state;
     MemoryVariableStore store;
     std::unique_ptr<MachineSimulator> simulator;
     std::set<std::string> asked;
