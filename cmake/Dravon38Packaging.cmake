@@ -31,6 +31,16 @@ in /etc/dravon38, and the pictures, language tables and preset template in /usr/
 # The screen's fonts; the Qt plugins that load GIF pictures and draw on a frame buffer come with libqt6gui6.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "fonts-go, fonts-noto-core | fonts-dejavu-core")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "libqt6opengl6")
+# The configuration in /etc/dravon38 is the administrator's: dpkg keeps an
+# edited file on an upgrade (conffiles). Packaged for /usr, so it lies in /etc.
+set(conffiles "")
+foreach(file IN LISTS DRAVON38_CONFIG_FILES)
+  if(EXISTS "${PROJECT_SOURCE_DIR}/data/${file}")
+    string(APPEND conffiles "/etc/dravon38/${file}\n")
+  endif()
+endforeach()
+file(WRITE "${PROJECT_BINARY_DIR}/cpack/conffiles" "${conffiles}")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/cpack/conffiles")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME dravon38-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
