@@ -181,15 +181,39 @@ fs::path absoluteFolder(const fs::path& folder)
     return p.lexically_normal();
 }
 
+// Makes the missing folders of file below root. Made by root (a tool run by
+// the administrator), they get the owner of root itself, so that the
+// panel's own user can still write in them.
+void makeFolders(const fs::path& root, const fs::path& file) noexcept
+{
+    try {
+        std::vector<fs::path> missing;
+        std::error_code ec;
+        for (fs::path at = file.parent_path(); !at.empty() && !fs::exists(fs::symlink_status(at, ec));
+             at = at.parent_path()) {
+            missing.push_back(at);
+            if (at == at.parent_path())
+                break;
+        }
+        fs::create_directories(file.parent_path(), ec);
+        struct stat owner {};
+        if (::geteuid() != 0 || ::stat(root.c_str(), &owner) != 0)
+            return;
+        for (const fs::path& folder : missing)
+            (void)::lchown(folder.c_str(), owner.st_uid, owner.st_gid);
+    } catch (...) {
+        // A folder that cannot be made fails the write that needs it, which says so.
+    }
+}
+
 // Copies the template from into to, which does not exist yet, and that
 // whole or not at all: the copy is written beside it under a name of its own
 // and then linked to its name, which fails when another process was quicker
 // (its copy is as good). True when to exists afterwards.
-bool copiedTemplate(const fs::path& from, const fs::path& to) noexcept
+bool copiedTemplate(const fs::path& root, const fs::path& from, const fs::path& to) noexcept
 {
     try {
-        std::error_code ec;
-        fs::create_directories(to.parent_path(), ec);
+        makeFolders(root, to);
         const Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
         struct stat st {};
         if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -218,6 +242,10 @@ bool copiedTemplate(const fs::path& from, const fs::path& to) noexcept
             if (!whole)
                 break;
         }
+        // Copied by root, the file belongs to the owner of state, as the folders do.
+        struct stat owner {};
+        if (whole && ::geteuid() == 0 && ::stat(root.c_str(), &owner) == 0)
+            (void)::fchown(out.get(), owner.st_uid, owner.st_gid);
         if (whole && ::fsync(out.get()) == 0)
             (void)::link(temp.c_str(), to.c_str());
         ::unlink(temp.c_str());
@@ -275,11 +303,10 @@ std::string FileBasePathService::stateFile(std::string_view name, const std::vec
         if (!found.exists)
             continue;
         const std::string from = confined(*root, found.full, name);
-        return copiedTemplate(from, own.full) ? full : from;
+        return copiedTemplate(folders_.state, from, own.full) ? full : from;
     }
     // Nothing to start from: the file is made where the panel writes.
-    std::error_code ec;
-    fs::create_directories(own.full.parent_path(), ec);
+    makeFolders(folders_.state, own.full);
     return full;
 }
 

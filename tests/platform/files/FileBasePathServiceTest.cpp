@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dravon38 {
 namespace {
@@ -221,6 +223,23 @@ TEST_F(InstalledBase, RefusesALinkOutOfThePlaceItLiesIn)
     // A link in configuration to a file in data leads out of configuration.
     fs::create_symlink(data.path() / "Standard/OK.wmf", config.path() / "Parameter/Link.ini");
     EXPECT_THROW(resolved("Parameter\\Link.ini"), PlatformError);
+}
+
+// The administrator's tool, run as root before the panel's first start, makes
+// the copy for the panel's own user, who owns the state.
+TEST_F(InstalledBase, ACopyMadeByRootBelongsToTheOwnerOfState)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes files for another user";
+    ASSERT_EQ(::chown(state.path().c_str(), 65534, 65534), 0);
+    resolved("Dravon38\\Dravon38.mdb");
+    struct stat folder {
+    }, file{};
+    ASSERT_EQ(::stat((state.path() / "Dravon38").c_str(), &folder), 0);
+    ASSERT_EQ(::stat((state.path() / "Dravon38/Dravon38.mdb").c_str(), &file), 0);
+    EXPECT_EQ(folder.st_uid, 65534u);
+    EXPECT_EQ(file.st_uid, 65534u);
+    EXPECT_EQ(file.st_gid, 65534u);
 }
 
 TEST_F(InstalledBase, TellsWhichFileTheScreenWritesCannotBeWritten)
