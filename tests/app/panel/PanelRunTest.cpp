@@ -379,8 +379,10 @@ TEST(Panel, GivesItsLinesTheirPriorityOnlyWhenStandardErrorIsTheJournal)
     // A missing picture is a message for the operator, missing language tables a report in the log.
     fs::remove(base / "Dravon38/Dravon38_800.bmp");
     fs::remove_all(base / "Languages");
-    const std::vector<std::string> args{"--base", base.string(), "--resolution", "800", "--screenshot",
-                                        (work.path() / "screen.png").string(), "--ticks", "1"};
+    const std::vector<std::string> args{"--base",       base.string(),
+                                        "--resolution", "800",
+                                        "--screenshot", (work.path() / "screen.png").string(),
+                                        "--ticks",      "1"};
     const ProcessRun plain = runProgram(DRAVON38_PANEL, args, work.path());
     std::vector<std::string> viaJournal{"-c", "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/2) exec \"$0\" \"$@\"",
                                         DRAVON38_PANEL};
