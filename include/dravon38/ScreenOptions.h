@@ -32,6 +32,16 @@ struct ScreenOptions {
     // "Dravon38", "Standard" and "Languages"; the error log "Dravon38.log" is
     // written there too. Empty: the current folder.
     std::filesystem::path fileBase;
+    // The file base as an installed panel PC lays it out, in three folders
+    // of the file base's own structure: each name is looked up in
+    // configFolder (/etc/dravon38), then stateFolder (/var/lib/dravon38),
+    // then dataFolder (/usr/share/dravon38); what the screen writes (its
+    // preset file, audit trail and log) goes to stateFolder alone, the first
+    // preset file copied there from the one found in the other two. Each one
+    // left empty is fileBase; all three empty: fileBase alone holds everything.
+    std::filesystem::path configFolder;
+    std::filesystem::path stateFolder;
+    std::filesystem::path dataFolder;
     // Language of the texts, the file "Languages\<code>.ini" below the file
     // base. A code of other than letters, digits, '-' and '_' reads as "en".
     std::string language = "en";

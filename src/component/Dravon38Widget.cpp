@@ -89,6 +89,10 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
 {
     DefaultSettings settings;
     settings.fileBase = o.fileBase;
+    if (!o.configFolder.empty() || !o.stateFolder.empty() || !o.dataFolder.empty()) {
+        const auto orBase = [&o](const std::filesystem::path& p) { return p.empty() ? o.fileBase : p; };
+        settings.folders = FileBaseFolders{orBase(o.configFolder), orBase(o.stateFolder), orBase(o.dataFolder)};
+    }
     settings.operationPermitted = o.operationPermitted ? -1 : 0;
     settings.variables = o.variables;
     settings.panelId = o.panelId;

@@ -167,6 +167,20 @@ void Dravon38::auditLimitEdit(Prozedur& p, int k, const std::optional<PresetDef>
     });
 }
 
+void Dravon38::auditLimitRefused(Prozedur& p, int k, const std::optional<PresetDef>& before,
+                                 const std::string& why) noexcept
+{
+    if (!variables::isFieldIndex(k))
+        return;
+    p([&] {
+        AuditEntry e = auditEntry(AuditAction::LimitEdit, AuditOutcome::Refused, k);
+        e.oldValue = before ? limitsText(*before) : "";
+        e.newValue = limitsText(Presets(k));
+        e.reason = why;
+        recordAudit(p, e);
+    });
+}
+
 void Dravon38::auditReload(Prozedur& p, std::int16_t records) noexcept
 {
     p([&] {

@@ -203,6 +203,12 @@ private:
     // The link is up as far as anyone can tell; a status that cannot be read counts as up.
     bool linkUp(Prozedur& p);
 
+    // Whether the operator's changes can be kept (Storage.cpp): the text that
+    // says which file cannot be written, in the screen's language, also shown
+    // by the header for as long as it holds; nothing when every file can be.
+    std::optional<std::string> cannotStore(Prozedur& p);
+    void auditLimitRefused(Prozedur& p, int k, const std::optional<PresetDef>& before, const std::string& why) noexcept;
+
     // The operator's level is the one that edits limits and access levels.
     bool editsLimits() const noexcept;
     // Keys 10 and 11 back from OK and ESC to their own look, number and picture

@@ -183,9 +183,20 @@ void Dravon38::IniEingabe_EingabeFertig()
     });
     p([&] { IniEingabe->Aktiv(false); });
     p([&] { IniEingabe->Visible(false); });
-    // Limits need no OK: they go to the preset file at once.
-    p([&] { IniSchreiben(); });
-    auditLimitEdit(p, k, before);
+    // Limits need no OK: they go to the preset file at once. Where the file
+    // base cannot keep them they are not taken: the operator is told why, and
+    // the field keeps the limits it had.
+    if (const std::optional<std::string> why = cannotStore(p)) {
+        auditLimitRefused(p, k, before, *why);
+        p([&] {
+            if (before)
+                Presets(k) = *before;
+        });
+        p([&] { process().messageBox().show(*why); });
+    } else {
+        p([&] { IniSchreiben(); });
+        auditLimitEdit(p, k, before);
+    }
     p([&] { EingabeDarstellen(false); });
     p([&] { FußzeileFreigabe(true); });
 }

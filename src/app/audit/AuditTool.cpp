@@ -1,5 +1,6 @@
 #include "app/audit/AuditTool.h"
 
+#include "app/common/FileBaseOptions.h"
 #include "platform/PlatformError.h"
 #include "platform/audit/AuditErrors.h"
 #include "platform/audit/AuditFile.h"
@@ -22,11 +23,13 @@ using namespace dravon38::audit;
 constexpr std::chrono::milliseconds BusyTimeout{5000};
 
 constexpr const char* Usage =
-    "usage: dravon38-audit [--base DIR] [--ocx NAME] list [--since T] [--machine N] [--field K]\n"
-    "       dravon38-audit [--base DIR] [--ocx NAME] export --csv FILE [--since T] [--machine N] [--field K]\n"
-    "       dravon38-audit [--base DIR] [--ocx NAME] verify\n"
+    "usage: dravon38-audit [--base DIR | --state DIR] [--ocx NAME] list [--since T] [--machine N] [--field K]\n"
+    "       dravon38-audit [--base DIR | --state DIR] [--ocx NAME] export --csv FILE [--since T] [--machine N] "
+    "[--field K]\n"
+    "       dravon38-audit [--base DIR | --state DIR] [--ocx NAME] verify\n"
     "       dravon38-audit --version\n"
-    "The trail is NAME\\Audit.db below the panel's file base DIR (default: the current folder;\n"
+    "The trail is NAME\\Audit.db below the panel's file base DIR, in its state (--state; installed:\n"
+    "/var/lib/dravon38; --config and --data are taken as well; default: the installed one, else the current folder;\n"
     "NAME: Dravon38). T is a UTC time, YYYY-MM-DD[THH[:MM[:SS[.mmm]]]]; N a machine number or\n"
     "designation; K a setpoint field index. FILE - writes to standard output.\n"
     "verify exits with 0 when the chain holds, 1 with the first broken entry named.\n";
@@ -38,7 +41,8 @@ struct WrongUse {
 
 struct Arguments {
     std::string command;
-    std::filesystem::path base;
+    tools::FileBaseChoice places;
+    FileBaseFolders defaults; // without file-base options
     std::string ocx = "Dravon38";
     std::optional<std::string> csv;
     AuditQuery query;
@@ -90,16 +94,15 @@ Arguments parse(const std::vector<std::string>& args)
             a.help = true;
             return a;
         }
-        const bool valued =
-            s == "--base" || s == "--ocx" || s == "--since" || s == "--machine" || s == "--field" || s == "--csv";
+        const bool valued = tools::FileBaseChoice::isOption(s) || s == "--ocx" || s == "--since" || s == "--machine" ||
+                            s == "--field" || s == "--csv";
         if (valued) {
             if (i + 1 >= args.size())
                 throw WrongUse{s + " needs a value"};
             const std::string& v = args[++i];
-            if (s == "--base") {
-                if (v.empty())
-                    throw WrongUse{"--base needs a folder"};
-                a.base = v;
+            if (tools::FileBaseChoice::isOption(s)) {
+                if (auto problem = a.places.take(s, v))
+                    throw WrongUse{*problem};
             } else if (s == "--ocx") {
                 if (v.empty() || v == "." || v == ".." || v.find_first_of("/\\") != std::string::npos)
                     throw WrongUse{"--ocx needs a plain file name, not '" + v + "'"};
@@ -151,10 +154,11 @@ Arguments parse(const std::vector<std::string>& args)
 std::string trailFile(const Arguments& a)
 {
     std::error_code ec;
-    if (!a.base.empty() && !std::filesystem::is_directory(a.base, ec))
-        throw PlatformError(auditError::CannotOpen, "The file base '" + a.base.string() + "' is not a folder",
+    const FileBaseFolders folders = a.places.folders(a.defaults);
+    if (a.places.given() && !std::filesystem::is_directory(folders.state, ec))
+        throw PlatformError(auditError::CannotOpen, "The file base '" + folders.state.string() + "' is not a folder",
                             "dravon38-audit");
-    FileBasePathService paths(a.base, -1);
+    FileBasePathService paths(folders, -1);
     std::string path = paths.PfadErmitteln(auditFileName(a.ocx));
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
@@ -307,10 +311,11 @@ int verify(const Arguments& a, std::ostream& out, std::ostream& err)
 
 } // namespace
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const FileBaseFolders& defaults)
 {
     try {
-        const Arguments a = parse(args);
+        Arguments a = parse(args);
+        a.defaults = defaults;
         if (a.version) {
             out << "dravon38-audit " DRAVON38_VERSION "\n";
             return 0;

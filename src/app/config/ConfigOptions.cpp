@@ -27,13 +27,18 @@ std::optional<std::int16_t> wholeNumber(std::string_view text)
 
 std::string_view usage() noexcept
 {
-    return "usage: dravon38-config [--base DIR] [--machine N] [--ocx NAME] [--access-level L] [--resolution R]\n"
-           "  --base DIR          the panel's file base (default: the current folder)\n"
-           "  --machine N         machine number (default 1)\n"
-           "  --ocx NAME          component file name (default Dravon38)\n"
-           "  --access-level L    operator access level for the key 3 picture (default 0)\n"
-           "  --resolution R      horizontal panel resolution (default 1280)\n"
-           "  --version           print the version and exit\n";
+    static const std::string text =
+        std::string(
+            "usage: dravon38-config [--base DIR | --config DIR --state DIR --data DIR] [--machine N] [--ocx NAME]\n"
+            "                       [--access-level L] [--resolution R]\n") +
+        std::string(tools::FileBaseChoice::usage()) +
+        "                      (default: the file base installed beside the tool, else the current folder)\n"
+        "  --machine N         machine number (default 1)\n"
+        "  --ocx NAME          component file name (default Dravon38)\n"
+        "  --access-level L    operator access level for the key 3 picture (default 0)\n"
+        "  --resolution R      horizontal panel resolution (default 1280)\n"
+        "  --version           print the version and exit\n";
+    return text;
 }
 
 ParsedOptions parseOptions(std::span<const std::string_view> args)
@@ -50,8 +55,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             result.version = true;
             return result;
         }
-        const bool known = name == "--base" || name == "--machine" || name == "--ocx" || name == "--access-level" ||
-                           name == "--resolution";
+        const bool known = tools::FileBaseChoice::isOption(name) || name == "--machine" || name == "--ocx" ||
+                           name == "--access-level" || name == "--resolution";
         if (!known) {
             result.error = name.starts_with("-") ? "unknown option '" + std::string(name) + "'"
                                                  : "unexpected argument '" + std::string(name) + "'";
@@ -62,8 +67,11 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             return result;
         }
         const std::string_view value = args[++i];
-        if (name == "--base") {
-            o.base = std::filesystem::path(std::string(value));
+        if (tools::FileBaseChoice::isOption(name)) {
+            if (auto problem = o.places.take(name, std::string(value))) {
+                result.error = *problem;
+                return result;
+            }
         } else if (name == "--ocx") {
             if (value.empty()) {
                 result.error = "option '--ocx' needs a non-empty name";

@@ -1,6 +1,7 @@
 // dravon38-machine: the embedded machine simulator as the machines of a line
 // on a broker or as a Modbus TCP server, serving the panels exactly as a real
 // control would.
+#include "app/common/InstalledLayout.h"
 #include "app/common/LinkOptions.h"
 #include "app/common/StreamReporter.h"
 #include "app/machine/ServedVariables.h"
@@ -21,7 +22,8 @@ using namespace dravon38;
 using namespace std::chrono_literals;
 
 constexpr const char* Usage =
-    "usage: dravon38-machine --link mqtt://HOST:PORT [--machines 1,2,3,4 | --machine N] [--prefix P] [--base DIR]\n"
+    "usage: dravon38-machine --link mqtt://HOST:PORT [--machines 1,2,3,4 | --machine N] [--prefix P] [--base DIR | "
+    "--config DIR ...]\n"
     "       dravon38-machine --serve modbus://ADDRESS:PORT --map FILE [--machines 1,2,3,4 | --machine N]\n"
     "       dravon38-machine --version\n"
     "Serves the simulated machines on the broker, or as a Modbus TCP server on ADDRESS (IPv4) through the\n"
@@ -29,7 +31,8 @@ constexpr const char* Usage =
     "  --machines LIST  machine numbers 1 to 99, comma-separated (default 1,2,3,4)\n"
     "  --machine N      one machine\n"
     "  --prefix P       topic prefix (default dravon38)\n"
-    "  --base DIR       file base whose Parameter\\Link.ini gives prefix, user, password file, TLS files\n";
+    "  --base DIR       file base whose Parameter\\Link.ini gives prefix, user, password file, TLS files\n"
+    "  --config DIR, --state DIR, --data DIR   its places one by one (default: the one installed beside the tool)\n";
 
 std::optional<std::vector<int>> machineList(const std::string& text)
 {
@@ -116,7 +119,8 @@ int main(int argc, char** argv)
         }
     }
     std::string error;
-    auto options = tools::parseLinkOptions(arguments, error);
+    auto options = tools::parseLinkOptions(
+        arguments, error, tools::installedFolders(tools::ownProgram(argv[0]), tools::configuredInstallDirs()));
     if (!options) {
         std::cerr << "dravon38-machine: " << error << "\n" << Usage;
         return 2;

@@ -1,5 +1,8 @@
 #include "PanelDriver.h"
 
+#include "platform/files/JournalStream.h"
+#include "platform/qt/ScreenWidgets.h"
+
 #include "PanelMachine.h"
 
 #include <dravon38/Dravon38Widget.h>
@@ -82,7 +85,9 @@ void PanelDriver::adapt(ScreenOptions& screen)
 {
     if (!options_.showMessages) {
         screen.messageBoxes = MessageBoxes::Unattended;
-        screen.messageSink = [](const std::string& text) { std::cerr << "message: " << text << '\n'; };
+        screen.messageSink = [](const std::string& text) {
+            writeLines(std::cerr, JournalPriority::Warning, "message: " + text + '\n');
+        };
         return;
     }
     QObject::connect(&boxWatcher_, &QTimer::timeout, [this] {
@@ -131,6 +136,11 @@ int PanelDriver::run(QWidget& window, Dravon38Widget& screen, PanelMachine& mach
     if (const auto* band = window.findChild<QWidget*>(QStringLiteral("Header_LinkLost")); band && band->isVisible())
         std::cerr << "link band: " << band->accessibleName().toStdString() << " | "
                   << band->accessibleDescription().toStdString() << '\n';
+    // And what the header tells the operator beside the designation (the band lies on the header).
+    const auto* band = window.findChild<QWidget*>(QStringLiteral("Header_LinkLost"));
+    if (const auto* header = band ? dynamic_cast<const qt::HeaderBand*>(band->parentWidget()) : nullptr)
+        for (const QString& notice : header->shownNotices())
+            std::cerr << "header notice: " << notice.toStdString() << '\n';
     return 0;
 }
 

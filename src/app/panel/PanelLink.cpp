@@ -34,19 +34,22 @@ private:
     ValueCache cache_{1};
 };
 
-// A file below the file base by the name the base gives it
+// A file in a place of the file base by the name the base gives it
 // ("Parameter\Modbus.csv"), any other by its full path.
-std::string shownName(const std::string& file, const std::string& base)
+std::string shownName(const std::string& file, const FileBaseFolders& base)
 {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path relative =
-        fs::absolute(file, ec).lexically_normal().lexically_relative(fs::absolute(base, ec).lexically_normal());
-    if (ec || relative.empty() || *relative.begin() == "..")
-        return file;
-    std::string name = relative.generic_string();
-    std::replace(name.begin(), name.end(), '/', '\\');
-    return name;
+    for (const fs::path& place : {base.config, base.state, base.data}) {
+        std::error_code ec;
+        const fs::path relative =
+            fs::absolute(file, ec).lexically_normal().lexically_relative(fs::absolute(place, ec).lexically_normal());
+        if (ec || relative.empty() || *relative.begin() == "..")
+            continue;
+        std::string name = relative.generic_string();
+        std::replace(name.begin(), name.end(), '/', '\\');
+        return name;
+    }
+    return file;
 }
 
 } // namespace
@@ -76,7 +79,7 @@ std::unique_ptr<MemoryVariableStore> PanelLink::snapshot() const
     return all;
 }
 
-std::string linkFilePanelId(const std::string& base)
+std::string linkFilePanelId(const FileBaseFolders& base)
 {
     LinkSettings settings;
     std::vector<std::string> problems; // told by connectPanel, which reads the same file
@@ -89,7 +92,7 @@ std::optional<PanelLink> connectPanel(const PanelOptions& options, Fehlermelder&
 {
     LinkSettings settings;
     std::vector<std::string> problems;
-    FileBasePathService paths(options.base, -1);
+    FileBasePathService paths(options.folders, -1);
     readLinkFile(paths, settings, problems);
     if (!options.link.empty()) {
         auto url = parseLinkUrl(options.link, error);
@@ -111,7 +114,7 @@ std::optional<PanelLink> connectPanel(const PanelOptions& options, Fehlermelder&
     } catch (const LinkRefused& e) {
         // The log has all that is wrong; the screen the file and the first of it.
         reporter.ErrMessage(e.number(), e.description(), e.source(), "PanelLink", false);
-        p.link = std::make_shared<UnavailableLink>(e.detail(shownName(e.file(), options.base)));
+        p.link = std::make_shared<UnavailableLink>(e.detail(shownName(e.file(), options.folders)));
     } catch (const PlatformError& e) {
         reporter.ErrMessage(e.number(), e.description(), e.source(), "PanelLink", false);
         p.link = std::make_shared<UnavailableLink>(e.description());

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -289,6 +290,120 @@ TEST(Panel, ATrailThatIsNoDatabaseIsReportedOnceAndLeftAsItIs)
     EXPECT_TRUE(fs::exists(shot));
     EXPECT_EQ(contents(base / "Dravon38/Audit.db"), "not a database");
     EXPECT_THAT(r.err, ::testing::HasSubstr("is not an SQLite file of an audit trail"));
+}
+
+// Every file below base with its content, to see that a run left it as it was.
+std::map<std::string, std::string> filesBelow(const fs::path& base)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(base))
+        files[fs::relative(e.path(), base).string()] = e.is_regular_file() ? contents(e.path()) : "(folder)";
+    return files;
+}
+
+void permissionsBelow(const fs::path& base, bool writable)
+{
+    for (const auto& e : fs::recursive_directory_iterator(base))
+        fs::permissions(e.path(),
+                        e.is_directory() ? fs::perms(writable ? 0755 : 0555) : fs::perms(writable ? 0644 : 0444));
+    fs::permissions(base, fs::perms(writable ? 0755 : 0555));
+}
+
+// The installed layout: the built demo base is configuration and data, read
+// only; the panel's state starts empty, and the first start fills it.
+TEST(Panel, OnTheInstalledLayoutWritesOnlyToItsStateAndStartsItFromTheTemplate)
+{
+    TempFolder work;
+    const fs::path state = work.path() / "state";
+    const auto before = filesBelow(DRAVON38_DEMO_BASE);
+    const fs::path shot = work.path() / "screen.png";
+    const ProcessRun r = runProgram(DRAVON38_PANEL,
+                                    {"--config", DRAVON38_DEMO_BASE, "--data", DRAVON38_DEMO_BASE, "--state",
+                                     state.string(), "--screenshot", shot.string(), "--ticks", "2"},
+                                    work.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, ::testing::Not(::testing::HasSubstr("header notice")));
+    EXPECT_EQ(contents(state / "Dravon38/Dravon38.mdb"),
+              contents(fs::path(DRAVON38_DEMO_BASE) / "Dravon38/Dravon38.mdb"));
+    EXPECT_TRUE(fs::exists(state / "Dravon38/Audit.db"));
+    EXPECT_FALSE(fs::exists(state / "Standard")) << "pictures are read where they lie";
+    EXPECT_EQ(filesBelow(DRAVON38_DEMO_BASE), before) << "configuration and data are never written";
+}
+
+// A base the panel cannot write (the installed demo base to a user, a
+// read-only mount): the header says so, a limit edit is refused with the
+// same words, nothing is written and the panel ends well. Root writes where
+// permissions forbid it, so as root the panel runs as nobody.
+TEST(Panel, OnABaseItCannotWriteSaysSoAndRefusesLimitEdits)
+{
+    TempFolder work;
+    const fs::path base = demoBaseCopy(work.path() / "base");
+    const fs::path out = work.path() / "out";
+    fs::create_directory(out);
+    std::string program = DRAVON38_PANEL;
+    std::vector<std::string> prefix;
+    if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "as root, the test needs setpriv (util-linux) to run the panel as another user";
+        program = "/usr/bin/setpriv";
+        prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", DRAVON38_PANEL};
+        fs::permissions(work.path(), fs::perms(0755));
+        fs::permissions(out, fs::perms(0777));
+    }
+    permissionsBelow(base, false);
+    const auto before = filesBelow(base);
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        std::vector<std::string> args = prefix;
+        // Key 4 switches to limit editing, the press on field 1 opens the editor, Return completes it.
+        args.insert(args.end(), {"--base", base.string(), "--language", language, "--press-key", "4", "--press-field",
+                                 "1", "--type", "Return", "--screenshot", (out / "screen.png").string()});
+        const ProcessRun r = runProgram(program, args, work.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string why = std::string(language) == "en"
+                                    ? "Changes cannot be stored: Dravon38\\Audit.db is read-only"
+                                    : "Änderungen nicht speicherbar: Dravon38\\Audit.db schreibgeschützt";
+        EXPECT_THAT(r.err, ::testing::HasSubstr("header notice: " + why));
+        EXPECT_THAT(r.err, ::testing::HasSubstr("message: " + why));
+    }
+    EXPECT_EQ(filesBelow(base), before) << "nothing written, the preset file as it was";
+    permissionsBelow(base, true);
+}
+
+// Under systemd standard error is the journal's stream: each line carries its
+// priority there, and on a terminal or in a file it does not.
+TEST(Panel, GivesItsLinesTheirPriorityOnlyWhenStandardErrorIsTheJournal)
+{
+    TempFolder work;
+    const fs::path base = demoBaseCopy(work.path() / "base");
+    // A missing picture is a message for the operator, missing language tables a report in the log.
+    fs::remove(base / "Dravon38/Dravon38_800.bmp");
+    fs::remove_all(base / "Languages");
+    const std::vector<std::string> args{"--base",       base.string(),
+                                        "--resolution", "800",
+                                        "--screenshot", (work.path() / "screen.png").string(),
+                                        "--ticks",      "1"};
+    const ProcessRun plain = runProgram(DRAVON38_PANEL, args, work.path());
+    std::vector<std::string> viaJournal{"-c", "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/2) exec \"$0\" \"$@\"",
+                                        DRAVON38_PANEL};
+    viaJournal.insert(viaJournal.end(), args.begin(), args.end());
+    const ProcessRun journal = runProgram("/bin/sh", viaJournal, work.path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(journal.status, 0) << journal.err;
+
+    EXPECT_THAT(plain.err, ::testing::HasSubstr("message: Picture '"));
+    EXPECT_THAT(plain.err, ::testing::Not(::testing::HasSubstr("<4>")));
+    EXPECT_THAT(plain.err, ::testing::Not(::testing::HasSubstr("<3>")));
+    EXPECT_THAT(journal.err, ::testing::HasSubstr("<4>message: Picture '"));
+    int reports = 0;
+    for (const std::string& line : lines(journal.err)) {
+        // A report is a line of tab-separated fields.
+        if (line.find('\t') != std::string::npos) {
+            ++reports;
+            EXPECT_TRUE(line.starts_with("<3>")) << "a report is an error: " << line;
+        }
+    }
+    EXPECT_GT(reports, 0) << journal.err;
 }
 
 // The panel on a machine behind a link held in memory, in the states an
