@@ -2,6 +2,7 @@
 // reads, follows and writes variables through the same link and cache the
 // panel uses, whatever carries the link.
 #include "app/common/LinkOptions.h"
+#include "app/common/SplitOptionValues.h"
 #include "app/common/StreamReporter.h"
 #include "platform/PlatformError.h"
 #include "platform/link/LinkFactory.h"
@@ -292,7 +293,7 @@ int write(MachineLink& link, const std::shared_ptr<MachineLink>& shared, const C
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = tools::splitOptionValues({argv + (argc > 0 ? 1 : 0), argv + argc});
     for (const std::string& a : arguments) {
         if (a == "--version") {
             std::cout << "dravon38-link " DRAVON38_VERSION "\n";
