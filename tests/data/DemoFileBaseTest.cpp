@@ -335,7 +335,9 @@ TEST(DemoFileBase, IsReadableByEveryUserBuiltAndInstalled)
     const std::string install = std::string("'") + DRAVON38_CMAKE + "' --install '" + DRAVON38_BINARY_DIR +
                                 "' --component runtime --prefix '" + prefix.string() + "' > /dev/null";
     ASSERT_EQ(std::system(install.c_str()), 0) << install;
-    EXPECT_EQ(notOrdinary(prefix / "share/dravon38/filebase"), std::vector<std::string>{});
+    // Installed, the base is the configuration below etc and the data below share.
+    EXPECT_EQ(notOrdinary(prefix / "share/dravon38"), std::vector<std::string>{});
+    EXPECT_EQ(notOrdinary(prefix / "etc/dravon38"), std::vector<std::string>{});
     fs::remove_all(prefix);
 }
 
