@@ -1,4 +1,5 @@
 #include "app/common/FileBaseOptions.h"
+#include "app/common/SplitOptionValues.h"
 #include "app/config/ConfigOptions.h"
 #include "app/config/ConfigReport.h"
 
@@ -39,7 +40,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> split = tools::splitOptionValues({argv + (argc > 0 ? 1 : 0), argv + argc});
+    const std::vector<std::string_view> args(split.begin(), split.end());
     const config::ParsedOptions parsed = config::parseOptions(args);
     if (parsed.help) {
         std::cout << config::usage();

@@ -3,6 +3,7 @@
 // panel uses, whatever carries the link.
 #include "app/common/InstalledLayout.h"
 #include "app/common/LinkOptions.h"
+#include "app/common/SplitOptionValues.h"
 #include "app/common/StreamReporter.h"
 #include "platform/PlatformError.h"
 #include "platform/link/LinkFactory.h"
@@ -296,7 +297,7 @@ int write(MachineLink& link, const std::shared_ptr<MachineLink>& shared, const C
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = tools::splitOptionValues({argv + (argc > 0 ? 1 : 0), argv + argc});
     for (const std::string& a : arguments) {
         if (a == "--version") {
             std::cout << "dravon38-link " DRAVON38_VERSION "\n";

@@ -3,6 +3,7 @@
 // control would.
 #include "app/common/InstalledLayout.h"
 #include "app/common/LinkOptions.h"
+#include "app/common/SplitOptionValues.h"
 #include "app/common/StreamReporter.h"
 #include "app/machine/ServedVariables.h"
 #include "app/machine/SimulatedLine.h"
@@ -103,7 +104,7 @@ int serveModbus(const LinkSettings& settings, const std::vector<int>& machines, 
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments = tools::splitOptionValues({argv + (argc > 0 ? 1 : 0), argv + argc});
     // --serve says it better for a server; it is --link by another name.
     for (std::string& a : arguments)
         if (a == "--serve")
