@@ -3,6 +3,7 @@
 #include <dravon38/Export.h>
 #include <dravon38/ScreenOptions.h>
 
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -29,12 +30,32 @@ namespace dravon38 {
 // footer keys 1 to 11, the arrow keys and Tab move a focus frame over the
 // setpoint fields that take a press, Enter opens the framed field, and Escape
 // is ESC while a change waits.
+//
+// What it tells its host comes as signals: setpointWritten and
+// linkStateChanged from its event loop once the screen's step is over (a slot
+// may call the widget back), hostKeyPressed and operatorChanged at once.
+// In Qt Designer it is a plain QWidget promoted to dravon38::Dravon38Widget
+// with the header <dravon38/Dravon38Widget.h>; the host gives it its options
+// with setOptions().
 class DRAVON38_EXPORT Dravon38Widget : public QWidget {
+    Q_OBJECT
+
 public:
-    explicit Dravon38Widget(const ScreenOptions& options = {}, QWidget* parent = nullptr);
+    /// A widget without a screen yet, as Qt Designer makes a promoted one: it
+    /// shows nothing and every method below does nothing until setOptions().
+    explicit Dravon38Widget(QWidget* parent = nullptr);
+    /// The screen on the host's options, made at once.
+    explicit Dravon38Widget(const ScreenOptions& options, QWidget* parent = nullptr);
     Dravon38Widget(const Dravon38Widget&) = delete;
     Dravon38Widget& operator=(const Dravon38Widget&) = delete;
     ~Dravon38Widget() override;
+
+    /// Makes the screen on the host's options, on a widget made without them;
+    /// shown already, it shows the screen at once. The screen takes its options
+    /// once: a later call changes nothing and says so in the error log.
+    void setOptions(const ScreenOptions& options);
+    /// True once the screen is made (by the constructor with options, or setOptions()).
+    bool hasScreen() const noexcept;
 
     // The component's own file name ("Dravon38"), which names its folder in the file base.
     std::string componentName() const;
@@ -72,6 +93,10 @@ public:
     // change (then 11 is the exit key). handler gets the key's number after
     // the screen has seen the press; without one such keys do nothing.
     void setHostKeyHandler(std::function<void(int key)> handler);
+    /// The operator the host has signed on, by name and access level; tells
+    /// operatorChanged() when either differs from the last one set. The
+    /// screen's own access level stays the one it read at its creation.
+    void setOperator(const std::string& name, int level);
     // A notice of the host's in the screen's header, in the host's words (a
     // warning, such as a bobbin that runs empty soon, or an information); an
     // empty text takes it away. The header shows the most urgent notices first.
@@ -83,6 +108,19 @@ public:
     // the key itself when the tables have no such text, so a host's own words
     // follow the screen's language.
     std::string text(std::string_view textKey) const;
+
+Q_SIGNALS:
+    /// A footer key the screen leaves to its host was pressed (as setHostKeyHandler() tells), after the screen
+    /// has seen the press.
+    void hostKeyPressed(int key);
+    /// A confirmed setpoint has been written or not: setpoint 1, 2, 3, 11 or 12 (VariableNames.h) of bobbin
+    /// 1 to 4, the value entered, and why not when !written (the machine's reason, no answer, no link).
+    void setpointWritten(int bobbin, int setpoint, const QString& value, bool written, const QString& reason);
+    /// The screen found the link to the machine up or down (problem and reason say why) where it was not, at
+    /// the refresh that shows it. Only with ScreenOptions::valueStates; the link counts as up at first.
+    void linkStateChanged(bool up, dravon38::LinkProblem problem, const QString& reason);
+    /// setOperator() was given another operator.
+    void operatorChanged(const QString& name, int level);
 
 protected:
     void showEvent(QShowEvent* e) override;
