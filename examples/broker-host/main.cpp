@@ -66,7 +66,9 @@ int main(int argc, char** argv)
     link.fileBase = option(args, "--base");
     link.machine = std::stoi(option(args, "--machine", "1"));
     link.accessLevel = std::stoi(option(args, "--access-level", "5"));
-    link.reports = [](const dravon38::LinkReport& r) { say("link report " + std::to_string(r.number) + ": " + r.text); };
+    link.reports = [](const dravon38::LinkReport& r) {
+        say("link report " + std::to_string(r.number) + ": " + r.text);
+    };
     const std::unique_ptr<dravon38::MachineLinkHandle> machines = dravon38::openMachineLink(link);
     say("link: " + machines->describe());
 
@@ -74,7 +76,8 @@ int main(int argc, char** argv)
     const bool values = machines->waitForValues(std::chrono::milliseconds(std::stoi(option(args, "--wait", "5000"))));
     const dravon38::LinkStatus status = machines->status();
     say(std::string("link state: ") + (status.up ? "up" : "down: " + status.reason));
-    const std::string designation = shown(machines->variables()->VariableLesen(names::machineDesignation(link.machine)));
+    const std::string designation =
+        shown(machines->variables()->VariableLesen(names::machineDesignation(link.machine)));
     if (values) {
         const std::string setpoint = names::bobbinVariable(designation, 1, names::MaxDiameter);
         say(designation + " bobbin 1 maximum diameter: " + shown(machines->variables()->VariableLesen(setpoint)));
@@ -107,7 +110,8 @@ int main(int argc, char** argv)
     QObject::connect(screen, &dravon38::Dravon38Widget::setpointWritten,
                      [](int bobbin, int setpoint, const QString& value, bool written, const QString& reason) {
                          say("screen: setpoint " + std::to_string(setpoint) + " of bobbin " + std::to_string(bobbin) +
-                             " = " + value.toStdString() + (written ? " written" : " not written: " + reason.toStdString()));
+                             " = " + value.toStdString() +
+                             (written ? " written" : " not written: " + reason.toStdString()));
                      });
     QObject::connect(screen, &dravon38::Dravon38Widget::hostKeyPressed, [&app](int key) {
         say("screen: host key " + std::to_string(key));
