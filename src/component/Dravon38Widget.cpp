@@ -86,6 +86,9 @@ qt::ScreenServices services(ProcessContext& ctx, const std::string& language)
     return s;
 }
 
+// Both are told from the event loop, so that a host's slot never runs inside
+// one of the screen's own steps and may call the widget back; a screen gone
+// meanwhile is told nothing.
 void tellSetpointWritten(QPointer<Dravon38Widget> screen, const AuditEntry& e)
 {
     if (!screen || !variables::isFieldIndex(e.field))
