@@ -428,3 +428,8 @@ ProcessContext& ComponentAccess::process(const Dravon38Widget& w)
 }
 
 } // namespace dravon38
+
+// The widget's meta-object code in this file, beside the widget's other
+// members, so that the debugging information describes the whole class here
+// (what scripts/check-abi reads the ABI from).
+#include "dravon38/moc_Dravon38Widget.cpp"
