@@ -5,6 +5,7 @@
 #include "platform/audit/AuditFile.h"
 #include "platform/files/Csv.h"
 #include "platform/files/FileBasePathService.h"
+#include "platform/files/SafeFileWriter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,8 +60,18 @@ std::optional<std::int64_t> wholeNumber(std::string_view t)
     return std::stoll(std::string(t));
 }
 
+// The number of digits t holds at [at, at + n).
+int digitsAt(std::string_view t, std::size_t at, std::size_t n)
+{
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i)
+        v = v * 10 + (t[i] - '0');
+    return v;
+}
+
 // A time as the trail writes it, cut anywhere after the day: compared as text,
-// it selects the entries at or after it.
+// it selects the entries at or after it. Its shape and its values are checked:
+// month 99 or hour 99 is no time, and would select nothing or everything.
 std::string sinceTime(std::string t)
 {
     if (!t.empty() && (t.back() == 'Z' || t.back() == 'z'))
@@ -74,6 +85,15 @@ std::string sinceTime(std::string t)
         ok = shape[i] == 'd' ? (t[i] >= '0' && t[i] <= '9') : t[i] == shape[i];
     if (!ok)
         throw WrongUse{"--since needs a UTC time YYYY-MM-DD[THH[:MM[:SS[.mmm]]]], not '" + t + "'"};
+    const std::chrono::year_month_day day{std::chrono::year(digitsAt(t, 0, 4)),
+                                          std::chrono::month(static_cast<unsigned>(digitsAt(t, 5, 2))),
+                                          std::chrono::day(static_cast<unsigned>(digitsAt(t, 8, 2)))};
+    const bool inRange = day.ok() && (t.size() < 13 || digitsAt(t, 11, 2) < 24) &&
+                         (t.size() < 16 || digitsAt(t, 14, 2) < 60) && (t.size() < 19 || digitsAt(t, 17, 2) < 60);
+    if (!inRange)
+        throw WrongUse{"--since '" + t +
+                       "' is no time: a month 01 to 12, a day of that month, hours 00 to 23, "
+                       "minutes and seconds 00 to 59"};
     return t;
 }
 
@@ -240,15 +260,12 @@ int exportCsv(const Arguments& a, std::ostream& out)
                                 "dravon38-audit");
     }
 
-    std::ofstream f;
-    std::ostream* to = &out;
-    const std::string partial = target + ".partial";
-    if (target != "-") {
-        f.open(partial, std::ios::binary | std::ios::trunc);
-        if (!f)
-            throw PlatformError(errorNumber::PathNotFound, "Cannot write '" + partial + "'", "dravon38-audit");
-        to = &f;
-    }
+    // The file is written beside its name and renamed when complete; only a
+    // regular file (or nothing) is ever replaced.
+    std::optional<SafeFileWriter> f;
+    if (target != "-")
+        f.emplace(target);
+    std::ostream* to = f ? &f->stream() : &out;
     *to << csvLine({"seq",     "time",   "host",    "panel",      "machine_nr",  "machine",   "level",
                     "action",  "field",  "caption", "footer_key", "variable",    "old_value", "new_value",
                     "outcome", "reason", "count",   "anchor_seq", "anchor_hash", "prev_hash", "hash"});
@@ -278,13 +295,8 @@ int exportCsv(const Arguments& a, std::ostream& out)
                         cell(r.hash)});
         ++n;
     });
-    if (target != "-") {
-        f.close();
-        std::error_code ec;
-        if (!f || (std::filesystem::rename(partial, target, ec), ec)) {
-            std::filesystem::remove(partial, ec);
-            throw PlatformError(errorNumber::PathNotFound, "Cannot write '" + target + "'", "dravon38-audit");
-        }
+    if (f) {
+        f->commit();
         out << "Exported " << n << (n == 1 ? " entry" : " entries") << " to '" << target << "'\n";
     }
     return 0;

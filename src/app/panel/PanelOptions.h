@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QStringList>
 
 #include <filesystem>
@@ -53,6 +54,15 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
 // without --base: defaultFileBase of the program's own file.
 std::optional<PanelOptions> readCommandLine(int argc, char** argv, const std::string& installedRelative,
                                             const std::string& buildTree, int& status);
+
+// The key a --type name stands for ("F10", "Tab", "Return", "5", "Shift+Tab");
+// nullopt when the name is no key. Needs no application object.
+std::optional<QKeyCombination> keyNamed(const std::string& name);
+
+// Why the panel must not run on the options' file base, in one line: a folder
+// that is no file base would get the panel's log and audit trail made in it.
+// Empty when it may.
+std::string fileBaseRefusal(const PanelOptions& options);
 
 // The language codes the file base has tables for: the names of the files
 // "Languages/<code>.ini" below it, sorted; none when it has no such folder.

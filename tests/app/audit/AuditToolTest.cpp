@@ -1,5 +1,6 @@
 #include "platform/audit/AuditFile.h"
 #include "support/ProcessRun.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPlatform.h"
 
 #include <gmock/gmock.h>
@@ -161,8 +162,40 @@ TEST(AuditTool, ExportWritesRfc4180WithAHeaderAndDisarmsFormulas)
     EXPECT_THAT(text, HasSubstr(",-3,450,written,"));
     EXPECT_THAT(text, HasSubstr(",Überlast,"));
     EXPECT_EQ(lines(text).size(), 7u); // header, five entries, one of them over two lines
-    EXPECT_FALSE(std::filesystem::exists(csv.string() + ".partial"));
+    // Written beside its name and renamed: nothing else is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(csv.parent_path()), {}), 1);
+
+    // "-" is standard output.
+    const ProcessRun toOut = audit(t.args({"export", "--csv", "-"}), t.base.path());
+    ASSERT_EQ(toOut.status, 0) << toOut.err;
+    EXPECT_EQ(toOut.out, text);
 }
+
+// Run as root, an export onto a device would have made it a regular file.
+class ExportRefuses : public ::testing::TestWithParam<Special> {};
+
+TEST_P(ExportRefuses, AnythingButARegularFileAndLeavesItAsItWas)
+{
+    TrailBase t;
+    const auto target = t.base.path() / "out" / "target";
+    std::filesystem::create_directories(target.parent_path());
+    if (const std::string why = makeSpecial(GetParam(), target); !why.empty())
+        GTEST_SKIP() << why;
+    const ProcessRun r = audit(t.args({"export", "--csv", target.string()}), t.base.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("Cannot write '" + target.string() + "': "));
+    EXPECT_THAT(r.err, HasSubstr("not a regular file"));
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_TRUE(stillThere(GetParam(), target));
+    if (GetParam() == Special::LinkToFile) {
+        EXPECT_EQ(contents(target.string() + ".target"), "the link's target\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ExportRefuses,
+                         ::testing::Values(Special::Device, Special::Fifo, Special::Folder, Special::LinkToFile,
+                                           Special::DanglingLink),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 // ---- wrong calls and broken file bases --------------------------------------
 
@@ -194,6 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongCall{"UnknownCommand", {"show"}, "unknown command 'show'"},
                       WrongCall{"ExportWithoutFile", {"export"}, "export needs --csv FILE"},
                       WrongCall{"MalformedTime", {"list", "--since", "yesterday"}, "--since needs a UTC time"},
+                      WrongCall{"MonthAndHourNinetyNine", {"list", "--since", "9999-99-99T99"}, "is no time"},
+                      WrongCall{"ThirtiethOfFebruary", {"list", "--since", "2024-02-30"}, "is no time"},
+                      WrongCall{"MinuteSixty", {"export", "--csv", "-", "--since", "2024-05-01T10:60"}, "is no time"},
                       WrongCall{"VerifyWithAFilter", {"verify", "--machine", "1"}, "takes no filter"},
                       WrongCall{"UnknownOption", {"list", "--all"}, "unknown option '--all'"},
                       WrongCall{"OcxThatClimbsOut", {"--ocx", "../x", "verify"}, "plain file name"},

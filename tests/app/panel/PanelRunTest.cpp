@@ -3,6 +3,7 @@
 // leaves nothing outside its file base touched, and keeps its log short.
 #include "platform/audit/AuditFile.h"
 #include "support/ProcessRun.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPlatform.h"
 
 #include <gmock/gmock.h>
@@ -163,11 +164,6 @@ INSTANTIATE_TEST_SUITE_P(
                      write(s.base / "Languages/en.ini",
                            std::string("\xFF\xFE[Dravon38\n\0\0=", 16) + std::string(100000, '=') + "\n[]\n=x\n");
                  }},
-        BaseCase{"EmptyFolder",
-                 [](const Spoiled& s) {
-                     fs::remove_all(s.base);
-                     fs::create_directory(s.base);
-                 }},
         // Cut in half, the background would show half black, hiding what is drawn on it.
         BaseCase{"TruncatedPictures",
                  [](const Spoiled& s) {
@@ -241,6 +237,79 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_THAT(logOf(s), ::testing::HasSubstr("more reports of this kind"));
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder without Parameter\Program.ini is no file base: the panel makes
+// nothing there (no log, no trail) and says why.
+TEST(Panel, RefusesAFolderThatIsNoFileBaseAndMakesNothingThere)
+{
+    TempFolder work;
+    const fs::path empty = work.path() / "empty";
+    fs::create_directory(empty);
+    const ProcessRun r = runProgram(
+        DRAVON38_PANEL, {"--base", empty.string(), "--screenshot", (work.path() / "s.png").string()}, work.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, ::testing::HasSubstr("is no file base: it has no Parameter\\Program.ini"));
+    EXPECT_TRUE(fs::is_empty(empty));
+    EXPECT_FALSE(fs::exists(work.path() / "s.png"));
+}
+
+// Key names are checked as the command line is read, with or without a screenshot to type them in.
+TEST(Panel, RefusesAKeyNameThatIsNoKey)
+{
+    TempFolder work;
+    const std::string base = demoBaseCopy(work.path() / "base").string();
+    for (const bool screenshot : {false, true}) {
+        std::vector<std::string> args{"--base", base, "--type", "Tab NoSuchKey"};
+        if (screenshot)
+            args.insert(args.end(), {"--screenshot", (work.path() / "s.png").string()});
+        const ProcessRun r = runProgram(DRAVON38_PANEL, args, work.path(), 20);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_THAT(r.err, ::testing::HasSubstr("--type: no such key 'NoSuchKey'"));
+    }
+    EXPECT_FALSE(fs::exists(work.path() / "s.png"));
+}
+
+// The picture and the variables' dump are written as every tool writes a
+// file: a device, a FIFO or a link at the name is refused and left as it was.
+struct OutputCase {
+    const char* name;
+    const char* option;
+    Special target;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PanelOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(PanelOutput, RefusesAnythingButARegularFile)
+{
+    TempFolder work;
+    const std::string base = demoBaseCopy(work.path() / "base").string();
+    const fs::path target = work.path() / "target";
+    if (const std::string why = makeSpecial(GetParam().target, target); !why.empty())
+        GTEST_SKIP() << why;
+    std::vector<std::string> args{"--base", base, "--ticks", "1", GetParam().option, target.string()};
+    if (std::string(GetParam().option) != "--screenshot")
+        args.insert(args.end(), {"--screenshot", (work.path() / "s.png").string()});
+    const ProcessRun r = runProgram(DRAVON38_PANEL, args, work.path(), 60);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_THAT(r.err, ::testing::HasSubstr(std::string(GetParam().option) + ": Cannot write '" + target.string()));
+    EXPECT_THAT(r.err, ::testing::HasSubstr("not a regular file"));
+    EXPECT_TRUE(stillThere(GetParam().target, target));
+    if (GetParam().target == Special::LinkToFile) {
+        EXPECT_EQ(contents(target.string() + ".target"), "the link's target\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, PanelOutput,
+                         ::testing::Values(OutputCase{"ScreenshotOnADevice", "--screenshot", Special::Device},
+                                           OutputCase{"ScreenshotThroughALink", "--screenshot", Special::LinkToFile},
+                                           OutputCase{"DumpOnAFifo", "--dump-variables", Special::Fifo},
+                                           OutputCase{"DumpOnADevice", "--dump-variables", Special::Device}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Panel, KeepsItsAuditTrailAndShowsItOnKeySeven)
 {

@@ -1,4 +1,5 @@
 #include "platform/files/FileBasePathService.h"
+#include "platform/files/FileBaseCheck.h"
 
 #include "platform/PlatformError.h"
 #include "support/TestPlatform.h"
@@ -140,6 +141,30 @@ TEST(FileBasePathService, AnswersOperationPermittedFromItsSetting)
 {
     EXPECT_EQ(FileBasePathService("/tmp", 0).BedienungErlaubt(), 0);
     EXPECT_EQ(FileBasePathService("/tmp", -1).BedienungErlaubt(), -1);
+}
+
+// ---- is this a file base ----------------------------------------------------
+
+TEST(FileBaseCheck, AFolderIsAFileBaseWhenItHoldsItsMachineConfiguration)
+{
+    test::TempFolder base;
+    EXPECT_EQ(fileBaseProblem(base.path()), base.path().string().insert(0, "'") + "' is no file base: it has no "
+                                                                                  "Parameter\\Program.ini");
+    EXPECT_TRUE(fs::is_empty(base.path())) << "the check makes nothing";
+    base.write("PARAMETER\\program.INI", "[Machine1]\n");
+    EXPECT_EQ(fileBaseProblem(base.path()), "") << "letter case is ignored, as the path service ignores it";
+
+    const fs::path file = base.write("plain.txt", "x");
+    EXPECT_NE(fileBaseProblem(file).find("is not a folder"), std::string::npos);
+    EXPECT_NE(fileBaseProblem(base.path() / "missing").find("is not a folder"), std::string::npos);
+
+    // A configuration that lies outside, through a link, does not make a base of the folder.
+    test::TempFolder linked, outside;
+    outside.write("Program.ini", "[Machine1]\n");
+    fs::create_directory(linked.path() / "Parameter");
+    fs::create_symlink(outside.path() / "Program.ini", linked.path() / "Parameter" / "Program.ini");
+    EXPECT_NE(fileBaseProblem(linked.path()).find("leads out of the file base"), std::string::npos)
+        << fileBaseProblem(linked.path());
 }
 
 } // namespace
