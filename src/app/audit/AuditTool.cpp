@@ -209,9 +209,17 @@ std::string number(const std::optional<std::int64_t>& n)
     return n ? std::to_string(*n) : std::string();
 }
 
-int list(const Arguments& a, std::ostream& out)
+// What a reading of the trail misses (a read-only copy whose log cannot be read) is said before what it found.
+void sayNote(const AuditFile& file, std::ostream& err)
+{
+    if (!file.note().empty())
+        err << "dravon38-audit: note: " << file.note() << '\n';
+}
+
+int list(const Arguments& a, std::ostream& out, std::ostream& err)
 {
     AuditFile file(trailFile(a), AuditFile::Mode::Read, BusyTimeout);
+    sayNote(file, err);
     out << "seq\ttime (UTC)\thost\tpanel\tmachine\tlevel\taction\tfield\tcaption\tkey\tvariable\told\tnew\toutcome\t"
            "reason\tcount\n";
     std::int64_t n = 0;
@@ -249,10 +257,11 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
     return std::filesystem::exists(a, ec) && std::filesystem::equivalent(a, b, ec);
 }
 
-int exportCsv(const Arguments& a, std::ostream& out)
+int exportCsv(const Arguments& a, std::ostream& out, std::ostream& err)
 {
     const std::string path = trailFile(a);
     AuditFile file(path, AuditFile::Mode::Read, BusyTimeout);
+    sayNote(file, err);
     const std::string target = *a.csv;
     for (const char* part : {"", "-wal", "-shm"}) {
         if (target != "-" && sameFile(target, path + part))
@@ -305,7 +314,9 @@ int exportCsv(const Arguments& a, std::ostream& out)
 int verify(const Arguments& a, std::ostream& out, std::ostream& err)
 {
     const std::string path = trailFile(a);
-    const Verification v = AuditFile(path, AuditFile::Mode::Read, BusyTimeout).verify();
+    const AuditFile file(path, AuditFile::Mode::Read, BusyTimeout);
+    sayNote(file, err);
+    const Verification v = file.verify();
     if (!v.holds) {
         err << "dravon38-audit: the chain of '" << path << "' is broken at " << oneLine(v.problem) << '\n';
         return 1;
@@ -332,9 +343,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return 0;
         }
         if (a.command == "list")
-            return list(a, out);
+            return list(a, out, err);
         if (a.command == "export")
-            return exportCsv(a, out);
+            return exportCsv(a, out, err);
         return verify(a, out, err);
     } catch (const WrongUse& w) {
         err << "dravon38-audit: " << w.text << '\n' << Usage;

@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace dravon38::audit {
 
@@ -58,8 +61,9 @@ std::string why(const sqlite::Failure& f)
     case Cause::Full:
         return "the disk is full";
     case Cause::ReadOnly:
-    case Cause::CannotOpen:
         return "the file cannot be written";
+    case Cause::CannotOpen:
+        return "the file or its write-ahead log beside it cannot be opened";
     case Cause::Busy:
         return "another program holds it locked";
     case Cause::Corrupt:
@@ -89,6 +93,11 @@ PlatformError auditFailure(const sqlite::Failure& f)
     case Operation::Bind:
     case Operation::Step:
     case Operation::Execute: {
+        if (f.cause == Cause::NotADatabase) {
+            number = auditError::NotAnAuditTrail;
+            text = "is not an SQLite file of an audit trail";
+            break;
+        }
         const std::string_view action = !f.action.empty()                   ? f.action
                                         : f.operation == Operation::Prepare ? "preparing a query"
                                         : f.operation == Operation::Bind    ? "binding a value"
@@ -229,8 +238,65 @@ std::string auditFileName(std::string_view ownName)
 
 namespace {
 
-// The checks before the file is opened, and how it is opened.
-sqlite::OpenOptions openOptions(const std::string& path, AuditFile::Mode mode, std::chrono::milliseconds busyTimeout)
+// What lies beside the trail's file: its write-ahead log and the log's index.
+struct Companion {
+    const char* suffix;
+    const char* what;
+};
+constexpr Companion Companions[] = {{"-wal", "write-ahead log"}, {"-shm", "shared-memory index of its log"}};
+
+std::string kindOf(std::filesystem::file_type t)
+{
+    using std::filesystem::file_type;
+    switch (t) {
+    case file_type::symlink:
+        return "a symbolic link";
+    case file_type::directory:
+        return "a folder";
+    case file_type::fifo:
+        return "a FIFO";
+    case file_type::character:
+    case file_type::block:
+        return "a device";
+    default:
+        return "no regular file";
+    }
+}
+
+// SQLite opens the log and its index by name, following links: one planted
+// there (dangling or not) would have the trail read from, or written to,
+// wherever it leads. Such a trail is refused, with what lies there named.
+void refuseForeignCompanions(const std::string& path)
+{
+    for (const Companion& c : Companions) {
+        std::error_code ec;
+        const std::string name = path + c.suffix;
+        const auto status = std::filesystem::symlink_status(name, ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            raise(auditError::CannotOpen, path,
+                  "has " + kindOf(status.type()) + " as its " + c.what + " ('" + name +
+                      "'); the trail is not opened, so that nothing is read or written through it");
+    }
+}
+
+// 0 when folder can be written, else the system's reason. AT_EACCESS: as the
+// program's effective user; a read-only mount answers EROFS even to root.
+int unwritable(const std::filesystem::path& folder)
+{
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+std::uintmax_t sizeOr0(const std::string& name)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(name, ec);
+    return ec ? 0 : size;
+}
+
+// The checks before the file is opened, and how it is opened. note gets what
+// a reading misses, when it must.
+sqlite::OpenOptions openOptions(const std::string& path, AuditFile::Mode mode, std::chrono::milliseconds busyTimeout,
+                                std::string& note)
 {
     if (path.empty())
         throw PlatformError(auditError::CannotOpen, "The audit trail has no file name", Source);
@@ -240,12 +306,36 @@ sqlite::OpenOptions openOptions(const std::string& path, AuditFile::Mode mode, s
         raise(auditError::CannotOpen, path, "not found");
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         raise(auditError::CannotOpen, path, "is not a file");
-    if (mode == AuditFile::Mode::Append)
+    refuseForeignCompanions(path);
+    const auto folder = std::filesystem::path(absolut(path)).parent_path();
+    if (mode == AuditFile::Mode::Append) {
         makeFolder(path);
+        // Appending needs the folder for the log beside the file; without it
+        // SQLite fails later with words that blame the file.
+        if (const int error = std::filesystem::is_directory(folder, ec) ? unwritable(folder) : 0; error != 0)
+            raise(auditError::CannotOpen, path,
+                  "cannot be written: its folder '" + folder.string() + "' is not writable (" + std::strerror(error) +
+                      ")");
+    }
     sqlite::OpenOptions o;
     o.mode = mode == AuditFile::Mode::Append ? sqlite::OpenMode::CreateOrOpen
              : mode == AuditFile::Mode::Read ? sqlite::OpenMode::ReadOnly
                                              : sqlite::OpenMode::ReadOnlyImmutable;
+    if (mode == AuditFile::Mode::Read && unwritable(folder) != 0) {
+        // A read-only copy, a backup on a mounted medium: SQLite can read a log
+        // there only through its index; without a log the file is read as the
+        // immutable file it is, and without an index the log cannot be read at all.
+        const std::uintmax_t log = sizeOr0(path + "-wal");
+        const bool index = std::filesystem::exists(path + "-shm", ec);
+        if (log == 0) {
+            o.mode = sqlite::OpenMode::ReadOnlyImmutable;
+        } else if (!index) {
+            o.mode = sqlite::OpenMode::ReadOnlyImmutableWithoutLog;
+            note = "the folder '" + folder.string() +
+                   "' is not writable: the trail is read without its write-ahead log (" + std::to_string(log) +
+                   " bytes), whose entries are missing from this reading";
+        }
+    }
     o.busyTimeout = busyTimeout;
     o.errors = auditFailure;
     return o;
@@ -254,7 +344,7 @@ sqlite::OpenOptions openOptions(const std::string& path, AuditFile::Mode mode, s
 } // namespace
 
 AuditFile::AuditFile(const std::string& path, Mode mode, std::chrono::milliseconds busyTimeout)
-    : path_(path), db_(path, openOptions(path, mode, busyTimeout))
+    : path_(path), db_(path, openOptions(path, mode, busyTimeout, note_))
 {
     // Reading the header tells an SQLite file from anything else.
     std::int64_t id = 0;
@@ -262,8 +352,11 @@ AuditFile::AuditFile(const std::string& path, Mode mode, std::chrono::millisecon
     try {
         id = db_.queryInteger("PRAGMA application_id");
         tables = db_.queryInteger("SELECT count(*) FROM sqlite_schema");
-    } catch (const PlatformError&) {
-        raise(auditError::NotAnAuditTrail, path_, "is not an SQLite file of an audit trail");
+    } catch (const PlatformError& e) {
+        // Only a file SQLite does not know is no trail; anything else is said as it is.
+        if (e.number() == auditError::NotAnAuditTrail)
+            raise(auditError::NotAnAuditTrail, path_, "is not an SQLite file of an audit trail");
+        throw PlatformError(auditError::CannotOpen, e.description(), Source);
     }
     if (id != ApplicationId && (tables > 0 || mode != Mode::Append))
         raise(auditError::NotAnAuditTrail, path_, "is an SQLite file of something else; it is left untouched");

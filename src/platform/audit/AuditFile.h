@@ -62,7 +62,8 @@ class AuditFile {
 public:
     enum class Mode {
         Append,        // opens or makes the file (and its folder, one level), for appending and pruning
-        Read,          // opens an existing file read-only; never makes anything
+        Read,          // opens an existing file read-only; never makes anything (in a folder that cannot be
+                       // written: as immutable, and without its log when the log's index is missing; see note)
         ReadImmutable, // as Read, for a file on read-only media: refused while a write-ahead log lies beside it
     };
 
@@ -72,6 +73,9 @@ public:
     ~AuditFile();
 
     const std::string& path() const noexcept { return path_; }
+    // What this reading misses and why ("the folder ... is not writable: the
+    // trail is read without its write-ahead log ..."); empty when it misses nothing.
+    const std::string& note() const noexcept { return note_; }
 
     // Appends the records in one transaction after the current last entry,
     // filling seq, prev_hash and hash. All of them land or none.
@@ -97,6 +101,7 @@ private:
     template <class Work> auto transaction(Work&& work);
 
     std::string path_;
+    std::string note_;
     // mutable: reading prepares statements, which changes nothing of the file.
     mutable sqlite::Connection db_;
 };

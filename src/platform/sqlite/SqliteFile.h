@@ -28,6 +28,7 @@ enum class OpenMode : std::uint8_t {
     CreateOrOpen,      // read-write, made empty when missing (its folder must be there): for appending
     ReadOnly,          // an existing file, never written; a write-ahead log beside it is read too
     ReadOnlyImmutable, // an existing file on media nobody writes: no locks, no -shm; refused while a log lies beside it
+    ReadOnlyImmutableWithoutLog, // as ReadOnlyImmutable beside a log that cannot be read: what the log holds is missed
 };
 
 // What the wrapper was doing when a failure came.

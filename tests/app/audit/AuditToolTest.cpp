@@ -1,5 +1,6 @@
 #include "platform/audit/AuditFile.h"
 #include "support/ProcessRun.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/SpecialFiles.h"
 #include "support/TestPlatform.h"
 
@@ -264,6 +265,25 @@ TEST(AuditTool, BrokenFileBasesFailCleanlyAndStayAsTheyAre)
     r = audit({"--base", linked.path().string(), "verify"}, linked.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr("leads out of the file base"));
+}
+
+// A read-only copy or a backup on a mounted medium is no broken trail.
+TEST(AuditTool, VerifyHoldsOnATrailWhoseFolderCannotBeWrittenAndRefusesALinkAsItsLog)
+{
+    TrailBase t;
+    const ProcessRun r = runSeeingReadOnly(t.file.parent_path(), Tool, t.args({"verify"}), t.base.path());
+    if (r.status == NoReadOnlyView)
+        GTEST_SKIP() << "no read-only view of a folder can be made here: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("holds: 5 entries"));
+    EXPECT_THAT(r.err, IsEmpty());
+
+    std::filesystem::create_symlink(t.base.path() / "nowhere", t.file.string() + "-wal");
+    const ProcessRun linked = audit(t.args({"verify"}), t.base.path());
+    EXPECT_EQ(linked.status, 1);
+    EXPECT_THAT(linked.err, HasSubstr("has a symbolic link as its write-ahead log"));
+    EXPECT_THAT(linked.err, Not(HasSubstr("not an SQLite file")));
+    EXPECT_FALSE(std::filesystem::exists(t.base.path() / "nowhere"));
 }
 
 TEST(AuditTool, SaysItsVersion)

@@ -3,6 +3,7 @@
 // leaves nothing outside its file base touched, and keeps its log short.
 #include "platform/audit/AuditFile.h"
 #include "support/ProcessRun.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/SpecialFiles.h"
 #include "support/TestPlatform.h"
 
@@ -358,6 +359,27 @@ TEST(Panel, ATrailThatIsNoDatabaseIsReportedOnceAndLeftAsItIs)
     EXPECT_TRUE(fs::exists(shot));
     EXPECT_EQ(contents(base / "Dravon38/Audit.db"), "not a database");
     EXPECT_THAT(r.err, ::testing::HasSubstr("is not an SQLite file of an audit trail"));
+}
+
+// The component's folder on a read-only copy: the trail cannot be written,
+// and the log says so in those words, not that the file is no trail.
+TEST(Panel, ATrailWhoseFolderCannotBeWrittenIsReportedForWhatItIs)
+{
+    TempFolder work;
+    const fs::path base = demoBaseCopy(work.path() / "base");
+    const fs::path shot = work.path() / "s.png";
+    // Two entries: the failure the first met is reported with the second.
+    const ProcessRun r = runSeeingReadOnly(
+        base / "Dravon38", DRAVON38_PANEL,
+        {"--base", base.string(), "--press-field", "1", "--type", "4 5 0 Return F10", "--screenshot", shot.string()},
+        work.path());
+    if (r.status == NoReadOnlyView)
+        GTEST_SKIP() << "no read-only view of a folder can be made here: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string log = contents(base / "Dravon38.log");
+    EXPECT_THAT(log, ::testing::HasSubstr("\t3101\tAudit trail '"));
+    EXPECT_THAT(log, ::testing::HasSubstr("cannot be written: its folder '"));
+    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("not an SQLite file")));
 }
 
 // The panel on a machine behind a link held in memory, in the states an
