@@ -80,8 +80,8 @@ Platform defaultPlatform(DefaultSettings settings)
     p.pictureLoader = [] { return std::make_unique<SniffingPictureLoader>(); };
     p.presetEngine = [] { return makeSqlitePresetEngine(); };
     p.ownFileName = [] { return componentFileName(); };
-    p.auditTrail = [panel = settings.panelId](PfadDienst& paths, const std::string& own) {
-        return defaultAuditTrail(paths, own, panel);
+    p.auditTrail = [panel = settings.panelId, log = base / logName()](PfadDienst& paths, const std::string& own) {
+        return defaultAuditTrail(paths, own, panel, log);
     };
     return p;
 }

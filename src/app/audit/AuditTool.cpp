@@ -1,6 +1,7 @@
 #include "app/audit/AuditTool.h"
 
 #include "platform/PlatformError.h"
+#include "platform/audit/AuditAnchor.h"
 #include "platform/audit/AuditErrors.h"
 #include "platform/audit/AuditFile.h"
 #include "platform/files/Csv.h"
@@ -25,12 +26,14 @@ constexpr std::chrono::milliseconds BusyTimeout{5000};
 constexpr const char* Usage =
     "usage: dravon38-audit [--base DIR] [--ocx NAME] list [--since T] [--machine N] [--field K]\n"
     "       dravon38-audit [--base DIR] [--ocx NAME] export --csv FILE [--since T] [--machine N] [--field K]\n"
-    "       dravon38-audit [--base DIR] [--ocx NAME] verify\n"
+    "       dravon38-audit [--base DIR] [--ocx NAME] verify [--expect-at-least N]\n"
     "       dravon38-audit --version\n"
     "The trail is NAME\\Audit.db below the panel's file base DIR (default: the current folder;\n"
     "NAME: Dravon38). T is a UTC time, YYYY-MM-DD[THH[:MM[:SS[.mmm]]]]; N a machine number or\n"
     "designation; K a setpoint field index. FILE - writes to standard output.\n"
-    "verify exits with 0 when the chain holds, 1 with the first broken entry named.\n";
+    "verify exits with 0 when the chain holds, 1 with the first broken entry named; the trail must\n"
+    "also reach the newest anchor the panel wrote to its log (NAME.log in DIR, and .1 to .3) and,\n"
+    "with --expect-at-least, entry N (the last entry an earlier verify named).\n";
 
 // A wrong call: its text goes out with the usage, exit status 2.
 struct WrongUse {
@@ -42,6 +45,7 @@ struct Arguments {
     std::filesystem::path base;
     std::string ocx = "Dravon38";
     std::optional<std::string> csv;
+    std::optional<std::int64_t> atLeast;
     AuditQuery query;
     bool version = false;
     bool help = false;
@@ -110,8 +114,8 @@ Arguments parse(const std::vector<std::string>& args)
             a.help = true;
             return a;
         }
-        const bool valued =
-            s == "--base" || s == "--ocx" || s == "--since" || s == "--machine" || s == "--field" || s == "--csv";
+        const bool valued = s == "--base" || s == "--ocx" || s == "--since" || s == "--machine" || s == "--field" ||
+                            s == "--csv" || s == "--expect-at-least";
         if (valued) {
             if (i + 1 >= args.size())
                 throw WrongUse{s + " needs a value"};
@@ -135,6 +139,11 @@ Arguments parse(const std::vector<std::string>& args)
                     a.query.machine = v;
                 if (digits(v) && !a.query.machineNr)
                     throw WrongUse{"--machine " + v + " is no machine number"};
+            } else if (s == "--expect-at-least") {
+                const auto n = digits(v) && v.size() <= 18 ? std::optional(std::stoll(v)) : std::nullopt;
+                if (!n || *n < 1)
+                    throw WrongUse{"--expect-at-least needs an entry number from 1, not '" + v + "'"};
+                a.atLeast = n;
             } else if (s == "--field") {
                 a.query.field = wholeNumber(v);
                 if (!a.query.field)
@@ -163,7 +172,15 @@ Arguments parse(const std::vector<std::string>& args)
     const bool filtered = a.query.since || a.query.machineNr || a.query.machine || a.query.field;
     if (a.command == "verify" && filtered)
         throw WrongUse{"verify checks the whole trail and takes no filter"};
+    if (a.command != "verify" && a.atLeast)
+        throw WrongUse{"--expect-at-least belongs to verify"};
     return a;
+}
+
+// The panel's log in the file base, where its anchors are.
+std::filesystem::path logFile(const Arguments& a)
+{
+    return FileBasePathService(a.base, -1).base() / (a.ocx + ".log");
 }
 
 // The trail's file, found as the panel finds it: the same path service, with
@@ -316,7 +333,16 @@ int verify(const Arguments& a, std::ostream& out, std::ostream& err)
     const std::string path = trailFile(a);
     const AuditFile file(path, AuditFile::Mode::Read, BusyTimeout);
     sayNote(file, err);
-    const Verification v = file.verify();
+    // The heads the trail must reach, known from outside its file.
+    std::vector<ExpectedHead> expected;
+    const std::filesystem::path log = logFile(a);
+    const auto anchor = newestAnchor(log, auditFileName(a.ocx));
+    if (anchor)
+        expected.push_back({anchor->anchor.seq, anchor->anchor.hash,
+                            "the log's anchor of " + anchor->time + " in '" + anchor->where + "'"});
+    if (a.atLeast)
+        expected.push_back({*a.atLeast, "", "--expect-at-least"});
+    const Verification v = file.verify(expected);
     if (!v.holds) {
         err << "dravon38-audit: the chain of '" << path << "' is broken at " << oneLine(v.problem) << '\n';
         return 1;
@@ -324,6 +350,10 @@ int verify(const Arguments& a, std::ostream& out, std::ostream& err)
     out << "The chain of '" << path << "' holds: " << v.entries << (v.entries == 1 ? " entry" : " entries");
     if (v.entries > 0)
         out << ", the last is " << v.headSeq << " with hash " << v.headHash;
+    if (!v.reached.empty())
+        out << "; it reaches " << oneLine(v.reached);
+    else
+        out << "; no anchor in '" << log.string() << "' to hold it against";
     out << '\n';
     return 0;
 }

@@ -3,12 +3,14 @@
 #include "platform/PlatformError.h"
 #include "platform/audit/AuditErrors.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dravon38::audit {
@@ -361,6 +363,9 @@ AuditFile::AuditFile(const std::string& path, Mode mode, std::chrono::millisecon
     if (id != ApplicationId && (tables > 0 || mode != Mode::Append))
         raise(auditError::NotAnAuditTrail, path_, "is an SQLite file of something else; it is left untouched");
     if (mode == Mode::Append) {
+        // Nothing is appended to a file cut short: SQLite would take the
+        // missing pages for zeros, and the entries written after them be lost.
+        checkWhole();
         if (id != ApplicationId)
             makeSchema();
         if (db_.queryInteger("PRAGMA user_version") > FormatVersion)
@@ -369,6 +374,10 @@ AuditFile::AuditFile(const std::string& path, Mode mode, std::chrono::millisecon
         // commit is one append to the log. FULL: the log is synced at every commit.
         db_.execute("PRAGMA journal_mode = WAL", "switching to WAL", auditError::CannotOpen);
         db_.execute("PRAGMA synchronous = FULL", "setting synchronous writes", auditError::CannotOpen);
+        // The writer copies the log into the file itself (checkpoint), after
+        // checkWhole: SQLite's own copy would grow a cut file back unseen.
+        db_.execute("PRAGMA wal_autocheckpoint = 0", "leaving the copies of the log to the writer",
+                    auditError::CannotOpen);
     }
 }
 
@@ -501,6 +510,70 @@ std::int64_t AuditFile::bytesInUse() const
     return (pages - free) * size;
 }
 
+AuditHead AuditFile::head() const
+{
+    const Head h = headOf(db_);
+    AuditHead a;
+    Statement s(db_, "SELECT seq, hash FROM audit_trail ORDER BY seq DESC LIMIT 1");
+    if (s.step()) {
+        a.seq = s.columnInt64(0);
+        a.hash = s.columnText(1);
+    } else {
+        a.hash = h.hash;
+    }
+    return a;
+}
+
+void AuditFile::checkpoint()
+{
+    // PASSIVE: copies what no reader pins and returns; it never waits for a reader or the busy timeout.
+    db_.execute("PRAGMA wal_checkpoint(PASSIVE)", "copying the log into the file", auditError::WriteFailed);
+}
+
+void AuditFile::checkWhole() const
+{
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return; // what cannot be opened is said by SQLite, in its words
+    std::array<unsigned char, 100> h{};
+    struct stat st {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    const ssize_t n = stated && S_ISREG(st.st_mode) ? ::pread(fd, h.data(), h.size(), 0) : -1;
+    ::close(fd);
+    if (!stated || n < 0 || st.st_size == 0)
+        return;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    auto cut = [&](const std::string& what) {
+        raise(auditError::CutShort, path_,
+              "was cut short: the file has " + std::to_string(size) + " bytes, " + what +
+                  "; entries at its end are lost");
+    };
+    if (n < static_cast<ssize_t>(h.size()))
+        cut("less than an SQLite header");
+    auto be = [&](std::size_t at, std::size_t bytes) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < bytes; ++i)
+            v = (v << 8) | h[at + i];
+        return v;
+    };
+    const std::uint64_t raw = be(16, 2);
+    const std::uint64_t pageSize = raw == 1 ? 65536 : raw;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return; // no SQLite header: SQLite says that
+    if (size % pageSize != 0)
+        cut("no whole number of its pages of " + std::to_string(pageSize) + " bytes");
+    // The page count in the header is valid while its version mark matches the change counter.
+    const std::uint64_t pages = be(28, 4);
+    if (be(92, 4) == be(24, 4) && size < pages * pageSize)
+        cut("its header counts " + std::to_string(pages) + " pages of " + std::to_string(pageSize) + " bytes (" +
+            std::to_string(pages * pageSize) + " bytes)");
+}
+
+void AuditFile::keepLogAtClose() noexcept
+{
+    db_.checkpointOnClose(false);
+}
+
 std::int64_t AuditFile::prune(const Retention& retention, std::chrono::system_clock::time_point now,
                               AuditRecord checkpoint)
 {
@@ -604,7 +677,7 @@ void AuditFile::forEach(const AuditQuery& q, const std::function<void(const Stor
         row(rowOf(s));
 }
 
-Verification AuditFile::verify() const
+Verification AuditFile::verify(const std::vector<ExpectedHead>& expected) const
 {
     Verification v;
     auto broken = [&](std::int64_t seq, std::string problem) {
@@ -629,8 +702,27 @@ Verification AuditFile::verify() const
         }
     };
 
+    // A file cut at its end reads as if it ended earlier; that is said first, as what it is.
+    try {
+        checkWhole();
+    } catch (const PlatformError& e) {
+        broken(0, "the end of the file: " + e.description());
+    }
+    std::map<std::int64_t, std::string> expectedHashes; // seq -> hash found, for the expected heads
+    for (const ExpectedHead& e : expected)
+        expectedHashes[e.seq];
+
     Statement s(db_, std::string("SELECT ") + Columns + " FROM audit_trail ORDER BY seq");
-    while (s.step()) {
+    for (;;) {
+        try {
+            if (!s.step())
+                break;
+        } catch (const PlatformError& e) {
+            // A damaged page: what was read before it is judged, the rest is said unreadable.
+            later(0, (lastSeq > 0 ? "the entries after entry " + std::to_string(lastSeq) : std::string("the entries")) +
+                         ": they cannot be read (" + e.description() + ")");
+            break;
+        }
         const StoredRow row = rowOf(s);
         const AuditRecord& r = row.record;
         ++v.entries;
@@ -647,6 +739,8 @@ Verification AuditFile::verify() const
             later(r.seq, name + ": it does not follow entry " + std::to_string(lastSeq) +
                              " (the entry before it was changed or replaced)");
         }
+        if (const auto it = expectedHashes.find(r.seq); it != expectedHashes.end())
+            it->second = r.hash;
         if (r.action == actionName(AuditAction::Checkpoint) && r.anchorSeq)
             anchors[*r.anchorSeq] = r.anchorHash;
         if (!firstSeq) {
@@ -671,9 +765,33 @@ Verification AuditFile::verify() const
     // Entries removed from the end leave the table's counter above the last one.
     const std::int64_t counted =
         db_.queryInteger("SELECT ifnull((SELECT seq FROM sqlite_sequence WHERE name = 'audit_trail'), 0)");
-    if (counted > lastSeq)
-        broken(lastSeq + 1, "entry " + std::to_string(lastSeq + 1) + ": the last " + std::to_string(counted - lastSeq) +
-                                " entries are missing (the file counted up to " + std::to_string(counted) + ")");
+    if (counted > lastSeq) {
+        const std::int64_t n = counted - lastSeq;
+        const std::string missing = std::to_string(n) + (n == 1 ? " entry is" : " entries are");
+        // The entries named are those that exist: the last one, after which the others are gone.
+        broken(0, "the end: " +
+                      (lastSeq > 0 ? "after entry " + std::to_string(lastSeq) + ", the last, " + missing + " missing"
+                                   : "no entry is left, " + missing + " missing") +
+                      " (the file counted up to " + std::to_string(counted) + ")");
+    }
+    // Heads known from outside the file: a trail cut at its tail, or put back
+    // from an older copy, no longer reaches them.
+    for (const ExpectedHead& e : expected) {
+        if (e.seq > lastSeq) {
+            broken(0,
+                   "the end: the trail ends " +
+                       (lastSeq > 0 ? "at entry " + std::to_string(lastSeq) : std::string("before its first entry")) +
+                       ", but " + e.source + " names entry " + std::to_string(e.seq) +
+                       ": the entries after it are missing (the trail was cut at its tail or put back from an older "
+                       "copy)");
+            continue;
+        }
+        const std::string& found = expectedHashes[e.seq];
+        if (!e.hash.empty() && !found.empty() && found != e.hash)
+            broken(e.seq, "entry " + std::to_string(e.seq) + ": its hash is not the one " + e.source +
+                              " recorded (the trail was rewritten from there on)");
+        v.reached += (v.reached.empty() ? "" : ", ") + e.source + " (entry " + std::to_string(e.seq) + ")";
+    }
     v.headSeq = lastSeq;
     v.headHash = lastHash;
     return v;

@@ -428,6 +428,12 @@ void Connection::close() noexcept
     db_ = nullptr;
 }
 
+void Connection::checkpointOnClose(bool on) noexcept
+{
+    if (db_)
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, nullptr);
+}
+
 void Connection::fail(Operation operation, int rc, std::string_view action, std::int32_t number) const
 {
     Failure f;

@@ -136,6 +136,10 @@ public:
     // Rolls back an open transaction and closes; statements still alive
     // finalize later without harm.
     void close() noexcept;
+    // Whether closing the last connection in WAL mode copies the log into the
+    // file (SQLite's default); off for a file found damaged, which the copy
+    // would cover up. Never throws.
+    void checkpointOnClose(bool on) noexcept;
 
     // Throws the room's error for result code rc (0: the wrapper's own
     // refusal, whose words are action) of an operation on this file.

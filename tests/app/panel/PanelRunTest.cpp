@@ -130,9 +130,17 @@ TEST_P(PanelOnFileBase, DrawsItsScreenAndExitsCleanly)
 INSTANTIATE_TEST_SUITE_P(
     Bases, PanelOnFileBase,
     ::testing::Values(
-        BaseCase{
-            "DemoBase", [](const Spoiled&) {},
-            [](const Spoiled& s, const ProcessRun&) { EXPECT_EQ(logOf(s), "") << "a clean base reports nothing"; }},
+        BaseCase{"DemoBase", [](const Spoiled&) {},
+                 [](const Spoiled& s, const ProcessRun&) {
+                     // A clean base reports nothing; the log holds the trail's anchors alone, at
+                     // the start (no entry yet) and at the stop (the parameter set's reload).
+                     const auto log = lines(logOf(s));
+                     ASSERT_EQ(log.size(), 2u) << logOf(s);
+                     EXPECT_THAT(log[0], ::testing::HasSubstr("\tAuditAnchor\t3105\tAnchor of the audit trail "
+                                                              "Dravon38\\Audit.db: entry 0, hash \tAuditTrail\t"));
+                     EXPECT_THAT(log[1], ::testing::HasSubstr("\tAuditAnchor\t3105\tAnchor of the audit trail "
+                                                              "Dravon38\\Audit.db: entry 1, hash "));
+                 }},
         BaseCase{"WithoutPresetFile", [](const Spoiled& s) { fs::remove(s.base / "Dravon38/Dravon38.mdb"); }},
         BaseCase{"PresetFileNoDatabase",
                  [](const Spoiled& s) { write(s.base / "Dravon38/Dravon38.mdb", "not a database"); }},

@@ -202,10 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
         Tampering{"DeletedFirstWithoutCheckpoint",
                   [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail WHERE seq <= 2"); }, 3,
                   "no checkpoint records their removal"},
-        Tampering{"DeletedLast", [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail WHERE seq = 5"); }, 5,
-                  "the last 1 entries are missing"},
-        Tampering{"AllDeleted", [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail"); }, 1,
-                  "the last 5 entries are missing"},
+        // The entry named is one that exists: the last, after which the others are gone.
+        Tampering{"DeletedLast", [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail WHERE seq = 5"); }, 0,
+                  "the end: after entry 4, the last, 1 entry is missing (the file counted up to 5)"},
+        Tampering{"AllDeleted", [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail"); }, 0,
+                  "the end: no entry is left, 5 entries are missing"},
         Tampering{"TwoSwapped",
                   [](const TrailFile& t) {
                       sql(t.file, std::string(DropTrigger) + "UPDATE audit_trail SET seq = -2 WHERE seq = 2;"
