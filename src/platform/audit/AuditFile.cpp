@@ -12,6 +12,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace dravon38::audit {
 
@@ -240,6 +241,96 @@ std::string auditFileName(std::string_view ownName)
 
 namespace {
 
+std::uint64_t bigEndian(const unsigned char* p, std::size_t bytes)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Whether the log beside the file holds every page from `from` to `to`
+// (numbered from 1): the pages a copy of the log that was cut off (a panel
+// killed while it ran) had not written yet. Frames count when they carry the
+// salt of the log's header, as SQLite reads them.
+bool logHoldsPages(const std::string& path, std::uint64_t from, std::uint64_t to, std::uint64_t pageSize)
+{
+    const int fd = ::open((path + "-wal").c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::array<unsigned char, 32> head{};
+    struct stat st {};
+    bool holds = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, head.data(), head.size(), 0) == 32 &&
+        (bigEndian(head.data(), 4) | 1) == 0x377f0683 && bigEndian(head.data() + 8, 4) == pageSize) {
+        std::vector<bool> seen(static_cast<std::size_t>(to - from + 1), false);
+        std::size_t missing = seen.size();
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        std::array<unsigned char, 24> frame{};
+        for (std::uint64_t at = 32; at + 24 + pageSize <= size && missing > 0; at += 24 + pageSize) {
+            if (::pread(fd, frame.data(), frame.size(), static_cast<off_t>(at)) != 24)
+                break;
+            if (std::memcmp(frame.data() + 8, head.data() + 16, 8) != 0)
+                break; // a frame of an earlier round of the log: the valid ones are over
+            const std::uint64_t page = bigEndian(frame.data(), 4);
+            if (page >= from && page <= to && !seen[static_cast<std::size_t>(page - from)]) {
+                seen[static_cast<std::size_t>(page - from)] = true;
+                --missing;
+            }
+        }
+        holds = missing == 0;
+    }
+    ::close(fd);
+    return holds;
+}
+
+// The check of AuditFile::checkWhole, on a file by its name; atLeast: the
+// size it had after the last complete copy of its log (0: not known).
+void requireWhole(const std::string& path, std::uint64_t atLeast = 0)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return; // what cannot be opened is said by SQLite, in its words
+    std::array<unsigned char, 100> h{};
+    struct stat st {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    const ssize_t n = stated && S_ISREG(st.st_mode) ? ::pread(fd, h.data(), h.size(), 0) : -1;
+    ::close(fd);
+    if (!stated || n < 0 || st.st_size == 0)
+        return;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    auto cut = [&](const std::string& what) {
+        raise(auditError::CutShort, path,
+              "was cut short: the file has " + std::to_string(size) + " bytes, " + what +
+                  "; entries at its end are lost");
+    };
+    // Only an SQLite file is said to be cut; anything else SQLite says it is not one.
+    static constexpr std::string_view Magic("SQLite format 3\0", 16);
+    const auto start = static_cast<std::size_t>(std::min<ssize_t>(n, 16));
+    if (std::memcmp(h.data(), Magic.data(), start) != 0)
+        return;
+    if (n < static_cast<ssize_t>(h.size()))
+        cut("less than an SQLite header");
+    auto be = [&](std::size_t at, std::size_t bytes) { return bigEndian(h.data() + at, bytes); };
+    const std::uint64_t raw = be(16, 2);
+    const std::uint64_t pageSize = raw == 1 ? 65536 : raw;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return; // no SQLite header: SQLite says that
+    if (size % pageSize != 0)
+        cut("no whole number of its pages of " + std::to_string(pageSize) + " bytes");
+    // Only the writer's copies of the log write the file, and none makes it smaller.
+    if (size < atLeast)
+        cut(std::to_string(atLeast - size) + " fewer than after the last copy of its log into it");
+    // The page count in the header is valid while its version mark matches the
+    // change counter. A copy of the log that was cut off (a panel killed while
+    // it ran) leaves the header ahead of the file, and the log beside it still
+    // holds the pages not yet written: only pages that no log holds are lost.
+    const std::uint64_t pages = be(28, 4);
+    if (be(92, 4) == be(24, 4) && size < pages * pageSize && !logHoldsPages(path, size / pageSize + 1, pages, pageSize))
+        cut("its header counts " + std::to_string(pages) + " pages of " + std::to_string(pageSize) + " bytes (" +
+            std::to_string(pages * pageSize) + " bytes), and no log beside it holds the rest");
+}
+
 // What lies beside the trail's file: its write-ahead log and the log's index.
 struct Companion {
     const char* suffix;
@@ -311,6 +402,11 @@ sqlite::OpenOptions openOptions(const std::string& path, AuditFile::Mode mode, s
     refuseForeignCompanions(path);
     const auto folder = std::filesystem::path(absolut(path)).parent_path();
     if (mode == AuditFile::Mode::Append) {
+        // Nothing is appended to a file cut short: SQLite would take the
+        // missing pages for zeros, and a connection closed on it would copy its
+        // log in and grow the file back, covering the cut up. So this is
+        // checked before a connection exists.
+        requireWhole(path);
         makeFolder(path);
         // Appending needs the folder for the log beside the file; without it
         // SQLite fails later with words that blame the file.
@@ -363,9 +459,6 @@ AuditFile::AuditFile(const std::string& path, Mode mode, std::chrono::millisecon
     if (id != ApplicationId && (tables > 0 || mode != Mode::Append))
         raise(auditError::NotAnAuditTrail, path_, "is an SQLite file of something else; it is left untouched");
     if (mode == Mode::Append) {
-        // Nothing is appended to a file cut short: SQLite would take the
-        // missing pages for zeros, and the entries written after them be lost.
-        checkWhole();
         if (id != ApplicationId)
             makeSchema();
         if (db_.queryInteger("PRAGMA user_version") > FormatVersion)
@@ -527,46 +620,22 @@ AuditHead AuditFile::head() const
 void AuditFile::checkpoint()
 {
     // PASSIVE: copies what no reader pins and returns; it never waits for a reader or the busy timeout.
-    db_.execute("PRAGMA wal_checkpoint(PASSIVE)", "copying the log into the file", auditError::WriteFailed);
+    try {
+        Statement s(db_, "PRAGMA wal_checkpoint(PASSIVE)");
+        if (s.step() && s.columnInt64(1) >= 0 && s.columnInt64(1) == s.columnInt64(2)) {
+            // The whole log is in the file now: its size is the least it may have from here on.
+            struct stat st {};
+            if (::stat(path_.c_str(), &st) == 0)
+                wholeSize_ = static_cast<std::uint64_t>(st.st_size);
+        }
+    } catch (const PlatformError& e) {
+        throw PlatformError(auditError::WriteFailed, e.description(), Source);
+    }
 }
 
 void AuditFile::checkWhole() const
 {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return; // what cannot be opened is said by SQLite, in its words
-    std::array<unsigned char, 100> h{};
-    struct stat st {};
-    const bool stated = ::fstat(fd, &st) == 0;
-    const ssize_t n = stated && S_ISREG(st.st_mode) ? ::pread(fd, h.data(), h.size(), 0) : -1;
-    ::close(fd);
-    if (!stated || n < 0 || st.st_size == 0)
-        return;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    auto cut = [&](const std::string& what) {
-        raise(auditError::CutShort, path_,
-              "was cut short: the file has " + std::to_string(size) + " bytes, " + what +
-                  "; entries at its end are lost");
-    };
-    if (n < static_cast<ssize_t>(h.size()))
-        cut("less than an SQLite header");
-    auto be = [&](std::size_t at, std::size_t bytes) {
-        std::uint64_t v = 0;
-        for (std::size_t i = 0; i < bytes; ++i)
-            v = (v << 8) | h[at + i];
-        return v;
-    };
-    const std::uint64_t raw = be(16, 2);
-    const std::uint64_t pageSize = raw == 1 ? 65536 : raw;
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-        return; // no SQLite header: SQLite says that
-    if (size % pageSize != 0)
-        cut("no whole number of its pages of " + std::to_string(pageSize) + " bytes");
-    // The page count in the header is valid while its version mark matches the change counter.
-    const std::uint64_t pages = be(28, 4);
-    if (be(92, 4) == be(24, 4) && size < pages * pageSize)
-        cut("its header counts " + std::to_string(pages) + " pages of " + std::to_string(pageSize) + " bytes (" +
-            std::to_string(pages * pageSize) + " bytes)");
+    requireWhole(path_, wholeSize_);
 }
 
 void AuditFile::keepLogAtClose() noexcept

@@ -113,10 +113,12 @@ public:
     // (a passive checkpoint), so the file alone holds every committed entry
     // that no reader still pins. Throws auditError::WriteFailed when it fails.
     void checkpoint();
-    // Throws auditError::CutShort when the file is shorter than the pages its
-    // header counts (or no whole number of pages): it was cut while or after
-    // it was written. Reads the header from the disk; SQLite would read the
-    // missing pages as zeros, and a checkpoint would cover the cut up.
+    // Throws auditError::CutShort when the file was cut while or after it was
+    // written: no whole number of pages, smaller than after this connection's
+    // last complete checkpoint, or shorter than the pages its header counts
+    // with no log beside it. Reads the file's size and header from the disk;
+    // SQLite would read the missing pages as zeros, and a checkpoint would
+    // cover the cut up.
     void checkWhole() const;
     // A file found damaged: its log is left as it is at close, not copied in.
     void keepLogAtClose() noexcept;
@@ -132,6 +134,7 @@ private:
 
     std::string path_;
     std::string note_;
+    std::uint64_t wholeSize_ = 0; // the file's size after the last complete checkpoint of this connection
     // mutable: reading prepares statements, which changes nothing of the file.
     mutable sqlite::Connection db_;
 };
