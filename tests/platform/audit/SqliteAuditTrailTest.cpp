@@ -292,7 +292,7 @@ TEST(SqliteAuditTrail, AnchorsGoOutAtTheStartEveryNEntriesAndAtTheStopWithTheEnt
             ASSERT_TRUE(trail.flush(5s));
         }
     }
-    EXPECT_EQ(anchors.seqs(), (std::vector<std::int64_t>{0, 10, 20, 25}));
+    ASSERT_EQ(anchors.seqs(), (std::vector<std::int64_t>{0, 10, 20, 25}));
     const auto r = rows(s.file);
     ASSERT_EQ(r.size(), 25u);
     EXPECT_EQ(anchors.seen[0].hash, "") << "an empty trail has no hash to anchor";
@@ -303,7 +303,7 @@ TEST(SqliteAuditTrail, AnchorsGoOutAtTheStartEveryNEntriesAndAtTheStopWithTheEnt
     anchors.seen.clear();
     SqliteAuditTrail next(settings);
     ASSERT_TRUE(eventually([&] { return !anchors.seqs().empty(); }));
-    EXPECT_EQ(anchors.seqs(), (std::vector<std::int64_t>{25}));
+    ASSERT_EQ(anchors.seqs(), (std::vector<std::int64_t>{25}));
     EXPECT_EQ(anchors.seen[0].hash, r[24].record.hash);
 }
 
