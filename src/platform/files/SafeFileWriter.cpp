@@ -37,15 +37,16 @@ std::string kindOf(mode_t mode)
     return "is not a regular file";
 }
 
-// What lies at target, looked at without following a link, without blocking
-// on a FIFO and without the side effects of opening a device (O_PATH opens
-// nothing for reading or writing). nullopt: nothing lies there.
+// What lies at a name: present, with its kind in st; error when it cannot be told.
 struct Found {
     bool present = false;
     struct stat st {};
     int error = 0;
 };
 
+// Looks at name in folder without following a link, without blocking on a
+// FIFO and without the side effects of opening a device (O_PATH opens
+// nothing for reading or writing).
 Found lookAt(int folder, const std::string& name)
 {
     Found f;
@@ -220,17 +221,6 @@ void writeFileSafely(const std::filesystem::path& target, std::string_view bytes
     SafeFileWriter w(target);
     w.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     w.commit();
-}
-
-std::string whyNotARegularFile(const std::filesystem::path& target)
-{
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(target, ec);
-    const std::filesystem::path folder = (ec ? target : absolute).parent_path();
-    const Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir)
-        return "its folder cannot be opened (" + std::string(std::strerror(errno)) + ")";
-    return problemAt(dir.get(), (ec ? target : absolute).filename().string());
 }
 
 } // namespace dravon38

@@ -42,8 +42,4 @@ private:
 // The file at target, as SafeFileWriter writes it, holding bytes.
 void writeFileSafely(const std::filesystem::path& target, std::string_view bytes);
 
-// Why target cannot be written as a file ("is a FIFO, not a regular file"),
-// empty when it is a regular file or nothing; never opens it for writing.
-std::string whyNotARegularFile(const std::filesystem::path& target);
-
 } // namespace dravon38
