@@ -205,8 +205,9 @@ void SqliteAuditTrail::run()
         if (s.queue.empty()) {
             if (checkpointDue_) {
                 // The burst is over: its entries go into the file now, or when the second since the last copy is.
+                const bool stopping = s.stop;
                 lock.unlock();
-                checkpointIfDue(s.stop);
+                checkpointIfDue(stopping);
                 lock.lock();
             }
             if (s.stop) {
