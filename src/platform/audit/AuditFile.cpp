@@ -263,9 +263,15 @@ bool logHoldsPages(const std::string& path, std::uint64_t from, std::uint64_t to
     bool holds = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, head.data(), head.size(), 0) == 32 &&
         (bigEndian(head.data(), 4) | 1) == 0x377f0683 && bigEndian(head.data() + 8, 4) == pageSize) {
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        // A log holds no more pages than it has frames (a header that counts
+        // billions of pages must not make the check take as much memory).
+        if (to - from + 1 > (size - 32) / (24 + pageSize)) {
+            ::close(fd);
+            return false;
+        }
         std::vector<bool> seen(static_cast<std::size_t>(to - from + 1), false);
         std::size_t missing = seen.size();
-        const auto size = static_cast<std::uint64_t>(st.st_size);
         std::array<unsigned char, 24> frame{};
         for (std::uint64_t at = 32; at + 24 + pageSize <= size && missing > 0; at += 24 + pageSize) {
             if (::pread(fd, frame.data(), frame.size(), static_cast<off_t>(at)) != 24)
