@@ -208,11 +208,13 @@ ImportCheck readImportFile(const std::string& path, std::size_t maxBytes)
     int lines = 0;       // line ends read so far
     std::size_t quotes = 0;
     std::size_t total = 0;
+    bool atStart = true; // a byte-order mark counts at the start of the file only
     bool stopped = false;
     auto flush = [&] {
         if (pending.empty() || stopped)
             return;
-        CsvText text = parseCsv(pending);
+        CsvText text = parseCsv(pending, atStart);
+        atStart = false;
         for (CsvRecord& rec : text.records) {
             rec.line += pendingLine - 1;
             checker.add(rec);
