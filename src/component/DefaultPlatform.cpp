@@ -85,9 +85,8 @@ Platform defaultPlatform(DefaultSettings settings)
     p.pictureLoader = [] { return std::make_unique<SniffingPictureLoader>(); };
     p.presetEngine = [] { return makeSqlitePresetEngine(); };
     p.ownFileName = [] { return componentFileName(); };
-    p.auditTrail = [panel = settings.panelId](PfadDienst& paths, const std::string& own) {
-        return defaultAuditTrail(paths, own, panel);
-    };
+    p.auditTrail = [panel = settings.panelId, log = folders.state / logName()](
+                       PfadDienst& paths, const std::string& own) { return defaultAuditTrail(paths, own, panel, log); };
     p.unwritableFile = [folders](const std::string& own) {
         FileBasePathService paths(folders, -1);
         const std::string names[] = {audit::auditFileName(own), own + "\\" + own + ".mdb", logName()};

@@ -36,7 +36,8 @@ std::string_view usage() noexcept
         "  --machine N         machine number (default 1)\n"
         "  --ocx NAME          component file name (default Dravon38)\n"
         "  --access-level L    operator access level for the key 3 picture (default 0)\n"
-        "  --resolution R      horizontal panel resolution (default 1280)\n"
+        "  --resolution R      horizontal panel resolution in pixels, 0 to 32767 (default 1280;\n"
+        "                      the screen shows one outside 800 to 1280 at 1280)\n"
         "  --version           print the version and exit\n";
     return text;
 }
@@ -82,6 +83,13 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             const auto number = wholeNumber(value);
             if (!number) {
                 result.error = "option '" + std::string(name) + "' needs a whole number from -32768 to 32767, not '" +
+                               std::string(value) + "'";
+                return result;
+            }
+            // A resolution is a count of pixels: the screen shows any outside 800 to
+            // 1280 at 1280, but a negative one is a typing error, not a panel.
+            if (name == "--resolution" && *number < 0) {
+                result.error = "option '--resolution' needs a horizontal resolution in pixels from 0 to 32767, not '" +
                                std::string(value) + "'";
                 return result;
             }

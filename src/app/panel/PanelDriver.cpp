@@ -5,12 +5,15 @@
 
 #include "PanelMachine.h"
 
+#include "platform/PlatformError.h"
+#include "platform/files/SafeFileWriter.h"
+
 #include <dravon38/Dravon38Widget.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,10 +48,10 @@ QPixmap withBox(QWidget& window, QMessageBox& box)
 // has the keyboard; false when the name is no key.
 bool typeKey(QWidget& window, const std::string& name)
 {
-    const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name), QKeySequence::PortableText);
-    if (sequence.count() != 1)
+    const auto key = keyNamed(name);
+    if (!key)
         return false;
-    const QKeyCombination combination = sequence[0];
+    const QKeyCombination combination = *key;
     const QString text = name.size() == 1 ? QString::fromStdString(name) : QString();
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.focusWidget();
     if (!target)
@@ -127,8 +130,18 @@ int PanelDriver::run(QWidget& window, Dravon38Widget& screen, PanelMachine& mach
     QThreadPool::globalInstance()->waitForDone(5000);
     QCoreApplication::processEvents();
     const QPixmap shot = boxShot_.isNull() ? window.grab() : boxShot_;
-    if (!shot.save(QString::fromStdString(options_.screenshot), "PNG")) {
-        std::cerr << "cannot write " << options_.screenshot << '\n';
+    // The picture is made in memory and written as a tool writes a file: only
+    // a regular file (or none) is replaced, never a device or a link.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !shot.save(&buffer, "PNG")) {
+        std::cerr << "dravon38-panel: --screenshot: the picture could not be made\n";
+        return 1;
+    }
+    try {
+        writeFileSafely(options_.screenshot, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    } catch (const PlatformError& e) {
+        std::cerr << "dravon38-panel: --screenshot: " << e.description() << '\n';
         return 1;
     }
     std::cout << options_.screenshot << '\n';

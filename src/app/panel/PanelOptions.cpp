@@ -5,8 +5,10 @@
 #include "app/common/FileBaseOptions.h"
 #include "app/common/InstalledLayout.h"
 #include "platform/files/JournalStream.h"
+#include "platform/files/FileBaseCheck.h"
 
 #include <QCommandLineParser>
+#include <QKeySequence>
 
 #include <iostream>
 #include <system_error>
@@ -25,6 +27,22 @@ std::optional<int> wholeNumber(const QString& text, int lo, int hi)
 }
 
 } // namespace
+
+std::optional<QKeyCombination> keyNamed(const std::string& name)
+{
+    const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name), QKeySequence::PortableText);
+    if (sequence.count() != 1)
+        return std::nullopt;
+    const QKeyCombination combination = sequence[0];
+    if (combination.key() == Qt::Key_unknown || combination.toCombined() == 0)
+        return std::nullopt;
+    return combination;
+}
+
+std::string fileBaseRefusal(const PanelOptions& options)
+{
+    return fileBaseProblem(options.folders);
+}
 
 std::vector<std::string> availableLanguages(const FileBaseFolders& base)
 {
@@ -191,9 +209,16 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
         }
         o.panelId = id.toStdString();
     }
-    for (const QString& keys : parser.values(type))
-        for (const QString& k : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString& keys : parser.values(type)) {
+        for (const QString& k : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            // A name that is no key is a wrong call, whether or not a screenshot would type it.
+            if (!keyNamed(k.toStdString())) {
+                error = "--type: no such key '" + k.toStdString() + "' (keys by name: F10, Tab, Return, 5, ...)";
+                return std::nullopt;
+            }
             o.typeKeys.push_back(k.toStdString());
+        }
+    }
     o.dumpVariables = parser.value(dump).toStdString();
     if (parser.isSet(field)) {
         const auto k = wholeNumber(parser.value(field), 1, 72);
@@ -235,6 +260,11 @@ std::optional<PanelOptions> readCommandLine(int argc, char** argv, const FileBas
     if (options->version) {
         std::cout << "dravon38-panel " DRAVON38_VERSION "\n";
         status = 0;
+        return std::nullopt;
+    }
+    if (const std::string refusal = fileBaseRefusal(*options); !refusal.empty()) {
+        std::cerr << "dravon38-panel: " << refusal << "; nothing is made there\n";
+        status = 2;
         return std::nullopt;
     }
     return options;

@@ -2,6 +2,7 @@
 
 #include "platform/files/FileBaseFolders.h"
 
+#include <QKeyCombination>
 #include <QStringList>
 
 #include <filesystem>
@@ -54,6 +55,15 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
 // standard output) or a wrong call (2, said on standard error). The file base
 // without --base: the one installed beside the program's own file, else buildTree.
 std::optional<PanelOptions> readCommandLine(int argc, char** argv, const FileBaseFolders& buildTree, int& status);
+
+// The key a --type name stands for ("F10", "Tab", "Return", "5", "Shift+Tab");
+// nullopt when the name is no key. Needs no application object.
+std::optional<QKeyCombination> keyNamed(const std::string& name);
+
+// Why the panel must not run on the options' file base, in one line: a folder
+// that is no file base would get the panel's log and audit trail made in it.
+// Empty when it may.
+std::string fileBaseRefusal(const PanelOptions& options);
 
 // The language codes the file base has tables for: the names of the files
 // "Languages/<code>.ini" in any of its places, sorted; none when none has

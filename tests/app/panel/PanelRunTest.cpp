@@ -3,6 +3,8 @@
 // leaves nothing outside its file base touched, and keeps its log short.
 #include "platform/audit/AuditFile.h"
 #include "support/ProcessRun.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPlatform.h"
 
 #include <gmock/gmock.h>
@@ -129,9 +131,17 @@ TEST_P(PanelOnFileBase, DrawsItsScreenAndExitsCleanly)
 INSTANTIATE_TEST_SUITE_P(
     Bases, PanelOnFileBase,
     ::testing::Values(
-        BaseCase{
-            "DemoBase", [](const Spoiled&) {},
-            [](const Spoiled& s, const ProcessRun&) { EXPECT_EQ(logOf(s), "") << "a clean base reports nothing"; }},
+        BaseCase{"DemoBase", [](const Spoiled&) {},
+                 [](const Spoiled& s, const ProcessRun&) {
+                     // A clean base reports nothing; the log holds the trail's anchors alone, at
+                     // the start (no entry yet) and at the stop (the parameter set's reload).
+                     const auto log = lines(logOf(s));
+                     ASSERT_EQ(log.size(), 2u) << logOf(s);
+                     EXPECT_THAT(log[0], ::testing::HasSubstr("\tAuditAnchor\t3105\tAnchor of the audit trail "
+                                                              "Dravon38\\Audit.db: entry 0, hash \tAuditTrail\t"));
+                     EXPECT_THAT(log[1], ::testing::HasSubstr("\tAuditAnchor\t3105\tAnchor of the audit trail "
+                                                              "Dravon38\\Audit.db: entry 1, hash "));
+                 }},
         BaseCase{"WithoutPresetFile", [](const Spoiled& s) { fs::remove(s.base / "Dravon38/Dravon38.mdb"); }},
         BaseCase{"PresetFileNoDatabase",
                  [](const Spoiled& s) { write(s.base / "Dravon38/Dravon38.mdb", "not a database"); }},
@@ -163,11 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Spoiled& s) {
                      write(s.base / "Languages/en.ini",
                            std::string("\xFF\xFE[Dravon38\n\0\0=", 16) + std::string(100000, '=') + "\n[]\n=x\n");
-                 }},
-        BaseCase{"EmptyFolder",
-                 [](const Spoiled& s) {
-                     fs::remove_all(s.base);
-                     fs::create_directory(s.base);
                  }},
         // Cut in half, the background would show half black, hiding what is drawn on it.
         BaseCase{"TruncatedPictures",
@@ -242,6 +247,79 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_THAT(logOf(s), ::testing::HasSubstr("more reports of this kind"));
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder without Parameter\Program.ini is no file base: the panel makes
+// nothing there (no log, no trail) and says why.
+TEST(Panel, RefusesAFolderThatIsNoFileBaseAndMakesNothingThere)
+{
+    TempFolder work;
+    const fs::path empty = work.path() / "empty";
+    fs::create_directory(empty);
+    const ProcessRun r = runProgram(
+        DRAVON38_PANEL, {"--base", empty.string(), "--screenshot", (work.path() / "s.png").string()}, work.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, ::testing::HasSubstr("is no file base: it has no Parameter\\Program.ini"));
+    EXPECT_TRUE(fs::is_empty(empty));
+    EXPECT_FALSE(fs::exists(work.path() / "s.png"));
+}
+
+// Key names are checked as the command line is read, with or without a screenshot to type them in.
+TEST(Panel, RefusesAKeyNameThatIsNoKey)
+{
+    TempFolder work;
+    const std::string base = demoBaseCopy(work.path() / "base").string();
+    for (const bool screenshot : {false, true}) {
+        std::vector<std::string> args{"--base", base, "--type", "Tab NoSuchKey"};
+        if (screenshot)
+            args.insert(args.end(), {"--screenshot", (work.path() / "s.png").string()});
+        const ProcessRun r = runProgram(DRAVON38_PANEL, args, work.path(), 20);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_THAT(r.err, ::testing::HasSubstr("--type: no such key 'NoSuchKey'"));
+    }
+    EXPECT_FALSE(fs::exists(work.path() / "s.png"));
+}
+
+// The picture and the variables' dump are written as every tool writes a
+// file: a device, a FIFO or a link at the name is refused and left as it was.
+struct OutputCase {
+    const char* name;
+    const char* option;
+    Special target;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PanelOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(PanelOutput, RefusesAnythingButARegularFile)
+{
+    TempFolder work;
+    const std::string base = demoBaseCopy(work.path() / "base").string();
+    const fs::path target = work.path() / "target";
+    if (const std::string why = makeSpecial(GetParam().target, target); !why.empty())
+        GTEST_SKIP() << why;
+    std::vector<std::string> args{"--base", base, "--ticks", "1", GetParam().option, target.string()};
+    if (std::string(GetParam().option) != "--screenshot")
+        args.insert(args.end(), {"--screenshot", (work.path() / "s.png").string()});
+    const ProcessRun r = runProgram(DRAVON38_PANEL, args, work.path(), 60);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_THAT(r.err, ::testing::HasSubstr(std::string(GetParam().option) + ": Cannot write '" + target.string()));
+    EXPECT_THAT(r.err, ::testing::HasSubstr("not a regular file"));
+    EXPECT_TRUE(stillThere(GetParam().target, target));
+    if (GetParam().target == Special::LinkToFile) {
+        EXPECT_EQ(contents(target.string() + ".target"), "the link's target\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, PanelOutput,
+                         ::testing::Values(OutputCase{"ScreenshotOnADevice", "--screenshot", Special::Device},
+                                           OutputCase{"ScreenshotThroughALink", "--screenshot", Special::LinkToFile},
+                                           OutputCase{"DumpOnAFifo", "--dump-variables", Special::Fifo},
+                                           OutputCase{"DumpOnADevice", "--dump-variables", Special::Device}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Panel, KeepsItsAuditTrailAndShowsItOnKeySeven)
 {
@@ -404,6 +482,27 @@ TEST(Panel, GivesItsLinesTheirPriorityOnlyWhenStandardErrorIsTheJournal)
         }
     }
     EXPECT_GT(reports, 0) << journal.err;
+}
+
+// The component's folder on a read-only copy: the trail cannot be written,
+// and the log says so in those words, not that the file is no trail.
+TEST(Panel, ATrailWhoseFolderCannotBeWrittenIsReportedForWhatItIs)
+{
+    TempFolder work;
+    const fs::path base = demoBaseCopy(work.path() / "base");
+    const fs::path shot = work.path() / "s.png";
+    // Two entries: the failure the first met is reported with the second.
+    const ProcessRun r = runSeeingReadOnly(
+        base / "Dravon38", DRAVON38_PANEL,
+        {"--base", base.string(), "--press-field", "1", "--type", "4 5 0 Return F10", "--screenshot", shot.string()},
+        work.path());
+    if (r.status == NoReadOnlyView)
+        GTEST_SKIP() << "no read-only view of a folder can be made here: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string log = contents(base / "Dravon38.log");
+    EXPECT_THAT(log, ::testing::HasSubstr("\t3101\tAudit trail '"));
+    EXPECT_THAT(log, ::testing::HasSubstr("cannot be written: its folder '"));
+    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("not an SQLite file")));
 }
 
 // The panel on a machine behind a link held in memory, in the states an

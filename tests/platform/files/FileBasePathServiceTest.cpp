@@ -1,4 +1,5 @@
 #include "platform/files/FileBasePathService.h"
+#include "platform/files/FileBaseCheck.h"
 #include "platform/files/WritableFiles.h"
 
 #include "platform/PlatformError.h"
@@ -147,6 +148,30 @@ TEST(FileBasePathService, AnswersOperationPermittedFromItsSetting)
     EXPECT_EQ(FileBasePathService("/tmp", -1).BedienungErlaubt(), -1);
 }
 
+// ---- is this a file base ----------------------------------------------------
+
+TEST(FileBaseCheck, AFolderIsAFileBaseWhenItHoldsItsMachineConfiguration)
+{
+    test::TempFolder base;
+    EXPECT_EQ(fileBaseProblem(base.path()), base.path().string().insert(0, "'") + "' is no file base: it has no "
+                                                                                  "Parameter\\Program.ini");
+    EXPECT_TRUE(fs::is_empty(base.path())) << "the check makes nothing";
+    base.write("PARAMETER\\program.INI", "[Machine1]\n");
+    EXPECT_EQ(fileBaseProblem(base.path()), "") << "letter case is ignored, as the path service ignores it";
+
+    const fs::path file = base.write("plain.txt", "x");
+    EXPECT_NE(fileBaseProblem(file).find("is not a folder"), std::string::npos);
+    EXPECT_NE(fileBaseProblem(base.path() / "missing").find("is not a folder"), std::string::npos);
+
+    // A configuration that lies outside, through a link, does not make a base of the folder.
+    test::TempFolder linked, outside;
+    outside.write("Program.ini", "[Machine1]\n");
+    fs::create_directory(linked.path() / "Parameter");
+    fs::create_symlink(outside.path() / "Program.ini", linked.path() / "Parameter" / "Program.ini");
+    EXPECT_NE(fileBaseProblem(linked.path()).find("leads out of the file base"), std::string::npos)
+        << fileBaseProblem(linked.path());
+}
+
 } // namespace
 } // namespace dravon38
 
@@ -290,6 +315,22 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceOfName{"Background", "Dravon38\\Dravon38_1024.bmp", FileBasePlace::Data},
                       PlaceOfName{"NumberedPicture", "Standard\\Material_2_800.gif", FileBasePlace::Data}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Laid out as an installed panel PC: the configuration holds the machine
+// configuration; the state need not be there before the panel writes.
+TEST(FileBaseCheck, APanelPcsPlacesAreAFileBaseWhenTheConfigurationHoldsProgramIni)
+{
+    test::TempFolder config, data, state;
+    const FileBaseFolders places{config.path(), state.path() / "not-yet", data.path()};
+    EXPECT_NE(fileBaseProblem(places).find("it has no Parameter\\Program.ini"), std::string::npos)
+        << fileBaseProblem(places);
+    config.write("Parameter\\Program.ini", "[Machine1]\n");
+    EXPECT_EQ(fileBaseProblem(places), "");
+    EXPECT_FALSE(fs::exists(state.path() / "not-yet")) << "the check makes nothing";
+    EXPECT_NE(
+        fileBaseProblem(FileBaseFolders{config.path(), state.path(), data.path() / "missing"}).find("is not a folder"),
+        std::string::npos);
+}
 
 } // namespace
 } // namespace dravon38
