@@ -57,7 +57,8 @@ std::shared_ptr<MachineLink> unavailableLink(const std::string& why)
 }
 
 std::shared_ptr<MachineLink> makeLink(const LinkSettings& settings, const std::vector<std::string>& problems,
-                                      const FileBaseFolders& base, Fehlermelder& reporter, std::shared_ptr<const void> keep)
+                                      const FileBaseFolders& base, Fehlermelder& reporter,
+                                      std::shared_ptr<const void> keep)
 {
     for (const std::string& p : problems)
         reporter.ErrMessage(linkError::Configuration, p, "MachineLink", "PanelLink", false);

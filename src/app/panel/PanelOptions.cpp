@@ -4,8 +4,8 @@
 
 #include "app/common/FileBaseOptions.h"
 #include "app/common/InstalledLayout.h"
-#include "platform/files/JournalStream.h"
 #include "platform/files/FileBaseCheck.h"
+#include "platform/files/JournalStream.h"
 
 #include <QCommandLineParser>
 #include <QKeySequence>
