@@ -16,6 +16,10 @@ constexpr double TitelSchrift = 26.25;
 constexpr double BeschriftungSchrift = 18;
 constexpr double WertSchrift = 15.75;
 constexpr Twips Spalte = 2910; // distance between two bobbin columns
+// The widest value of a setpoint or an actual diameter or arm position: the
+// digits of every value are drawn as large as this fits its box, so that they
+// read from a metre away and a longer value never changes their size.
+constexpr const char* WeitesterWert = "-999.9";
 
 // The bands of the rows reach from the captions to just inside the station's right edge.
 constexpr Twips ZeilenAnfang = 2445;
@@ -63,6 +67,7 @@ ControlDesign label(int index, Twips l, Twips t, Twips w, Twips h, std::string c
 {
     ControlDesign d = box(Kind::Label, "Istwert", index, l, t, w, h);
     d.fontSize = WertSchrift;
+    d.widestValue = caption.size() > 1 ? "000" : WeitesterWert;
     d.caption = std::move(caption);
     return d;
 }
@@ -170,8 +175,10 @@ std::vector<ControlDesign> entwerfen()
     v.back().backdrop = band(Look::ActualRow, 5610, 5685 + 525);
     v.push_back(text("BeschriftungIst", 11, ZeilenAnfang, 7140, 4830, 450, "@Dravon38.23"));
     v.back().backdrop = band(Look::ActualRow, 7140, 7215 + 525);
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= 5; ++k) {
         v.push_back(text("BeschriftungIst", 80 + k, 12840, 10020 + (k - 1) * 600, 6180, 525, ""));
+        v.back().besidePicture = true;
+    }
     v.push_back(text("BeschriftungIst", 91, 12840, 13020, 6180, 525, "@Dravon38.41"));
 
     for (int n = 1; n <= 4; ++n) {
@@ -179,6 +186,7 @@ std::vector<ControlDesign> entwerfen()
             ControlDesign d = box(Kind::VarIn, "Sollwert", variables::fieldIndex(n, j), 8130 + (n - 1) * Spalte,
                                   sollwertZeile(j), 1500, 525);
             d.fontSize = WertSchrift;
+            d.widestValue = WeitesterWert;
             d.binding = variables::fieldBinding(n, j);
             v.push_back(std::move(d));
         }

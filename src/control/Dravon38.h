@@ -14,6 +14,7 @@
 #include <dravon38/ValueState.h>
 
 #include <array>
+#include <functional>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -203,6 +204,12 @@ private:
     // The link is up as far as anyone can tell; a status that cannot be read counts as up.
     bool linkUp(Prozedur& p);
 
+    // The header's notices (Notices.cpp): how many changes wait for OK or
+    // ESC, and how many of the values shown are not live; each tells the
+    // header only when its count changed.
+    void showChangesWaiting(Prozedur& p);
+    void showNotLive(Prozedur& p);
+
     // The operator's level is the one that edits limits and access levels.
     bool editsLimits() const noexcept;
     // Keys 10 and 11 back from OK and ESC to their own look, number and picture
@@ -230,6 +237,11 @@ private:
     std::set<std::string, std::less<>> reportedOnce_;
     // Elements drawn as unknown: the three changer chains and the status lamps.
     std::array<bool, 3> chainUnknown_{};
+    // The counts the header's notices show now (0: no notice).
+    int changesWaitingShown_ = 0;
+    int notLiveShown_ = 0;
+    // Fields drawn with the red edge of a write the machine did not take.
+    std::array<bool, 73> refusedShown_{};
     bool lampsUnknown_ = false;
     // The pictures the changer images had before they were drawn neutral.
     VbArray<Picture, 1, 25> chainPictures_;

@@ -36,6 +36,13 @@ struct ControlDesign {
     std::string textKey;        // VWSIndex text key ("@Dravon38.11")
     std::int16_t alignment = 0; // VWSIndex alignment: 0 left, 1 right, 2 centred (3 to 5 mirrored)
     std::string caption;        // Label design text ("0")
+    // The widest value a value control (a setpoint field, an actual value)
+    // shows: its digits are drawn as large as this text fits ("-999.9").
+    // Empty: the design font, shrunk where the text is too wide.
+    std::string widestValue;
+    // A caption that names the picture on its left (a status lamp): right to
+    // left it stays beside that picture instead of moving to the far side.
+    bool besidePicture = false;
     std::string binding;        // VWSVarIn design-time variable binding ("Ch-1.intern_v<.i1_01>")
     std::string parentName;     // container control ("BobinenPic") for images inside a picture box
     std::int16_t parentIndex = -1;

@@ -72,6 +72,7 @@ QtVarIn::QtVarIn(QWidget* parent, const ControlDesign& d, ScreenScale s, Failure
     : QtChild(new FieldWidget(parent), d, s), report_(std::move(report)), fontSize_(d.fontSize)
 {
     w().setPoints(fontSize_, false);
+    w().setWidestValue(QString::fromStdString(d.widestValue));
     w().pressed = [this](int button, int shift, QPoint at) {
         raiseEvent(report_, "QtVarIn.MouseDown", MouseDown, static_cast<std::int16_t>(button),
                    static_cast<std::int16_t>(shift), static_cast<Twips>(at.x() * scale_.x),
@@ -119,7 +120,8 @@ void QtVarIn::FontSize(double v)
 // ---- VWSIndex
 
 QtIndex::QtIndex(QWidget* parent, const ControlDesign& d, ScreenScale s, std::shared_ptr<const LanguageTexts> texts)
-    : QtChild(new TextWidget(parent), d, s), texts_(std::move(texts)), fontSize_(d.fontSize), alignment_(d.alignment)
+    : QtChild(new TextWidget(parent), d, s), texts_(std::move(texts)), fontSize_(d.fontSize), alignment_(d.alignment),
+      besidePicture_(d.besidePicture)
 {
     TextKey(d.textKey);
     Alignment(d.alignment);
@@ -168,7 +170,8 @@ void QtIndex::Alignment(std::int16_t a)
         h = Qt::AlignRight;
         break;
     case 3:
-        h = Qt::AlignRight;
+        // A lamp's caption reads right to left from beside its lamp, not from the far side.
+        h = besidePicture_ ? Qt::AlignLeft : Qt::AlignRight;
         break;
     case 4:
         h = Qt::AlignLeft;
@@ -191,6 +194,7 @@ QtLabel::QtLabel(QWidget* parent, const ControlDesign& d, ScreenScale s)
 {
     w().setTextAlignment(Qt::AlignCenter);
     w().setPoints(fontSize_, false);
+    w().setWidestValue(QString::fromStdString(d.widestValue));
     w().setText(QString::fromStdString(caption_));
 }
 
@@ -558,8 +562,15 @@ void QtIniEingabe::Aktiv(bool a)
         } catch (...) {
             reportFailure(report_, "QtIniEingabe.Stufe", std::current_exception());
         }
-        const QString heading =
-            captions_ && !caption_.empty() ? QString::fromStdString(captions_->text(caption_)) : QString();
+        // What is edited, as the input dialog names it: the bobbin over the setpoint's caption.
+        const auto text = [&](const std::string& key) {
+            return captions_ && !key.empty() ? QString::fromStdString(captions_->text(key)).trimmed() : QString();
+        };
+        QStringList lines;
+        for (const QString& line : {text(bobbin_), text(caption_)})
+            if (!line.isEmpty())
+                lines << line;
+        const QString heading = lines.join(QLatin1Char('\n'));
         w().begin(min_, max_, level, absMin_, absMax_, unitFactor_, heading);
     }
 }

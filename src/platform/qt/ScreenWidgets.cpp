@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTimerEvent>
 #include <QTransform>
 
@@ -164,26 +165,60 @@ void drawNotLiveMarker(QPainter& p, const QRectF& disc, const TextLook& look)
 void TextWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintText(p, rect(), textLook({color_, valueState_}));
+    paintText(p, textArea(), textLook({color_, valueState_}));
+}
+
+void TextWidget::setWidestValue(const QString& widest)
+{
+    if (widest == widest_)
+        return;
+    widest_ = widest;
+    fittedFor_ = QSizeF();
+    update();
+}
+
+QFont TextWidget::valueFont(const QSizeF& area) const
+{
+    if (area == fittedFor_)
+        return fitted_;
+    // The largest pixel size at which the widest value fits: its advance in
+    // the width, the ink of its digits in the height with a margin of a tenth
+    // above and below. Values are numbers, drawn in the Latin design face in
+    // every language.
+    QFont f = designFont(1);
+    const double room = area.height() - 2 * std::max(1.0, area.height() / 10);
+    const auto fits = [&](int px) {
+        f.setPixelSize(px);
+        const QFontMetricsF fm(f);
+        return fm.horizontalAdvance(widest_) <= area.width() && fm.tightBoundingRect(widest_).height() <= room;
+    };
+    int lo = 6, hi = std::max(6, static_cast<int>(area.height() * 1.5));
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    f.setPixelSize(lo);
+    fitted_ = f;
+    fittedFor_ = area;
+    return f;
 }
 
 void TextWidget::paintText(QPainter& p, const QRectF& area, const TextLook& look) const
 {
     const QString shown = look.showText ? text_ : QString();
-    // The marker stands right before the text, or alone where there is none.
-    // Where the box is too narrow for both, a smaller marker sits on its
-    // corner and the text keeps the whole width.
-    double disc = look.notLive ? std::max(6.0, std::min(area.height() - 2, 16.0)) : 0;
+    const bool value = !widest_.isEmpty();
+    QFont f = value ? valueFont(area.size()) : font();
+    // The marker stands right before the text, or alone where there is none;
+    // the text keeps the room after it and is drawn smaller where both do
+    // not fit, so the marker never hides a digit.
+    const double disc =
+        look.notLive ? std::max(6.0, std::min({area.height() - 2, 16.0, std::max(6.0, area.width() / 3)})) : 0;
     QRectF textArea = area;
-    bool corner = false;
-    if (look.notLive) {
-        const double needed = QFontMetricsF(font()).horizontalAdvance(shown) + disc + 2;
-        corner = !shown.isEmpty() && needed > area.width();
-        if (corner)
-            disc = std::max(8.0, std::min(area.height() * 0.75, area.width() / 2));
-        else
-            textArea.adjust(disc + 2, 0, 0, 0);
-    }
+    if (look.notLive && !shown.isEmpty())
+        textArea.adjust(disc + 2, 0, 0, 0);
     if (shown.isEmpty()) {
         if (look.notLive) {
             const QPointF c = area.center();
@@ -194,23 +229,39 @@ void TextWidget::paintText(QPainter& p, const QRectF& area, const TextLook& look
     // A text longer than its field is drawn smaller rather than cut off. The
     // height test takes the font's size, not its line height: Arabic faces
     // have a line far taller than their glyphs.
-    QFont f = font();
     QFontMetricsF fm(f);
     const auto tooBig = [&] {
-        return fm.horizontalAdvance(shown) > textArea.width() || QFontInfo(f).pixelSize() > textArea.height();
+        return fm.horizontalAdvance(shown) > textArea.width() ||
+               (!value && QFontInfo(f).pixelSize() > textArea.height());
     };
-    for (int i = 0; i < 12 && f.pointSizeF() > 5 && tooBig(); ++i) {
-        f.setPointSizeF(f.pointSizeF() * 0.9);
+    for (int i = 0; i < 16 && QFontInfo(f).pixelSize() > 5 && tooBig(); ++i) {
+        if (f.pixelSize() > 0)
+            f.setPixelSize(std::max(5, static_cast<int>(f.pixelSize() * 0.9)));
+        else
+            f.setPointSizeF(f.pointSizeF() * 0.9);
         fm = QFontMetricsF(f);
     }
     p.setFont(f);
     p.setPen(look.text);
-    const int flags = static_cast<int>(align_) | Qt::TextSingleLine;
-    p.drawText(textArea, flags, shown);
-    if (corner) {
-        drawNotLiveMarker(p, QRectF(0, 0, disc, disc), look);
-    } else if (look.notLive) {
-        const QRectF drawn = p.boundingRect(textArea, flags, shown);
+    QRectF drawn;
+    if (value) {
+        // Digits centred on their ink, not on the font's line, so that the
+        // largest size that fits also sits in the middle of the box.
+        const double advance = fm.horizontalAdvance(shown);
+        const Qt::Alignment h = QStyle::visualAlignment(layoutDirection(), align_) & Qt::AlignHorizontal_Mask;
+        const double x = h & Qt::AlignLeft    ? textArea.left()
+                         : h & Qt::AlignRight ? textArea.right() - advance
+                                              : textArea.center().x() - advance / 2;
+        const QRectF ink = fm.tightBoundingRect(QStringLiteral("0"));
+        const double baseline = textArea.center().y() - ink.center().y();
+        p.drawText(QPointF(x, baseline), shown);
+        drawn = QRectF(x, baseline + ink.top(), advance, ink.height());
+    } else {
+        const int flags = static_cast<int>(align_) | Qt::TextSingleLine;
+        p.drawText(textArea, flags, shown);
+        drawn = p.boundingRect(textArea, flags, shown);
+    }
+    if (look.notLive) {
         const double left = std::max(area.left(), drawn.left() - disc - 2);
         drawNotLiveMarker(p, QRectF(left, area.center().y() - disc / 2, disc, disc), look);
     }
@@ -227,7 +278,8 @@ FieldWidget::FieldWidget(QWidget* parent) : TextWidget(parent)
 
 void FieldWidget::setState(State s)
 {
-    if (s.editing == state_.editing && s.focused == state_.focused && s.operationLocked == state_.operationLocked)
+    if (s.editing == state_.editing && s.focused == state_.focused && s.operationLocked == state_.operationLocked &&
+        s.refused == state_.refused)
         return;
     state_ = s;
     update();
@@ -244,6 +296,13 @@ void FieldWidget::setFocusFrame(bool focused)
 {
     State s = state_;
     s.focused = focused;
+    setState(s);
+}
+
+void FieldWidget::setWriteRefused(bool refused)
+{
+    State s = state_;
+    s.refused = refused;
     setState(s);
 }
 
@@ -278,6 +337,12 @@ FieldWidget::Look FieldWidget::look() const
         l.border = QColor(0x1E, 0x6F, 0xD9);
         l.borderWidth = 3;
     }
+    // A value the machine did not take keeps a red edge until it is written
+    // or discarded; where the focus frame stands on it, the edge is red too.
+    if (state_.refused && !state_.editing) {
+        l.border = QColor(0xC8, 0x1E, 0x1E);
+        l.borderWidth = 3;
+    }
     // A value that is not live is greyed behind its marker, on a grey box
     // with a dashed edge; the edges of the open dialog and of the focus
     // frame stay, so the operator still sees where they are.
@@ -304,7 +369,15 @@ void FieldWidget::paintEvent(QPaintEvent*)
     } else {
         drawPixelFrame(p, rect(), l.border, w);
     }
-    paintText(p, QRectF(rect()).adjusted(w + 2, 1, -(w + 2), -1), l.value);
+    paintText(p, textArea(), l.value);
+}
+
+QRectF FieldWidget::textArea() const
+{
+    // Inside the widest border the field is drawn with, so that its digits
+    // keep their size when the focus frame or the dialog's edge comes.
+    const int w = std::max(1, std::min({3, width() / 4, height() / 4}));
+    return QRectF(rect()).adjusted(w + 1, 2, -(w + 1), -2);
 }
 
 void FieldWidget::changeEvent(QEvent* e)

@@ -58,14 +58,27 @@ public:
     // How far the value shown can be trusted; see textLook().
     void setValueState(ValueState s);
     ValueState valueState() const noexcept { return valueState_; }
+    // The widest text the widget shows as a value ("-999.9"): the value is
+    // drawn in the largest bold font in which that text fits the widget, at
+    // every size and in every language, so that all values of a screen have
+    // digits of one size. Empty: the font of the points set.
+    void setWidestValue(const QString& widest);
+    const QString& widestValue() const noexcept { return widest_; }
+    // The font a value is drawn in within a text area of this size.
+    QFont valueFont(const QSizeF& area) const;
+    // Where the text is drawn inside the widget (its value area).
+    virtual QRectF textArea() const { return rect(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     // Draws the text into area as look says, shrunk to fit, with the marker
-    // of a value that is not live.
+    // of a value that is not live before it, never over it.
     void paintText(QPainter& p, const QRectF& area, const TextLook& look) const;
 
 private:
+    QString widest_;
+    mutable QSizeF fittedFor_;
+    mutable QFont fitted_;
     QString text_;
     Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;
     QColor color_{Qt::black};
@@ -86,6 +99,7 @@ public:
         bool editing = false;         // an entry dialog is open on the field
         bool focused = false;         // the keyboard's focus frame stands on it
         bool operationLocked = false; // operation is not permitted on this screen
+        bool refused = false;         // the machine refused its value or left it unanswered
     };
     // How the field is drawn.
     struct Look {
@@ -104,8 +118,10 @@ public:
     void setEditing(bool editing);
     void setFocusFrame(bool focused);
     void setOperationLocked(bool locked);
+    void setWriteRefused(bool refused);
     const State& state() const noexcept { return state_; }
     Look look() const;
+    QRectF textArea() const override;
 
     // A press on the field with the buttons and keys of e (a press beside
     // the field, in its cell, or none: the left button), at `at` in the field.

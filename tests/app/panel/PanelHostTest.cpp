@@ -80,14 +80,40 @@ TEST(PanelHost, ExitAsksFirstAndEndsThePanelOnlyWhenConfirmed)
     EXPECT_FALSE(question->isVisible());
     EXPECT_EQ(p.quits, 0);
 
-    // Escape keeps the panel running too; Enter ends it.
+    // The end key ends it.
     p.press(11);
-    QTest::keyClick(question, Qt::Key_Escape);
+    QTest::mouseClick(end, Qt::LeftButton);
     EXPECT_FALSE(question->isVisible());
-    p.press(11);
-    QTest::keyClick(question, Qt::Key_Return);
     EXPECT_EQ(p.quits, 1);
 }
+
+// Back is the default: a key pressed out of habit never ends the panel.
+struct ExitKey {
+    const char* name;
+    Qt::Key key;
+    bool ends;
+};
+
+class ExitQuestionKey : public ::testing::TestWithParam<ExitKey> {};
+
+TEST_P(ExitQuestionKey, EndsThePanelOnlyOnItsOwnKey)
+{
+    Panel p;
+    QWidget* question = p.child(QStringLiteral("ExitConfirmation"));
+    ASSERT_NE(question, nullptr);
+    p.press(11);
+    ASSERT_TRUE(question->isVisible());
+    QTest::keyClick(question, GetParam().key);
+    EXPECT_FALSE(question->isVisible());
+    EXPECT_EQ(p.quits, GetParam().ends ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ExitQuestionKey,
+                         ::testing::Values(ExitKey{"EnterIsBack", Qt::Key_Return, false},
+                                           ExitKey{"KeypadEnterIsBack", Qt::Key_Enter, false},
+                                           ExitKey{"EscapeIsBack", Qt::Key_Escape, false},
+                                           ExitKey{"EndEnds", Qt::Key_End, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PanelHost, AsksInTheScreensLanguage)
 {

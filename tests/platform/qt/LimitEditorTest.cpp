@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"ArmPositionBeyondBound", 1, {20, 80}, {"20", "80"}, "1001", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LimitEditor, ShowsTheSetpointsCaptionWithItsUnit)
+TEST(LimitEditor, NamesTheBobbinAndTheSetpointWithItsUnit)
 {
     test::app();
     QWidget parent;
@@ -191,9 +191,16 @@ TEST(LimitEditor, ShowsTheSetpointsCaptionWithItsUnit)
     d.name = "IniEingabe";
     d.width = 7530;
     d.height = 4920;
-    auto captions = std::make_shared<LanguageTexts>(LanguageTexts::parse("[Dravon38]\n11=Max. diameter [mm]\n"));
+    auto captions = std::make_shared<LanguageTexts>(
+        LanguageTexts::parse("[Dravon38]\n2=Bobbin 2\n11=Max. diameter [mm]\n"));
     QtIniEingabe editor(&parent, d, ScreenScale{}, DialogTexts{}, captions);
-    editor.Caption("@Dravon38.11");
+    editor.Caption("@Dravon38.2", "@Dravon38.11");
+    editor.Aktiv(true);
+    EXPECT_EQ(editor.widget()->heading(), "Bobbin 2\nMax. diameter [mm]");
+
+    // Without a bobbin the setpoint alone; without either, no heading.
+    editor.Aktiv(false);
+    editor.Caption("", "@Dravon38.11");
     editor.Aktiv(true);
     EXPECT_EQ(editor.widget()->heading(), "Max. diameter [mm]");
 }
