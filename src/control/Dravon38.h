@@ -264,6 +264,15 @@ private:
     std::array<std::optional<std::string>, 91> valueAtPress_;
     // What the last IniSchreiben achieved in the preset file.
     PresetWriteBack lastWriteBack_;
+    // Set while the limit editor saves a parameter set it did not change.
+    bool saveUnchanged_ = false;
+    struct QuietSave {
+        QuietSave(bool& slot, bool quiet) noexcept : slot_(slot) { slot_ = quiet; }
+        QuietSave(const QuietSave&) = delete;
+        QuietSave& operator=(const QuietSave&) = delete;
+        ~QuietSave() { slot_ = false; }
+        bool& slot_;
+    };
     // The footer key whose click is being handled, for the entries it causes; 0 when the host called.
     std::int16_t auditKey_ = 0;
     struct AuditKey {

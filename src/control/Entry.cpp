@@ -194,10 +194,15 @@ void Dravon38::IniEingabe_EingabeFertig()
     p([&] { IniEingabe->Aktiv(false); });
     p([&] { IniEingabe->Visible(false); });
     // Limits need no OK: they go to the preset file at once.
-    p([&] { IniSchreiben(); });
     // Only a change is a limit edit: cancel, or OK on the limits as they
-    // were, leaves no entry in the trail.
-    if (p.test([&] { return !before || !variables::isFieldIndex(k) || !samePresetLimits(*before, Presets(k)); }))
+    // were, leaves no entry in the trail, neither of the edit nor of the save.
+    const bool unveraendert =
+        p.test([&] { return before && variables::isFieldIndex(k) && samePresetLimits(*before, Presets(k)); });
+    {
+        const QuietSave leise(saveUnchanged_, unveraendert);
+        p([&] { IniSchreiben(); });
+    }
+    if (!unveraendert)
         auditLimitEdit(p, k, before);
     p([&] { EingabeDarstellen(false); });
     p([&] { FußzeileFreigabe(true); });

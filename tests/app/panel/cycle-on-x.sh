@@ -113,9 +113,13 @@ keys Tab Right Return
 keys 4 9 0 Return
 keys F10
 
-# 3. Exit: the question, confirmed.
+# 3. Exit: the question; Enter is Back, End ends.
 click 977 727
 keys Return
+sleep 1
+ended && fail "Enter on the exit question ended the panel"
+click 977 727
+keys End
 
 within 20 ended || fail "the panel did not end after the confirmed exit"
 status=0
