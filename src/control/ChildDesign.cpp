@@ -67,7 +67,8 @@ ControlDesign label(int index, Twips l, Twips t, Twips w, Twips h, std::string c
 {
     ControlDesign d = box(Kind::Label, "Istwert", index, l, t, w, h);
     d.fontSize = WertSchrift;
-    d.widestValue = caption.size() > 1 ? "000" : WeitesterWert;
+    // The splice counter is sized for the two digits of its design text.
+    d.widestValue = caption.size() > 1 ? caption : WeitesterWert;
     d.caption = std::move(caption);
     return d;
 }

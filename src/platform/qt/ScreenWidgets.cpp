@@ -613,23 +613,82 @@ void HeaderBand::setOperator(const QString& name)
     update();
 }
 
-void HeaderBand::paintNotices(QPainter& p, const QRect& area) const
+namespace {
+
+// A notice split into two lines at the blank nearest its middle (after a
+// colon where there is one), so that a long notice keeps a size read from afar.
+QStringList splitInTwo(const QString& text)
 {
-    const QStringList lines = shownNotices();
+    const int colon = text.indexOf(QStringLiteral(": "));
+    if (colon > 0)
+        return {text.left(colon + 1), text.mid(colon + 2)};
+    int best = -1;
+    for (int i = 0; i < text.size(); ++i)
+        if (text[i] == QLatin1Char(' ') && (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2)))
+            best = i;
+    if (best < 0)
+        return {text};
+    return {text.left(best), text.mid(best + 1)};
+}
+
+} // namespace
+
+HeaderBand::NoticeLayout HeaderBand::noticeLayout() const
+{
+    NoticeLayout l;
+    const QRect area = middle();
+    QStringList lines = shownNotices();
     if (lines.isEmpty() || area.width() <= 0)
-        return;
-    // Smaller than the band of a lost link, white on the header's blue: read
-    // at a glance, never taken for the link's alarm.
+        return l;
+    // Smaller than the band of a lost link; one notice takes both lines
+    // rather than shrink below what reads from a metre away.
     QFont f = headerFont();
-    f.setPixelSize(std::max(8, area.height() / (lines.size() == 1 ? 2 : 3)));
+    const int smallest = std::max(11, height() / 5);
+    const auto widest = [&](const QStringList& ls, const QFont& font) {
+        const QFontMetrics fm(font);
+        int w = 0;
+        for (const QString& line : ls)
+            w = std::max(w, fm.horizontalAdvance(line));
+        return w;
+    };
+    const auto fit = [&](const QStringList& ls) {
+        f.setPixelSize(std::max(smallest, area.height() * 2 / (ls.size() == 1 ? 6 : 7)));
+        while (f.pixelSize() > smallest && widest(ls, f) > area.width())
+            f.setPixelSize(f.pixelSize() - 1);
+        return widest(ls, f) <= area.width();
+    };
+    if (!fit(lines) && lines.size() == 1) {
+        const QStringList two = splitInTwo(lines.front());
+        if (two.size() == 2) {
+            lines = two;
+            fit(lines);
+        }
+    }
     const QFontMetrics fm(f);
-    p.setFont(f);
-    p.setPen(QColor(0xFF, 0xE0, 0x8A));
     const int lineHeight = area.height() / static_cast<int>(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
-        const QRect line(area.left(), area.top() + i * lineHeight, area.width(), lineHeight);
-        p.drawText(line, Qt::AlignCenter, fm.elidedText(lines[i], Qt::ElideRight, area.width()));
+        l.lines << fm.elidedText(lines[i], Qt::ElideRight, area.width());
+        l.rects << QRect(area.left(), area.top() + i * lineHeight, area.width(), lineHeight);
     }
+    l.font = f;
+    return l;
+}
+
+void HeaderBand::paintNotices(QPainter& p) const
+{
+    const NoticeLayout l = noticeLayout();
+    if (l.lines.isEmpty())
+        return;
+    // White on the header's blue in amber: read at a glance, never taken for the link's alarm.
+    p.setFont(l.font);
+    p.setPen(QColor(0xFF, 0xE0, 0x8A));
+    // A notice in a right-to-left language reads as a right-to-left
+    // paragraph, so that the Latin OK and ESC in it stand in their places.
+    for (int i = 0; i < l.lines.size(); ++i) {
+        p.setLayoutDirection(l.lines[i].isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        p.drawText(l.rects[i], Qt::AlignCenter, l.lines[i]);
+    }
+    p.setLayoutDirection(layoutDirection());
 }
 
 void HeaderBand::timerEvent(QTimerEvent* e)
@@ -674,7 +733,7 @@ void HeaderBand::paintEvent(QPaintEvent*)
     p.drawText(area, Qt::AlignRight | Qt::AlignVCenter, shownTime_);
     if (!lockNotice_.isEmpty() && !band_->isVisible())
         paintLock(p, headerFont());
-    paintNotices(p, middle());
+    paintNotices(p);
 }
 
 void drawPadlock(QPainter& p, double left, double centreY, double size, const QColor& colour)

@@ -194,6 +194,15 @@ public:
     void setNotice(int kind, const QString& text);
     // The notices shown now, the most urgent first (tests).
     QStringList shownNotices() const;
+    // How the notices are drawn: their lines (a long notice on two), each
+    // line's rectangle and the font, the largest that fits between the
+    // designation and the clock.
+    struct NoticeLayout {
+        QStringList lines;
+        QList<QRect> rects;
+        QFont font;
+    };
+    NoticeLayout noticeLayout() const;
     // Who is logged in, drawn under the designation; empty: nobody.
     void setOperator(const QString& name);
     const QString& operatorName() const noexcept { return operator_; }
@@ -208,7 +217,7 @@ private:
     QString timeText() const;
     void placeBand();
     void paintLock(QPainter& p, QFont f) const;
-    void paintNotices(QPainter& p, const QRect& area) const;
+    void paintNotices(QPainter& p) const;
     // Between the designation and the clock, never over either of them.
     QRect middle() const;
     QString designation_;
