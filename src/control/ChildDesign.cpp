@@ -181,6 +181,7 @@ std::vector<ControlDesign> entwerfen()
         v.back().besidePicture = true;
     }
     v.push_back(text("BeschriftungIst", 91, 12840, 13020, 6180, 525, "@Dravon38.41"));
+    v.back().besidePicture = true; // the splice counter's caption, beside the counter
 
     for (int n = 1; n <= 4; ++n) {
         for (int j : variables::SetpointSlots) {

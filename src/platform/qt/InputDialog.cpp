@@ -3,6 +3,7 @@
 #include "platform/Conversions.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/ScreenWidgets.h"
+#include "platform/qt/TextLook.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -179,22 +180,37 @@ void InputDialog::fitKeys()
     keypad_->setKeySize(key);
 }
 
+void InputDialog::applyFonts() const
+{
+    const DialogFonts f = dialogFonts(parentWidget() ? parentWidget()->size() : QSize(800, 600));
+    // What is edited reads from an arm's length; the value is taller than a field's digits.
+    if (title_->font() != f.title)
+        title_->setFont(f.title);
+    if (value_->font() != f.value)
+        value_->setFont(f.value);
+    for (QLabel* l : {lowerLabel_, upperLabel_, reason_})
+        if (l->font() != f.small)
+            l->setFont(f.small);
+}
+
+int InputDialog::neededHeight() const
+{
+    applyFonts();
+    const int inner = std::max(40, width() - 2 * Margin - 2 * frameWidth());
+    const QSize key = fingerKeySize(parentWidget() ? parentWidget()->size() : size());
+    // The title as it wraps, the value, the limits, two lines of a reason and the keys.
+    const int title = std::max(QFontMetrics(title_->font()).lineSpacing() * 2,
+                               title_->text().isEmpty() ? 0 : title_->heightForWidth(inner));
+    const int limits = std::max(lowerLabel_->sizeHint().height(), upperLabel_->sizeHint().height());
+    const int reason = QFontMetrics(reason_->font()).lineSpacing() * 2;
+    return 2 * Margin + 2 * frameWidth() + title + value_->sizeHint().height() + limits + reason +
+           KeypadWidget::sizeFor(key).height() + 4 * 4;
+}
+
 void InputDialog::resizeEvent(QResizeEvent*)
 {
     fitKeys();
-    const int h = std::max(40, height());
-    QFont big = designFont(1);
-    big.setPixelSize(std::clamp(h / 18, 10, 36));
-    value_->setFont(big);
-    QFont small = designFont(1);
-    small.setPixelSize(std::clamp(h / 32, 8, 20));
-    lowerLabel_->setFont(small);
-    upperLabel_->setFont(small);
-    reason_->setFont(small);
-    // What is edited reads from an arm's length.
-    QFont title = designFont(1);
-    title.setPixelSize(std::clamp(h / 26, 10, 22));
-    title_->setFont(title);
+    applyFonts();
 }
 
 } // namespace dravon38::qt

@@ -36,6 +36,9 @@ public:
 
     const KeypadEntry& entry() const noexcept { return entry_; }
     QString reason() const;
+    // The height the dialog needs on its screen for its texts (a reason on two
+    // lines, the taller lines of Arabic) and keys of the finger size.
+    int neededHeight() const;
 
     void press(char key);
     void accept();
@@ -48,6 +51,8 @@ protected:
 private:
     void refresh();
     void fitKeys();
+    // The screen's dialog fonts, for the size of the screen the dialog stands on.
+    void applyFonts() const;
 
     DialogTexts texts_;
     KeypadEntry entry_;

@@ -4,6 +4,7 @@
 #include "platform/qt/InputDialog.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/ScreenWidgets.h"
+#include "platform/qt/TextLook.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -101,7 +102,32 @@ QSize LimitEditor::keySize() const
 
 int LimitEditor::neededHeight() const
 {
-    return KeypadWidget::sizeFor(keySize()).height() + 2 * Margin + 2 * frameWidth();
+    applyFonts();
+    // The keys, or the rows beside them where these need more: the heading
+    // on two lines (bobbin and setpoint), three rows, the bounds and two lines
+    // of a reason.
+    const int keys = KeypadWidget::sizeFor(keySize()).height();
+    const QFontMetrics small(heading_->font());
+    const QFontMetrics row(rows_[0]->font());
+    const int rows = small.lineSpacing() * 2 + 3 * (row.height() + 10) + small.lineSpacing() * 3 + 5 * 4;
+    return std::max(keys, rows) + 2 * Margin + 2 * frameWidth();
+}
+
+void LimitEditor::applyFonts() const
+{
+    const DialogFonts f = dialogFonts(parentWidget() ? parentWidget()->size() : QSize(800, 600));
+    // Captions, bounds and reason stay readable at 800, where the editor is lowest;
+    // the values in the rows are as large as the keypad's value.
+    QFont value = f.value;
+    value.setPixelSize(std::max(f.small.pixelSize() + 2, f.value.pixelSize() * 3 / 4));
+    for (QPushButton* b : rows_)
+        if (b->font() != value)
+            b->setFont(value);
+    for (QLabel* l : {captions_[0], captions_[1], captions_[2], absolute_, reason_})
+        if (l->font() != f.small)
+            l->setFont(f.small);
+    if (heading_->font() != f.title)
+        heading_->setFont(f.title);
 }
 
 void LimitEditor::begin(double lower, double upper, double level, double absMin, double absMax, double unitFactor,
@@ -241,19 +267,7 @@ void LimitEditor::focusOutEvent(QFocusEvent* e)
 void LimitEditor::resizeEvent(QResizeEvent*)
 {
     keypad_->setKeySize(keySize());
-    const int h = std::max(40, height());
-    QFont f = designFont(1);
-    f.setPixelSize(std::clamp(h / 14, 8, 26));
-    for (QPushButton* b : rows_)
-        b->setFont(f);
-    // Captions, bounds and reason stay readable at 800, where the editor is lowest.
-    QFont small = designFont(1);
-    small.setPixelSize(std::clamp(h / 16, 11, 18));
-    for (QLabel* l : captions_)
-        l->setFont(small);
-    absolute_->setFont(small);
-    reason_->setFont(small);
-    heading_->setFont(small);
+    applyFonts();
 }
 
 } // namespace dravon38::qt

@@ -61,6 +61,8 @@ protected:
 private:
     void commitRow();
     void refresh();
+    // The screen's dialog fonts, for the size of the screen the editor stands on.
+    void applyFonts() const;
     QSize keySize() const;
     // The value of a row in the field's unit: as typed, else as given.
     std::optional<double> unitValue(Row row) const;

@@ -455,8 +455,23 @@ QtEingabemaske::QtEingabemaske(QWidget* parent, const ControlDesign& d, ScreenSc
                                FailureReport report, std::shared_ptr<const LanguageTexts> captions)
     : QtChild(new InputDialog(parent, texts), d, s), report_(std::move(report)), captions_(std::move(captions))
 {
+    // The base placed the widget before this class could say how large it is drawn.
+    place();
     w().accepted = [this](double v) { accepted(v); };
     w().cancelled = [this] { raiseEvent(report_, "QtEingabemaske.Eingabefertig", Eingabefertig); };
+}
+
+QRect QtEingabemaske::drawnRect(const QRect& placed) const
+{
+    QRect r = placed;
+    const InputDialog* dialog = widget();
+    if (!dialog)
+        return r;
+    r.setHeight(std::max(r.height(), dialog->neededHeight()));
+    // Never below the screen's bottom edge.
+    if (const QWidget* screen = dialog->parentWidget(); screen && r.bottom() >= screen->height())
+        r.moveBottom(screen->height() - 1);
+    return r;
 }
 
 void QtEingabemaske::EingabeFeld(VWSVarIn* feld)
@@ -475,6 +490,8 @@ void QtEingabemaske::Caption(std::string_view bobbinKey, std::string_view captio
         return captions_ && !key.empty() ? QString::fromStdString(captions_->text(key)) : QString();
     };
     w().setTitle(text(bobbinKey), text(captionKey));
+    // A title that wraps onto a third line makes the dialog taller.
+    place();
 }
 
 void QtEingabemaske::Visible(bool v)

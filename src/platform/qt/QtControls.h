@@ -348,6 +348,12 @@ public:
     void Caption(std::string_view bobbinKey, std::string_view captionKey) override;
     void Visible(bool v) override;
 
+protected:
+    // The dialog is as tall as its texts and keys need on this screen (Arabic
+    // lines are taller); where its design height is too low it reaches
+    // further down, over the footer, which is locked while it is open.
+    QRect drawnRect(const QRect& placed) const override;
+
 private:
     void accepted(double v);
     FailureReport report_;
