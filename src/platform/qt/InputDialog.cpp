@@ -85,10 +85,11 @@ InputDialog::InputDialog(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     limits->addWidget(lowerLabel_);
     limits->addStretch(1);
     limits->addWidget(upperLabel_);
-    box->addWidget(title_, 2);
-    box->addWidget(value_, 3);
-    box->addLayout(limits, 1);
-    box->addWidget(reason_, 2);
+    // Each text gets the height it needs; the room left over goes to the reason.
+    box->addWidget(title_, 0);
+    box->addWidget(value_, 0);
+    box->addLayout(limits, 0);
+    box->addWidget(reason_, 1);
     box->addWidget(keypad_, 0, Qt::AlignHCenter | Qt::AlignBottom);
 }
 
@@ -101,6 +102,7 @@ void InputDialog::begin(const QString& value, const QString& lower, const QStrin
     lowerLabel_->setText(texts_.lower + QStringLiteral(" ") + lower.trimmed());
     upperLabel_->setText(texts_.upper + QStringLiteral(" ") + upper.trimmed());
     reason_->clear();
+    applyFonts();
     refresh();
 }
 
@@ -188,9 +190,15 @@ void InputDialog::applyFonts() const
         title_->setFont(f.title);
     if (value_->font() != f.value)
         value_->setFont(f.value);
-    for (QLabel* l : {lowerLabel_, upperLabel_, reason_})
-        if (l->font() != f.small)
-            l->setFont(f.small);
+    if (reason_->font() != f.small)
+        reason_->setFont(f.small);
+    // The two limits share a line; a pair too wide for it is drawn smaller, never below 14 px.
+    const double room = (std::max(40, width() - 2 * Margin - 2 * frameWidth()) - 6 - 4) / 2.0;
+    for (QLabel* l : {lowerLabel_, upperLabel_}) {
+        const QFont fitted = fittedFont(f.small, l->text(), QSizeF(room, 1000), 14);
+        if (l->font() != fitted)
+            l->setFont(fitted);
+    }
 }
 
 int InputDialog::neededHeight() const
@@ -202,7 +210,7 @@ int InputDialog::neededHeight() const
     const int title = std::max(QFontMetrics(title_->font()).lineSpacing() * 2,
                                title_->text().isEmpty() ? 0 : title_->heightForWidth(inner));
     const int limits = std::max(lowerLabel_->sizeHint().height(), upperLabel_->sizeHint().height());
-    const int reason = QFontMetrics(reason_->font()).lineSpacing() * 2;
+    const int reason = QFontMetrics(reason_->font()).lineSpacing() * 3;
     return 2 * Margin + 2 * frameWidth() + title + value_->sizeHint().height() + limits + reason +
            KeypadWidget::sizeFor(key).height() + 4 * 4;
 }

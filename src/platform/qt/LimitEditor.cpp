@@ -49,7 +49,7 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     // A long caption wraps rather than pushing the keypad out of the editor.
     heading_->setWordWrap(true);
     left->addWidget(heading_, 0, 0, 1, 2);
-    left->setRowStretch(0, 1);
+    left->setRowStretch(0, 0);
     const std::array<QString, 3> names = {QStringLiteral("IniEingabe_Min"), QStringLiteral("IniEingabe_Max"),
                                           QStringLiteral("IniEingabe_Stufe")};
     const std::array<QString, 3> captions = {texts_.lower, texts_.upper, texts_.level};
@@ -69,7 +69,7 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
         connect(rows_[r], &QPushButton::clicked, this, [this, r] { select(static_cast<Row>(r)); });
         left->addWidget(captions_[r], r + 1, 0);
         left->addWidget(rows_[r], r + 1, 1);
-        left->setRowStretch(r + 1, 2);
+        left->setRowStretch(r + 1, 1);
     }
     absolute_ = new QLabel(this);
     absolute_->setObjectName(QStringLiteral("IniEingabe_Absolut"));
@@ -80,9 +80,10 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     reason_->setStyleSheet(QStringLiteral("QLabel { color: #B00000; }"));
     left->addWidget(absolute_, 4, 0, 1, 2);
     left->addWidget(reason_, 5, 0, 1, 2);
-    left->setRowStretch(4, 1);
-    // A reason may wrap onto a second line, and Arabic lines are tall.
-    left->setRowStretch(5, 3);
+    // The heading, the bounds and the reason get what they need (a reason
+    // may wrap onto a second line, and Arabic lines are tall); the rows the rest.
+    left->setRowStretch(4, 0);
+    left->setRowStretch(5, 0);
     left->setColumnStretch(1, 1);
     outer->addLayout(left, 5);
     keypad_ = new KeypadWidget(this, QStringLiteral("IniEingabe"));
@@ -106,11 +107,23 @@ int LimitEditor::neededHeight() const
     // The keys, or the rows beside them where these need more: the heading
     // on two lines (bobbin and setpoint), three rows, the bounds and two lines
     // of a reason.
-    const int keys = KeypadWidget::sizeFor(keySize()).height();
-    const QFontMetrics small(heading_->font());
-    const QFontMetrics row(rows_[0]->font());
-    const int rows = small.lineSpacing() * 2 + 3 * (row.height() + 10) + small.lineSpacing() * 3 + 5 * 4;
-    return std::max(keys, rows) + 2 * Margin + 2 * frameWidth();
+    const QSize keypad = KeypadWidget::sizeFor(keySize());
+    const int leftWidth = std::max(40, width() - 2 * Margin - 2 * frameWidth() - 6 - keypad.width());
+    const auto wrapped = [&](const QFont& f, const QString& text) {
+        return QFontMetrics(f).boundingRect(QRect(0, 0, leftWidth - 6, 10000), Qt::TextWordWrap, text).height() + 2;
+    };
+    const QString heading = heading_->text().isEmpty() ? QStringLiteral("X\nX") : heading_->text();
+    const int rows = wrapped(heading_->font(), heading) + 3 * (QFontMetrics(rows_[0]->font()).height() + 12) +
+                     wrapped(absolute_->font(), absolute_->text()) + reasonHeight(leftWidth) + 5 * 4;
+    return std::max(keypad.height(), rows) + 2 * Margin + 2 * frameWidth();
+}
+
+int LimitEditor::reasonHeight(int width) const
+{
+    // Room for the longest reason there is, in the screen's language.
+    const QString longest = texts_.levelAboveOwn + QStringLiteral(" 32767");
+    return QFontMetrics(reason_->font()).boundingRect(QRect(0, 0, width - 6, 10000), Qt::TextWordWrap, longest).height() +
+           2;
 }
 
 void LimitEditor::applyFonts() const
@@ -120,14 +133,18 @@ void LimitEditor::applyFonts() const
     // the values in the rows are as large as the keypad's value.
     QFont value = f.value;
     value.setPixelSize(std::max(f.small.pixelSize() + 2, f.value.pixelSize() * 3 / 4));
-    for (QPushButton* b : rows_)
+    for (QPushButton* b : rows_) {
         if (b->font() != value)
             b->setFont(value);
+        b->setMinimumHeight(value.pixelSize() + 8);
+    }
     for (QLabel* l : {captions_[0], captions_[1], captions_[2], absolute_, reason_})
         if (l->font() != f.small)
             l->setFont(f.small);
     if (heading_->font() != f.title)
         heading_->setFont(f.title);
+    const int leftWidth = std::max(40, width() - 2 * Margin - 2 * frameWidth() - 6 - keypad_->width());
+    reason_->setMinimumHeight(reasonHeight(leftWidth));
 }
 
 void LimitEditor::begin(double lower, double upper, double level, double absMin, double absMax, double unitFactor,

@@ -63,6 +63,8 @@ private:
     void refresh();
     // The screen's dialog fonts, for the size of the screen the editor stands on.
     void applyFonts() const;
+    // The height of the longest reason in a column of this width.
+    int reasonHeight(int width) const;
     QSize keySize() const;
     // The value of a row in the field's unit: as typed, else as given.
     std::optional<double> unitValue(Row row) const;

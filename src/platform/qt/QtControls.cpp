@@ -589,6 +589,8 @@ void QtIniEingabe::Aktiv(bool a)
                 lines << line;
         const QString heading = lines.join(QLatin1Char('\n'));
         w().begin(min_, max_, level, absMin_, absMax_, unitFactor_, heading);
+        // A heading on more lines than the editor had room for makes it taller.
+        place();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -42,7 +43,9 @@ void QtMessageBox::show(std::string_view text)
         int longest = 0;
         for (const QString& line : box.text().split(QLatin1Char('\n')))
             longest = std::max(longest, fm.horizontalAdvance(line));
-        const int panelWidth = parent_ ? parent_->window()->width() : 800;
+        int panelWidth = parent_ ? parent_->window()->width() : 800;
+        if (const QScreen* screen = parent_ ? parent_->screen() : nullptr)
+            panelWidth = std::min(panelWidth, screen->availableGeometry().width());
         label->setMinimumWidth(std::min(longest + 8, panelWidth * 9 / 10 - 48));
     }
     run_(box);
