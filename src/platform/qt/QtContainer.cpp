@@ -152,6 +152,16 @@ std::unique_ptr<Label> QtContainer::createLabel(const ControlDesign& d)
 {
     auto l = withBackdrop(std::make_unique<QtLabel>(host_, d, scale_), d);
     neighbours_.emplace_back(l->widget());
+    // An actual value changes on every tick: standing on a row's band it
+    // paints the band behind itself and repaints alone. The topmost panel
+    // shown at its place is the one it stands on.
+    if (!d.widestValue.empty())
+        l->widget()->setUnderlay([this](const QRect& at) -> const BackdropWidget* {
+            for (auto it = backdrops_.rbegin(); it != backdrops_.rend(); ++it)
+                if (*it && (*it)->isVisible() && (*it)->geometry().intersects(at))
+                    return it->data();
+            return nullptr;
+        });
     return l;
 }
 

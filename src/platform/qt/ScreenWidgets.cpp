@@ -100,7 +100,7 @@ void TextWidget::setText(const QString& text)
     if (text == text_)
         return;
     text_ = text;
-    update();
+    changed();
 }
 
 void TextWidget::setTextAlignment(Qt::Alignment a)
@@ -108,7 +108,7 @@ void TextWidget::setTextAlignment(Qt::Alignment a)
     if (a == align_)
         return;
     align_ = a;
-    update();
+    changed();
 }
 
 void TextWidget::setTextColor(const QColor& c)
@@ -116,7 +116,7 @@ void TextWidget::setTextColor(const QColor& c)
     if (c == color_)
         return;
     color_ = c;
-    update();
+    changed();
 }
 
 void TextWidget::setPoints(double points, bool rightToLeft)
@@ -130,7 +130,7 @@ void TextWidget::setPoints(double points, bool rightToLeft)
     // pixel) a design point is drawn as 0.8 of the screen's point.
     const int dpi = logicalDpiY();
     setFont(designFont(dpi > 0 ? points * designDpi / dpi : points, rightToLeft));
-    update();
+    changed();
 }
 
 void TextWidget::setValueState(ValueState s)
@@ -138,7 +138,7 @@ void TextWidget::setValueState(ValueState s)
     if (s == valueState_)
         return;
     valueState_ = s;
-    update();
+    changed();
 }
 
 namespace {
@@ -165,6 +165,8 @@ void drawNotLiveMarker(QPainter& p, const QRectF& disc, const TextLook& look)
 void TextWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (underlay_ && testAttribute(Qt::WA_OpaquePaintEvent))
+        underlay_->paintBehind(p, geometry());
     paintText(p, textArea(), textLook({color_, valueState_}));
 }
 
@@ -174,6 +176,27 @@ void TextWidget::setWidestValue(const QString& widest)
         return;
     widest_ = widest;
     fittedFor_ = QSizeF();
+    changed();
+}
+
+void TextWidget::setUnderlay(std::function<const BackdropWidget*(const QRect& geometry)> find)
+{
+    findUnderlay_ = std::move(find);
+    changed();
+}
+
+void TextWidget::changed()
+{
+    // The panel below is looked for when there is something to paint, when
+    // the panels have their places: before that the widget is see-through.
+    if (findUnderlay_) {
+        const BackdropWidget* b = findUnderlay_(geometry());
+        if (b && !b->coversOpaquely(geometry()))
+            b = nullptr;
+        underlay_ = b;
+        if (testAttribute(Qt::WA_OpaquePaintEvent) != (b != nullptr))
+            setAttribute(Qt::WA_OpaquePaintEvent, b != nullptr);
+    }
     update();
 }
 
@@ -807,9 +830,31 @@ void BackdropWidget::showEvent(QShowEvent*)
         setGeometry(r);
 }
 
+bool BackdropWidget::coversOpaquely(const QRect& area) const
+{
+    if (!isVisible() || look_ == Look::SetpointRow)
+        return false;
+    // Clear of the edge (its line and the rounded corners) by a pixel.
+    const int corner = static_cast<int>(std::ceil(std::max(3.0, std::floor(90 * shown_.y() / 15.0))));
+    return geometry().adjusted(corner + 1, 1, -(corner + 1), -1).contains(area);
+}
+
+void BackdropWidget::paintBehind(QPainter& p, const QRect& area) const
+{
+    p.save();
+    p.translate(geometry().topLeft() - area.topLeft());
+    paintLook(p);
+    p.restore();
+}
+
 void BackdropWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    paintLook(p);
+}
+
+void BackdropWidget::paintLook(QPainter& p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     // The looks the background pictures gave these panels when they were part
     // of them: corners of 90 design twips, half that on the bands.

@@ -42,6 +42,8 @@ void styleAsDialog(QFrame& dialog);
 // A padlock of size (its width) with its left edge at left, centred on centreY.
 void drawPadlock(QPainter& p, double left, double centreY, double size, const QColor& colour);
 
+class BackdropWidget;
+
 // A text drawn in one line, shrunk to fit its rectangle when it is too wide.
 class TextWidget : public QWidget {
 public:
@@ -68,6 +70,13 @@ public:
     QFont valueFont(const QSizeF& area) const;
     // Where the text is drawn inside the widget (its value area).
     virtual QRectF textArea() const { return rect(); }
+    // The panel the widget may stand on (a row's band). Where it lies wholly
+    // inside that panel's opaque part, the widget draws the panel's look
+    // behind its text itself and paints opaquely: a changing value then
+    // repaints itself alone, not the band, the background and the screen below.
+    void setUnderlay(std::function<const BackdropWidget*(const QRect& geometry)> find);
+    // The panel drawn behind the text now; nullptr: the widget is see-through.
+    const BackdropWidget* underlay() const noexcept { return underlay_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -75,10 +84,15 @@ protected:
     // of a value that is not live before it, never over it.
     void paintText(QPainter& p, const QRectF& area, const TextLook& look) const;
 
+    // Asks for a repaint, deciding first whether the widget paints opaquely.
+    void changed();
+
 private:
     QString widest_;
     mutable QSizeF fittedFor_;
     mutable QFont fitted_;
+    std::function<const BackdropWidget*(const QRect&)> findUnderlay_;
+    const BackdropWidget* underlay_ = nullptr;
     QString text_;
     Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;
     QColor color_{Qt::black};
@@ -244,12 +258,18 @@ public:
     Look look() const noexcept { return look_; }
     // Where it stands for factors f, in pixels of its host.
     QRect placedFor(QPointF f) const;
+    // A widget of the same parent at `area` lies on the opaque inside of this
+    // panel, clear of its edge and corners, while the panel is shown.
+    bool coversOpaquely(const QRect& area) const;
+    // Paints the part of the panel behind a widget of the same parent at `area` into p (the widget's painter).
+    void paintBehind(QPainter& p, const QRect& area) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
 
 private:
+    void paintLook(QPainter& p) const;
     Look look_;
     QRectF design_;
     std::function<QPointF()> factors_;
