@@ -52,6 +52,14 @@ InputDialog::InputDialog(QWidget* parent, DialogTexts texts) : QFrame(parent), t
 {
     setObjectName(QStringLiteral("Eingabemaske"));
     styleAsDialog(*this);
+}
+
+void InputDialog::build()
+{
+    // The keys and texts are made when the dialog is first used: a screen
+    // starts without them, and one never edited never makes them.
+    if (keypad_)
+        return;
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(Margin, Margin, Margin, Margin);
@@ -95,6 +103,7 @@ InputDialog::InputDialog(QWidget* parent, DialogTexts texts) : QFrame(parent), t
 
 void InputDialog::begin(const QString& value, const QString& lower, const QString& upper)
 {
+    build();
     entry_.start(value.trimmed().toStdString());
     lower_ = limit(lower);
     upper_ = limit(upper);
@@ -108,6 +117,7 @@ void InputDialog::begin(const QString& value, const QString& lower, const QStrin
 
 void InputDialog::setTitle(const QString& bobbin, const QString& caption)
 {
+    build();
     QStringList lines;
     for (const QString& part : {bobbin, caption})
         if (!part.trimmed().isEmpty())
@@ -117,16 +127,17 @@ void InputDialog::setTitle(const QString& bobbin, const QString& caption)
 
 QString InputDialog::title() const
 {
-    return title_->text();
+    return title_ ? title_->text() : QString();
 }
 
 QString InputDialog::reason() const
 {
-    return reason_->text();
+    return reason_ ? reason_->text() : QString();
 }
 
 void InputDialog::press(char key)
 {
+    build();
     entry_.press(key);
     reason_->clear();
     refresh();
@@ -134,6 +145,7 @@ void InputDialog::press(char key)
 
 void InputDialog::accept()
 {
+    build();
     const std::optional<double> v = entry_.value();
     // A value outside the limits is refused and left as typed, never clamped.
     if (!v)
@@ -150,13 +162,15 @@ void InputDialog::accept()
 
 void InputDialog::cancel()
 {
-    reason_->clear();
+    if (reason_)
+        reason_->clear();
     if (cancelled)
         cancelled();
 }
 
 void InputDialog::refresh()
 {
+    build();
     value_->setText(QString::fromStdString(entry_.text()));
 }
 
@@ -174,6 +188,8 @@ void InputDialog::keyPressEvent(QKeyEvent* e)
 
 void InputDialog::fitKeys()
 {
+    if (!keypad_)
+        return;
     // Keys of the screen's finger size, never wider than the dialog leaves room for.
     QSize key = fingerKeySize(parentWidget() ? parentWidget()->size() : size());
     const int room = contentsRect().width() - 2 * Margin;
@@ -182,8 +198,10 @@ void InputDialog::fitKeys()
     keypad_->setKeySize(key);
 }
 
-void InputDialog::applyFonts() const
+void InputDialog::applyFonts()
 {
+    if (!keypad_)
+        return;
     const DialogFonts f = dialogFonts(parentWidget() ? parentWidget()->size() : QSize(800, 600));
     // What is edited reads from an arm's length; the value is taller than a field's digits.
     if (title_->font() != f.title)
@@ -201,8 +219,9 @@ void InputDialog::applyFonts() const
     }
 }
 
-int InputDialog::neededHeight() const
+int InputDialog::neededHeight()
 {
+    build();
     applyFonts();
     const int inner = std::max(40, width() - 2 * Margin - 2 * frameWidth());
     const QSize key = fingerKeySize(parentWidget() ? parentWidget()->size() : size());
@@ -219,6 +238,14 @@ void InputDialog::resizeEvent(QResizeEvent*)
 {
     fitKeys();
     applyFonts();
+}
+
+void InputDialog::showEvent(QShowEvent* e)
+{
+    build();
+    fitKeys();
+    applyFonts();
+    QFrame::showEvent(e);
 }
 
 } // namespace dravon38::qt

@@ -36,6 +36,13 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
 {
     setObjectName(QStringLiteral("IniEingabe"));
     styleAsDialog(*this);
+}
+
+void LimitEditor::build()
+{
+    // Made when the editor is first used: a screen starts without it.
+    if (keypad_)
+        return;
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(Margin, Margin, Margin, Margin);
@@ -101,8 +108,9 @@ QSize LimitEditor::keySize() const
     return fingerKeySize(parentWidget() ? parentWidget()->size() : size());
 }
 
-int LimitEditor::neededHeight() const
+int LimitEditor::neededHeight()
 {
+    build();
     applyFonts();
     // The keys, or the rows beside them where these need more: the heading
     // on two lines (bobbin and setpoint), three rows, the bounds and two lines
@@ -126,8 +134,10 @@ int LimitEditor::reasonHeight(int width) const
            2;
 }
 
-void LimitEditor::applyFonts() const
+void LimitEditor::applyFonts()
 {
+    if (!keypad_)
+        return;
     const DialogFonts f = dialogFonts(parentWidget() ? parentWidget()->size() : QSize(800, 600));
     // Captions, bounds and reason stay readable at 800, where the editor is lowest;
     // the values in the rows are as large as the keypad's value.
@@ -150,6 +160,7 @@ void LimitEditor::applyFonts() const
 void LimitEditor::begin(double lower, double upper, double level, double absMin, double absMax, double unitFactor,
                         const QString& heading)
 {
+    build();
     // A factor that is no positive number would hide the limits; they are then taken as they come.
     unitFactor_ = std::isfinite(unitFactor) && unitFactor > 0 ? unitFactor : 1;
     given_ = {lower, upper, level};
@@ -185,6 +196,7 @@ std::optional<double> LimitEditor::unitValue(Row row) const
 
 void LimitEditor::select(Row row)
 {
+    build();
     commitRow();
     selected_ = row;
     entry_.start(values_[row]);
@@ -193,21 +205,22 @@ void LimitEditor::select(Row row)
 
 QString LimitEditor::rowText(Row row) const
 {
-    return rows_[row]->text();
+    return rows_[row] ? rows_[row]->text() : QString();
 }
 
 QString LimitEditor::heading() const
 {
-    return heading_->text();
+    return heading_ ? heading_->text() : QString();
 }
 
 QString LimitEditor::reason() const
 {
-    return reason_->text();
+    return reason_ ? reason_->text() : QString();
 }
 
 void LimitEditor::press(char key)
 {
+    build();
     entry_.press(key);
     reason_->clear();
     refresh();
@@ -215,6 +228,7 @@ void LimitEditor::press(char key)
 
 void LimitEditor::accept()
 {
+    build();
     commitRow();
     entry_.start(values_[selected_]);
     const auto lower = unitValue(Lower);
@@ -240,13 +254,15 @@ void LimitEditor::accept()
 
 void LimitEditor::cancel()
 {
-    reason_->clear();
+    if (reason_)
+        reason_->clear();
     if (cancelled)
         cancelled();
 }
 
 void LimitEditor::refresh()
 {
+    build();
     for (int r = 0; r < 3; ++r) {
         const bool current = r == selected_;
         rows_[r]->setChecked(current);
@@ -283,8 +299,18 @@ void LimitEditor::focusOutEvent(QFocusEvent* e)
 
 void LimitEditor::resizeEvent(QResizeEvent*)
 {
+    if (!keypad_)
+        return;
     keypad_->setKeySize(keySize());
     applyFonts();
+}
+
+void LimitEditor::showEvent(QShowEvent* e)
+{
+    build();
+    keypad_->setKeySize(keySize());
+    applyFonts();
+    QFrame::showEvent(e);
 }
 
 } // namespace dravon38::qt

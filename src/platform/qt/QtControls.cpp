@@ -464,8 +464,9 @@ QtEingabemaske::QtEingabemaske(QWidget* parent, const ControlDesign& d, ScreenSc
 QRect QtEingabemaske::drawnRect(const QRect& placed) const
 {
     QRect r = placed;
-    const InputDialog* dialog = widget();
-    if (!dialog)
+    InputDialog* dialog = widget();
+    // A dialog not yet opened is as its design says; it grows when it opens.
+    if (!dialog || !visible_ || !dialog->built())
         return r;
     r.setHeight(std::max(r.height(), dialog->neededHeight()));
     // Never below the screen's bottom edge.
@@ -497,6 +498,10 @@ void QtEingabemaske::Caption(std::string_view bobbinKey, std::string_view captio
 void QtEingabemaske::Visible(bool v)
 {
     visible_ = v;
+    if (v) {
+        w().build();
+        place();
+    }
     showDialog(w(), v);
     edited_.mark(v ? feld_ : nullptr);
     if (v)
@@ -602,8 +607,9 @@ void QtIniEingabe::SetFocus()
 QRect QtIniEingabe::drawnRect(const QRect& placed) const
 {
     QRect r = placed;
-    const LimitEditor* editor = widget();
-    if (!editor)
+    LimitEditor* editor = widget();
+    // An editor not yet opened is as its design says; it grows when it opens.
+    if (!editor || !visible_ || !editor->built())
         return r;
     r.setHeight(std::max(r.height(), editor->neededHeight()));
     // Never below the screen's bottom edge.
@@ -621,6 +627,10 @@ void QtIniEingabe::EingabeFeld(VWSVarIn* feld)
 void QtIniEingabe::Visible(bool v)
 {
     visible_ = v;
+    if (v) {
+        w().build();
+        place();
+    }
     showDialog(w(), v);
     edited_.mark(v ? feld_ : nullptr);
 }

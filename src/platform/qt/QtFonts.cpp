@@ -12,8 +12,13 @@ struct Families {
     QString arabic;
 };
 
-QString addFirst(std::initializer_list<const char*> files)
+// The family of the first of the files Qt can use: one the system's font
+// configuration already has is taken by its name (adding it to the
+// application again costs a start-up a file read and a new font set).
+QString addFirst(const QString& family, std::initializer_list<const char*> files)
 {
+    if (QFontDatabase::hasFamily(family) && QFontDatabase::isSmoothlyScalable(family, QStringLiteral("Bold")))
+        return family;
     for (const char* f : files) {
         const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(f));
         if (id >= 0) {
@@ -29,8 +34,10 @@ const Families& families()
 {
     static const Families f = [] {
         Families r;
-        r.latin = addFirst({"/usr/share/fonts/truetype/go/Go-Bold.ttf", "/usr/share/fonts/fonts-go/Go-Bold.ttf"});
-        r.arabic = addFirst({"/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf",
+        r.latin = addFirst(QStringLiteral("Go"),
+                           {"/usr/share/fonts/truetype/go/Go-Bold.ttf", "/usr/share/fonts/fonts-go/Go-Bold.ttf"});
+        r.arabic = addFirst(QStringLiteral("Noto Sans Arabic"),
+                            {"/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf",
                              "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
                              "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
         if (r.latin.isEmpty())

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace dravon38::qt {
 
@@ -209,21 +211,29 @@ QFont TextWidget::valueFont(const QSizeF& area) const
     // above and below. Values are numbers, drawn in the Latin design face in
     // every language.
     QFont f = designFont(1);
-    const double room = area.height() - 2 * std::max(1.0, area.height() / 10);
-    const auto fits = [&](int px) {
-        f.setPixelSize(px);
-        const QFontMetricsF fm(f);
-        return fm.horizontalAdvance(widest_) <= area.width() && fm.tightBoundingRect(widest_).height() <= room;
-    };
-    int lo = 6, hi = std::max(6, static_cast<int>(area.height() * 1.5));
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (fits(mid))
-            lo = mid;
-        else
-            hi = mid - 1;
+    // Every field of a screen has the same box: the size is worked out once
+    // for all of them (each size tried loads a font of its own).
+    static std::map<std::tuple<QString, int, int>, int> sizes;
+    const auto key = std::make_tuple(widest_, static_cast<int>(area.width() * 4), static_cast<int>(area.height() * 4));
+    auto known = sizes.find(key);
+    if (known == sizes.end()) {
+        const double room = area.height() - 2 * std::max(1.0, area.height() / 10);
+        const auto fits = [&](int px) {
+            f.setPixelSize(px);
+            const QFontMetricsF fm(f);
+            return fm.horizontalAdvance(widest_) <= area.width() && fm.tightBoundingRect(widest_).height() <= room;
+        };
+        int lo = 6, hi = std::max(6, static_cast<int>(area.height() * 1.5));
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (fits(mid))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        known = sizes.emplace(key, lo).first;
     }
-    f.setPixelSize(lo);
+    f.setPixelSize(known->second);
     fitted_ = f;
     fittedFor_ = area;
     return f;
@@ -465,13 +475,28 @@ void PictureWidget::setFill(const QColor& c)
     update();
 }
 
-void PictureWidget::paintEvent(QPaintEvent*)
+void PictureWidget::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    if (filled_)
-        p.fillRect(rect(), fill_);
-    if (picture_)
-        picture_->paint(p, QRectF(QPointF(0, 0), QSizeF(natural_)));
+    const QRect whole(QPoint(0, 0), natural_);
+    // A picture of pixels is copied rectangle by rectangle of what is to be
+    // painted: behind the screen's other widgets that region is ragged, and
+    // Qt draws a large picture through a ragged clip span by span, on its
+    // pool of threads.
+    if (picture_ && picture_->metafile()) {
+        if (filled_)
+            p.fillRect(rect(), fill_);
+        picture_->paint(p, QRectF(whole));
+        return;
+    }
+    p.setClipping(false);
+    for (const QRect& r : e->region()) {
+        const QRect area = r.intersected(rect());
+        if (filled_)
+            forEachBand(area, [&](const QRect& band) { p.fillRect(band, fill_); });
+        if (picture_)
+            picture_->paintPart(p, area.intersected(whole));
+    }
 }
 
 // ---- LineWidget
@@ -729,10 +754,17 @@ void HeaderBand::timerEvent(QTimerEvent* e)
 void HeaderBand::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, QColor(0x2B, 0x4C, 0x7E));
-    g.setColorAt(1, QColor(0x16, 0x2C, 0x50));
-    p.fillRect(rect(), g);
+    // The blue runs darker downwards, drawn a row at a time in solid colours:
+    // a gradient over a band this tall is blended on Qt's pool of threads,
+    // which a screen that starts should not set up for its header.
+    const QColor top(0x2B, 0x4C, 0x7E), bottom(0x16, 0x2C, 0x50);
+    const int rows = std::max(1, height());
+    for (int y = 0; y < rows; ++y) {
+        const double t = rows > 1 ? static_cast<double>(y) / (rows - 1) : 0;
+        const auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+        p.fillRect(QRect(0, y, width(), 1),
+                   QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue())));
+    }
     shownTime_ = timeText();
     const int margin = height() / 4;
     p.setFont(headerFont());
@@ -847,15 +879,21 @@ void BackdropWidget::paintBehind(QPainter& p, const QRect& area) const
     p.restore();
 }
 
-void BackdropWidget::paintEvent(QPaintEvent*)
+void BackdropWidget::paintEvent(QPaintEvent* e)
 {
+    // Through one rectangle of the region at a time: a large fill through
+    // the ragged clip that the widgets above leave is blended span by span
+    // on Qt's pool of threads.
     QPainter p(this);
-    paintLook(p);
+    for (const QRect& r : e->region())
+        forEachBand(r, [&](const QRect& band) {
+            p.setClipRect(band);
+            paintLook(p);
+        });
 }
 
 void BackdropWidget::paintLook(QPainter& p) const
 {
-    p.setRenderHint(QPainter::Antialiasing);
     // The looks the background pictures gave these panels when they were part
     // of them: corners of 90 design twips, half that on the bands.
     const double radius = std::max(3.0, static_cast<double>(std::floor(static_cast<float>(90 * shown_.y()) / 15.0f)));
@@ -880,9 +918,44 @@ void BackdropWidget::paintLook(QPainter& p) const
         border = QColor(0x98, 0xA4, 0xB0);
         break;
     }
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+    paintRoundedPanel(p, rect(), r, fill, border);
+}
+
+void paintRoundedPanel(QPainter& p, const QRect& area, double radius, const QColor& fill, const QColor& border)
+{
+    // Straight parts as solid rectangles, only the corners as curves: a tall
+    // panel drawn as one rounded shape is blended on Qt's pool of threads,
+    // which would start them all for the screen's first frame.
+    const int r = std::clamp(static_cast<int>(std::ceil(radius)), 1, std::max(1, std::min(area.width(), area.height()) / 2));
+    const QRect inner = area.adjusted(0, r, 0, -r);
+    p.fillRect(area.adjusted(r, 1, -r, 0).intersected(QRect(area.left() + r, area.top() + 1, area.width() - 2 * r, r - 1)), fill);
+    p.fillRect(inner.adjusted(1, 0, -1, 0), fill);
+    p.fillRect(QRect(area.left() + r, area.bottom() - r + 1, area.width() - 2 * r, r - 1), fill);
+    p.fillRect(QRect(area.left() + r, area.top(), area.width() - 2 * r, 1), border);
+    p.fillRect(QRect(area.left() + r, area.bottom(), area.width() - 2 * r, 1), border);
+    p.fillRect(QRect(area.left(), inner.top(), 1, inner.height()), border);
+    p.fillRect(QRect(area.right(), inner.top(), 1, inner.height()), border);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double d = 2.0 * r;
+    const QRectF box = QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5);
+    struct Corner {
+        QRectF at;
+        int angle;
+    };
+    const Corner corners[] = {{QRectF(box.left(), box.top(), d, d), 90},
+                              {QRectF(box.right() - d, box.top(), d, d), 0},
+                              {QRectF(box.right() - d, box.bottom() - d, d, d), 270},
+                              {QRectF(box.left(), box.bottom() - d, d, d), 180}};
+    for (const Corner& c : corners) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawPie(c.at, c.angle * 16, 90 * 16);
+        p.setPen(QPen(border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(c.at, c.angle * 16, 90 * 16);
+    }
+    p.restore();
 }
 
 // ---- FrameWidget

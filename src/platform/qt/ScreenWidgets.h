@@ -39,6 +39,10 @@ QColor panelGrey();
 // The look and focus of the two entry dialogs: a framed, filled panel that takes the keyboard.
 void styleAsDialog(QFrame& dialog);
 
+// A panel with rounded corners of radius filling area, with a one-pixel
+// border; drawn without Qt's threads, however tall.
+void paintRoundedPanel(QPainter& p, const QRect& area, double radius, const QColor& fill, const QColor& border);
+
 // A padlock of size (its width) with its left edge at left, centred on centreY.
 void drawPadlock(QPainter& p, double left, double centreY, double size, const QColor& colour);
 

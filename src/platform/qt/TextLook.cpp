@@ -42,16 +42,34 @@ DialogFonts dialogFonts(QSize screen)
             sized(std::clamp(h / 33, 12, 36))};
 }
 
+void forEachBand(const QRect& area, const std::function<void(const QRect& band)>& paint)
+{
+    constexpr int Rows = 48;
+    for (int y = area.top(); y <= area.bottom(); y += Rows)
+        paint(QRect(area.left(), y, area.width(), std::min(Rows, area.bottom() - y + 1)));
+}
+
 QFont fittedFont(QFont base, const QString& text, QSizeF room, int minimumPx)
 {
     if (base.pixelSize() <= 0)
         base.setPixelSize(std::max(minimumPx, QFontInfo(base).pixelSize()));
-    while (base.pixelSize() > minimumPx) {
-        const QFontMetricsF fm(base);
-        if (fm.horizontalAdvance(text) <= room.width() && base.pixelSize() <= room.height())
-            break;
-        base.setPixelSize(base.pixelSize() - 1);
+    const auto fits = [&](int px) {
+        QFont f = base;
+        f.setPixelSize(px);
+        return QFontMetricsF(f).horizontalAdvance(text) <= room.width() && px <= room.height();
+    };
+    if (base.pixelSize() <= minimumPx || fits(base.pixelSize()))
+        return base;
+    // The largest size that fits, found in a few tries: each size tried loads a font.
+    int lo = minimumPx, hi = base.pixelSize() - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
     }
+    base.setPixelSize(lo);
     return base;
 }
 

@@ -3,9 +3,12 @@
 #include <dravon38/ValueState.h>
 
 #include <QColor>
+#include <QRect>
 #include <QFont>
 #include <QSize>
 #include <QString>
+
+#include <functional>
 
 namespace dravon38::qt {
 
@@ -46,6 +49,11 @@ struct DialogFonts {
     QFont key;
 };
 DialogFonts dialogFonts(QSize screen);
+
+// Calls paint for area cut into bands of at most 48 rows, top to bottom. Qt
+// draws what covers more rows on its pool of threads: a screen that paints
+// its large panels and pictures band by band starts no threads for them.
+void forEachBand(const QRect& area, const std::function<void(const QRect& band)>& paint);
 
 // base, made smaller until text fits room: its advance in the width, its
 // pixel size in the height; never below minimumPx.

@@ -1,0 +1,75 @@
+#include "platform/qt/PictureDecoding.h"
+
+#include "platform/LittleEndian.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace dravon38::qt {
+
+QImage decodeTrueColourBitmap(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    const auto size = static_cast<std::uint64_t>(bytes.size());
+    const LittleEndianBytes le(data, static_cast<std::size_t>(bytes.size()));
+    if (size < 54 || data[0] != 'B' || data[1] != 'M')
+        return {};
+    const std::uint64_t pixels = le.u32(10).value_or(0);
+    const std::uint32_t headerSize = le.u32(14).value_or(0);
+    if (headerSize < 40 || 14 + static_cast<std::uint64_t>(headerSize) > size)
+        return {};
+    const auto width = static_cast<std::int32_t>(le.u32(18).value_or(0));
+    const auto height = static_cast<std::int32_t>(le.u32(22).value_or(0));
+    const unsigned planes = le.u16(26).value_or(0);
+    const unsigned bits = le.u16(28).value_or(0);
+    const std::uint32_t compression = le.u32(30).value_or(1);
+    if (planes != 1 || (bits != 24 && bits != 32) || compression != 0 || width <= 0 || width > 8192 || height == 0 ||
+        height < -8192 || height > 8192)
+        return {};
+    const int rows = height < 0 ? -height : height;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+    if (pixels > size || static_cast<std::uint64_t>(rows) > (size - pixels) / stride)
+        return {};
+    QImage image(width, rows, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const unsigned step = bits / 8;
+    for (int y = 0; y < rows; ++y) {
+        // Rows are stored bottom-up unless the height is negative.
+        const std::uint8_t* in = data + pixels + stride * static_cast<std::uint64_t>(height > 0 ? rows - 1 - y : y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, in += step)
+            out[x] = 0xFF000000u | (static_cast<QRgb>(in[2]) << 16) | (static_cast<QRgb>(in[1]) << 8) | in[0];
+    }
+    return image;
+}
+
+QImage toScreenForm(const QImage& image)
+{
+    if (image.isNull())
+        return image;
+    const QImage::Format target = QImage::Format_ARGB32_Premultiplied;
+    if (image.format() == target)
+        return image;
+    QImage out(image.size(), target);
+    if (out.isNull())
+        return {};
+    // Qt converts a large image on its thread pool; strips of a few thousand
+    // pixels it converts where it is asked.
+    const int rowsPerStrip = std::max(1, 4096 / std::max(1, image.width()));
+    for (int y = 0; y < image.height(); y += rowsPerStrip) {
+        const int n = std::min(rowsPerStrip, image.height() - y);
+        QImage strip(image.constScanLine(y), image.width(), n, image.bytesPerLine(), image.format());
+        if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+            image.format() == QImage::Format_MonoLSB)
+            strip.setColorTable(image.colorTable());
+        const QImage converted = strip.convertToFormat(target);
+        for (int r = 0; r < n; ++r)
+            std::memcpy(out.scanLine(y + r), converted.constScanLine(r),
+                        static_cast<std::size_t>(std::min(out.bytesPerLine(), converted.bytesPerLine())));
+    }
+    return out;
+}
+
+} // namespace dravon38::qt
