@@ -223,15 +223,20 @@ QFont TextWidget::valueFont(const QSizeF& area) const
             const QFontMetricsF fm(f);
             return fm.horizontalAdvance(widest_) <= area.width() && fm.tightBoundingRect(widest_).height() <= room;
         };
-        int lo = 6, hi = std::max(6, static_cast<int>(area.height() * 1.5));
-        while (lo < hi) {
-            const int mid = (lo + hi + 1) / 2;
-            if (fits(mid))
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        known = sizes.emplace(key, lo).first;
+        // The size from the text's measure at one size (glyphs grow with the
+        // size), then checked and stepped down where hinting makes it wider:
+        // each size tried loads a font, a costly step of a screen's start.
+        constexpr int Reference = 48;
+        f.setPixelSize(Reference);
+        const QFontMetricsF at(f);
+        const double wide = at.horizontalAdvance(widest_), tall = at.tightBoundingRect(widest_).height();
+        int px = wide > 0 && tall > 0
+                     ? static_cast<int>(Reference * std::min(area.width() / wide, room / tall))
+                     : 6;
+        px = std::clamp(px, 6, std::max(6, static_cast<int>(area.height() * 1.5)));
+        while (px > 6 && !fits(px))
+            --px;
+        known = sizes.emplace(key, px).first;
     }
     f.setPixelSize(known->second);
     fitted_ = f;

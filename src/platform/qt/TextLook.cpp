@@ -60,16 +60,15 @@ QFont fittedFont(QFont base, const QString& text, QSizeF room, int minimumPx)
     };
     if (base.pixelSize() <= minimumPx || fits(base.pixelSize()))
         return base;
-    // The largest size that fits, found in a few tries: each size tried loads a font.
-    int lo = minimumPx, hi = base.pixelSize() - 1;
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (fits(mid))
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    base.setPixelSize(lo);
+    // The size the text's measure at the base size gives (glyphs grow with
+    // the size), checked and stepped down where hinting makes it wider: each
+    // size tried loads a font.
+    const double wide = QFontMetricsF(base).horizontalAdvance(text);
+    int px = wide > 0 ? static_cast<int>(base.pixelSize() * room.width() / wide) : base.pixelSize();
+    px = std::clamp(std::min(px, static_cast<int>(room.height())), minimumPx, base.pixelSize() - 1);
+    while (px > minimumPx && !fits(px))
+        --px;
+    base.setPixelSize(px);
     return base;
 }
 
