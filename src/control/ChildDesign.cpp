@@ -197,6 +197,14 @@ std::vector<ControlDesign> entwerfen()
     // Covers over the left part of the bands and over the changer display.
     v.push_back(box(Kind::PictureBox, "BobinenUeberDecken", -1, 165, 4215, 2310, 2640));
     v.push_back(box(Kind::PictureBox, "PendelUeberDecken", -1, 165, 7080, 2310, 2640));
+    // Shown only when no bobbin has a tension arm: then the whole band goes,
+    // its separators and the station's edge below it too, and the station
+    // ends at the bar above the band.
+    v.back().backColor = Bildschirmgrund;
+    v.back().coverLeft = 0;
+    v.back().coverTop = 7035;
+    v.back().coverWidth = 19200;
+    v.back().coverHeight = 9945 - 7035;
     // Without a changer its display goes entirely: the cover is the screen's base colour.
     v.push_back(box(Kind::PictureBox, "BobinenwechslerUeberdecken", -1, 120, 9945, 9540, 3645, true));
     v.back().backColor = Bildschirmgrund;

@@ -14,9 +14,9 @@
 #include <dravon38/ValueState.h>
 
 #include <array>
-#include <functional>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>

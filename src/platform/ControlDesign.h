@@ -43,8 +43,8 @@ struct ControlDesign {
     // A caption that names the picture on its left (a status lamp): right to
     // left it stays beside that picture instead of moving to the far side.
     bool besidePicture = false;
-    std::string binding;        // VWSVarIn design-time variable binding ("Ch-1.intern_v<.i1_01>")
-    std::string parentName;     // container control ("BobinenPic") for images inside a picture box
+    std::string binding;    // VWSVarIn design-time variable binding ("Ch-1.intern_v<.i1_01>")
+    std::string parentName; // container control ("BobinenPic") for images inside a picture box
     std::int16_t parentIndex = -1;
     // Feld design edges.
     bool links = false, rechts = false, oben = false, unten = false;
@@ -53,6 +53,10 @@ struct ControlDesign {
     std::int32_t interval = 0; // timer interval in ms
     // Picture box BackColor (&HBBGGRR): what a cover shows; -1: the panel colour.
     std::int32_t backColor = -1;
+    // Where a cover is drawn while shown, in design twips, when it hides more
+    // than its own rectangle (a whole band the machine does not have, frames
+    // and edges included); empty: its own rectangle. Its layout stays its own.
+    Twips coverLeft = 0, coverTop = 0, coverWidth = 0, coverHeight = 0;
 
     // A panel drawn behind the control and shown and hidden with it, in twips
     // of the design grid: the band of a row behind its caption, the lamp panel

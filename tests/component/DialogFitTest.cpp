@@ -41,8 +41,8 @@ std::string linesSpill(const QWidget& w, const QString& text, double room)
     std::string faults;
     for (const QString& line : text.split(QLatin1Char('\n')))
         if (fm.horizontalAdvance(line) > room + 0.5)
-            faults += "'" + line.toStdString() + "' is " + std::to_string(fm.horizontalAdvance(line)) +
-                      " px wide in " + std::to_string(room) + " px; ";
+            faults += "'" + line.toStdString() + "' is " + std::to_string(fm.horizontalAdvance(line)) + " px wide in " +
+                      std::to_string(room) + " px; ";
     return faults;
 }
 
@@ -130,8 +130,9 @@ TEST_P(DialogFit, LimitEditorFits)
 TEST_P(DialogFit, MessageBoxOfARefusedWriteFits)
 {
     Screen s(settings());
-    const std::string text = s.widget->text("@Dravon38.NotWritten") + "\nBobbin 1, Max. diameter [mm] 450: " +
-                             s.widget->text("@Dravon38.WriteRefused") + ": above the limit of the drive 12345678";
+    const std::string text = s.widget->text("@Dravon38.NotWritten") +
+                             "\nBobbin 1, Max. diameter [mm] 450: " + s.widget->text("@Dravon38.WriteRefused") +
+                             ": above the limit of the drive 12345678";
     std::string faults = "not shown";
     qt::QtMessageBox box(s.widget, [&](QMessageBox& b) {
         b.show();
@@ -157,14 +158,13 @@ TEST_P(DialogFit, ChangesViewFits)
     EXPECT_EQ(faults, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, DialogFit,
-    ::testing::Values(FitCase{"English800", 800, "en"}, FitCase{"German800", 800, "de"},
-                      FitCase{"Arabic800", 800, "ar"}, FitCase{"English1024", 1024, "en"},
-                      FitCase{"German1024", 1024, "de"}, FitCase{"Arabic1024", 1024, "ar"},
-                      FitCase{"English1280", 1280, "en"}, FitCase{"German1280", 1280, "de"},
-                      FitCase{"Arabic1280", 1280, "ar"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, DialogFit,
+                         ::testing::Values(FitCase{"English800", 800, "en"}, FitCase{"German800", 800, "de"},
+                                           FitCase{"Arabic800", 800, "ar"}, FitCase{"English1024", 1024, "en"},
+                                           FitCase{"German1024", 1024, "de"}, FitCase{"Arabic1024", 1024, "ar"},
+                                           FitCase{"English1280", 1280, "en"}, FitCase{"German1280", 1280, "de"},
+                                           FitCase{"Arabic1280", 1280, "ar"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace dravon38::test

@@ -11,8 +11,8 @@
 
 #include <array>
 #include <functional>
-#include <utility>
 #include <memory>
+#include <utility>
 
 namespace dravon38::qt {
 

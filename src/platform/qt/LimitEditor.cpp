@@ -130,7 +130,9 @@ int LimitEditor::reasonHeight(int width) const
 {
     // Room for the longest reason there is, in the screen's language.
     const QString longest = texts_.levelAboveOwn + QStringLiteral(" 32767");
-    return QFontMetrics(reason_->font()).boundingRect(QRect(0, 0, width - 6, 10000), Qt::TextWordWrap, longest).height() +
+    return QFontMetrics(reason_->font())
+               .boundingRect(QRect(0, 0, width - 6, 10000), Qt::TextWordWrap, longest)
+               .height() +
            2;
 }
 

@@ -134,6 +134,17 @@ template <class C> std::unique_ptr<C> QtContainer::withBackdrop(std::unique_ptr<
             (*it)->lower();
     if (background_)
         background_->lower();
+    // Rows' bands and columns' tints end where the columns shown end: at the
+    // right edge of the last column tint that is shown.
+    if (look == BackdropWidget::Look::SetpointRow || look == BackdropWidget::Look::ActualRow ||
+        look == BackdropWidget::Look::Column)
+        w->setColumnsEnd([this](QPointF f) -> std::optional<int> {
+            std::optional<int> end;
+            for (const QPointer<BackdropWidget>& b : backdrops_)
+                if (b && b->look() == BackdropWidget::Look::Column && host_ && b->isVisibleTo(host_))
+                    end = std::max(end.value_or(0), b->placedFor(f).right() + 1);
+            return end;
+        });
     c->setBackdrop(w);
     return c;
 }

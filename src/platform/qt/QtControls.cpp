@@ -233,10 +233,26 @@ void QtImage::Picture(const dravon38::Picture& p)
 }
 
 QtPictureBox::QtPictureBox(QWidget* parent, const ControlDesign& d, ScreenScale s)
-    : QtChild(new PictureWidget(parent, true), d, s)
+    : QtChild(new PictureWidget(parent, true), d, s), design_(d)
 {
     if (d.backColor >= 0)
         w().setFill(toColor(d.backColor));
+    // The base placed the widget before this class could say how large it is drawn.
+    place();
+}
+
+QRect QtPictureBox::drawnRect(const QRect& placed) const
+{
+    const ControlDesign& d = design_;
+    if (d.coverWidth <= 0 || d.coverHeight <= 0 || d.width <= 0 || d.height <= 0)
+        return placed;
+    // The cover's reach, scaled as the layout scaled its own rectangle.
+    const double sx = placed.width() / static_cast<double>(d.width);
+    const double sy = placed.height() / static_cast<double>(d.height);
+    const auto x = [&](Twips t) { return placed.left() + static_cast<int>(std::floor((t - d.left) * sx)); };
+    const auto y = [&](Twips t) { return placed.top() + static_cast<int>(std::floor((t - d.top) * sy)); };
+    return QRect(QPoint(x(d.coverLeft), y(d.coverTop)),
+                 QPoint(x(d.coverLeft + d.coverWidth) - 1, y(d.coverTop + d.coverHeight) - 1));
 }
 
 void QtPictureBox::Picture(const dravon38::Picture& p)

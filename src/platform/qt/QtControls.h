@@ -220,6 +220,13 @@ class QtPictureBox final : public QtChild<PictureBox, PictureWidget> {
 public:
     QtPictureBox(QWidget* parent, const ControlDesign& d, ScreenScale s);
     void Picture(const dravon38::Picture& p) override;
+
+protected:
+    // A cover that hides a whole band is drawn over all of it (ControlDesign::coverLeft).
+    QRect drawnRect(const QRect& placed) const override;
+
+private:
+    ControlDesign design_;
 };
 
 class QtLine final : public Line {

@@ -36,10 +36,10 @@ const Families& families()
         Families r;
         r.latin = addFirst(QStringLiteral("Go"),
                            {"/usr/share/fonts/truetype/go/Go-Bold.ttf", "/usr/share/fonts/fonts-go/Go-Bold.ttf"});
-        r.arabic = addFirst(QStringLiteral("Noto Sans Arabic"),
-                            {"/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf",
-                             "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
-                             "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
+        r.arabic =
+            addFirst(QStringLiteral("Noto Sans Arabic"), {"/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf",
+                                                          "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
+                                                          "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
         if (r.latin.isEmpty())
             r.latin = QStringLiteral("DejaVu Sans");
         if (r.arabic.isEmpty())

@@ -230,9 +230,7 @@ QFont TextWidget::valueFont(const QSizeF& area) const
         f.setPixelSize(Reference);
         const QFontMetricsF at(f);
         const double wide = at.horizontalAdvance(widest_), tall = at.tightBoundingRect(widest_).height();
-        int px = wide > 0 && tall > 0
-                     ? static_cast<int>(Reference * std::min(area.width() / wide, room / tall))
-                     : 6;
+        int px = wide > 0 && tall > 0 ? static_cast<int>(Reference * std::min(area.width() / wide, room / tall)) : 6;
         px = std::clamp(px, 6, std::max(6, static_cast<int>(area.height() * 1.5)));
         while (px > 6 && !fits(px))
             --px;
@@ -677,7 +675,8 @@ QStringList splitInTwo(const QString& text)
         return {text.left(colon + 1), text.mid(colon + 2)};
     int best = -1;
     for (int i = 0; i < text.size(); ++i)
-        if (text[i] == QLatin1Char(' ') && (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2)))
+        if (text[i] == QLatin1Char(' ') &&
+            (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2)))
             best = i;
     if (best < 0)
         return {text};
@@ -767,8 +766,8 @@ void HeaderBand::paintEvent(QPaintEvent*)
     for (int y = 0; y < rows; ++y) {
         const double t = rows > 1 ? static_cast<double>(y) / (rows - 1) : 0;
         const auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
-        p.fillRect(QRect(0, y, width(), 1),
-                   QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue())));
+        p.fillRect(QRect(0, y, width(), 1), QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()),
+                                                   mix(top.blue(), bottom.blue())));
     }
     shownTime_ = timeText();
     const int margin = height() / 4;
@@ -858,11 +857,32 @@ QRect BackdropWidget::placedFor(QPointF f) const
     return r;
 }
 
+bool BackdropWidget::closesRight() const
+{
+    // Asked when drawn: the columns are shown one after the other.
+    if (look_ != Look::Column || !columnsEnd_ || design_.left() + design_.width() >= 18900)
+        return false;
+    const std::optional<int> end = columnsEnd_(shown_);
+    return end && geometry().right() + 1 >= *end;
+}
+
+void BackdropWidget::setColumnsEnd(std::function<std::optional<int>(QPointF factors)> end)
+{
+    columnsEnd_ = std::move(end);
+}
+
 void BackdropWidget::showEvent(QShowEvent*)
 {
     const QPointF f = factors_ ? factors_() : QPointF(1, 1);
     shown_ = f.x() > 0 && f.y() > 0 ? f : QPointF(1, 1);
-    const QRect r = placedFor(shown_);
+    QRect r = placedFor(shown_);
+    const std::optional<int> end = columnsEnd_ ? columnsEnd_(shown_) : std::nullopt;
+    if (end && (look_ == Look::SetpointRow || look_ == Look::ActualRow)) {
+        // A band reaches no further than the columns shown, short of their closing bar.
+        const int bar = std::max(3, static_cast<int>(std::floor(135 * shown_.x() / 15.0)));
+        if (*end - bar > r.left() + 1 && *end - bar <= r.right())
+            r.setRight(*end - bar - 1);
+    }
     if (geometry() != r)
         setGeometry(r);
 }
@@ -917,6 +937,15 @@ void BackdropWidget::paintLook(QPainter& p) const
         break;
     case Look::Column:
         p.fillRect(rect(), QColor(0xE2, 0xE8, 0xEE));
+        if (closesRight()) {
+            // The separator the next bobbin's column would have brought, in the frames' look.
+            const int bar = std::max(3, static_cast<int>(std::floor(135 * shown_.x() / 15.0)));
+            const QRect b(width() - bar, 0, bar, height());
+            p.fillRect(b, QColor(0xA8, 0xA4, 0x9C));
+            const int t = std::max(1, bar / 4);
+            p.fillRect(QRect(b.left(), 0, t, height()), QColor(0x40, 0x40, 0x40));
+            p.fillRect(QRect(b.right() - t + 1, 0, t, height()), QColor(0x40, 0x40, 0x40));
+        }
         return;
     case Look::Panel:
         fill = panelGrey();
@@ -931,9 +960,12 @@ void paintRoundedPanel(QPainter& p, const QRect& area, double radius, const QCol
     // Straight parts as solid rectangles, only the corners as curves: a tall
     // panel drawn as one rounded shape is blended on Qt's pool of threads,
     // which would start them all for the screen's first frame.
-    const int r = std::clamp(static_cast<int>(std::ceil(radius)), 1, std::max(1, std::min(area.width(), area.height()) / 2));
+    const int r =
+        std::clamp(static_cast<int>(std::ceil(radius)), 1, std::max(1, std::min(area.width(), area.height()) / 2));
     const QRect inner = area.adjusted(0, r, 0, -r);
-    p.fillRect(area.adjusted(r, 1, -r, 0).intersected(QRect(area.left() + r, area.top() + 1, area.width() - 2 * r, r - 1)), fill);
+    p.fillRect(
+        area.adjusted(r, 1, -r, 0).intersected(QRect(area.left() + r, area.top() + 1, area.width() - 2 * r, r - 1)),
+        fill);
     p.fillRect(inner.adjusted(1, 0, -1, 0), fill);
     p.fillRect(QRect(area.left() + r, area.bottom() - r + 1, area.width() - 2 * r, r - 1), fill);
     p.fillRect(QRect(area.left() + r, area.top(), area.width() - 2 * r, 1), border);

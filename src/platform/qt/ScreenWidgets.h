@@ -267,6 +267,11 @@ public:
     bool coversOpaquely(const QRect& area) const;
     // Paints the part of the panel behind a widget of the same parent at `area` into p (the widget's painter).
     void paintBehind(QPainter& p, const QRect& area) const;
+    // Where the bobbin columns shown end, in pixels of the host (none: at the
+    // design's edge). A row's band ends there, and the last column shown
+    // closes with a separator bar of its own: the columns of bobbins a
+    // machine lacks leave no band and no open side behind.
+    void setColumnsEnd(std::function<std::optional<int>(QPointF factors)> end);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -274,9 +279,12 @@ protected:
 
 private:
     void paintLook(QPainter& p) const;
+    // The last column shown, with bobbins of the design beyond it: it closes with a bar.
+    bool closesRight() const;
     Look look_;
     QRectF design_;
     std::function<QPointF()> factors_;
+    std::function<std::optional<int>(QPointF)> columnsEnd_;
     QPointF shown_{1, 1};
 };
 

@@ -3,8 +3,8 @@
 #include <dravon38/ValueState.h>
 
 #include <QColor>
-#include <QRect>
 #include <QFont>
+#include <QRect>
 #include <QSize>
 #include <QString>
 

@@ -191,8 +191,8 @@ TEST(LimitEditor, NamesTheBobbinAndTheSetpointWithItsUnit)
     d.name = "IniEingabe";
     d.width = 7530;
     d.height = 4920;
-    auto captions = std::make_shared<LanguageTexts>(
-        LanguageTexts::parse("[Dravon38]\n2=Bobbin 2\n11=Max. diameter [mm]\n"));
+    auto captions =
+        std::make_shared<LanguageTexts>(LanguageTexts::parse("[Dravon38]\n2=Bobbin 2\n11=Max. diameter [mm]\n"));
     QtIniEingabe editor(&parent, d, ScreenScale{}, DialogTexts{}, captions);
     editor.Caption("@Dravon38.2", "@Dravon38.11");
     editor.Aktiv(true);
