@@ -2,11 +2,17 @@
 
 #include "platform/LittleEndian.h"
 
+#include <QSysInfo>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace dravon38::qt {
+
+// The bitmap's pixels are taken four bytes at a time as a machine word.
+static_assert(QSysInfo::ByteOrder == QSysInfo::LittleEndian,
+              "the bitmap reader takes words of a little-endian machine");
 
 QImage decodeTrueColourBitmap(const QByteArray& bytes)
 {
@@ -31,7 +37,8 @@ QImage decodeTrueColourBitmap(const QByteArray& bytes)
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
     if (pixels > size || static_cast<std::uint64_t>(rows) > (size - pixels) / stride)
         return {};
-    QImage image(width, rows, QImage::Format_RGB32);
+    // Opaque pixels are the same in RGB32 and in the screen's premultiplied form.
+    QImage image(width, rows, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     const unsigned step = bits / 8;
@@ -39,8 +46,16 @@ QImage decodeTrueColourBitmap(const QByteArray& bytes)
         // Rows are stored bottom-up unless the height is negative.
         const std::uint8_t* in = data + pixels + stride * static_cast<std::uint64_t>(height > 0 ? rows - 1 - y : y);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, in += step)
-            out[x] = 0xFF000000u | (static_cast<QRgb>(in[2]) << 16) | (static_cast<QRgb>(in[1]) << 8) | in[0];
+        // Blue, green, red in that order are the low three bytes of a
+        // little-endian word: four bytes read at once, the fourth masked off
+        // (the row's last pixel is read byte by byte, not past its row).
+        int x = 0;
+        for (; x + 1 < width; ++x, in += step) {
+            std::uint32_t v;
+            std::memcpy(&v, in, 4);
+            out[x] = 0xFF000000u | (v & 0x00FFFFFFu);
+        }
+        out[x] = 0xFF000000u | (static_cast<QRgb>(in[2]) << 16) | (static_cast<QRgb>(in[1]) << 8) | in[0];
     }
     return image;
 }

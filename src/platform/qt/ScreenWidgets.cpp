@@ -984,7 +984,11 @@ void paintRoundedPanel(QPainter& p, const QRect& area, double radius, const QCol
                               {QRectF(box.right() - d, box.top(), d, d), 0},
                               {QRectF(box.right() - d, box.bottom() - d, d, d), 270},
                               {QRectF(box.left(), box.bottom() - d, d, d), 180}};
+    const QRectF clip = p.hasClipping() ? p.clipBoundingRect() : QRectF(area);
     for (const Corner& c : corners) {
+        // A corner outside what is painted now is not drawn at all.
+        if (!c.at.intersects(clip))
+            continue;
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawPie(c.at, c.angle * 16, 90 * 16);
