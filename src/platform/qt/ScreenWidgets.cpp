@@ -611,10 +611,13 @@ QRect HeaderBand::middle() const
 {
     const int margin = height() / 4;
     const QFontMetrics fm(headerFont());
-    QFont small = headerFont();
-    small.setPixelSize(std::max(7, height() / 4));
-    const int nameWidth =
-        std::max(fm.horizontalAdvance(designation_), QFontMetrics(small).horizontalAdvance(operator_));
+    int nameWidth = fm.horizontalAdvance(designation_);
+    // The smaller font of the operator's name is loaded only when there is a name.
+    if (!operator_.isEmpty()) {
+        QFont small = headerFont();
+        small.setPixelSize(std::max(7, height() / 4));
+        nameWidth = std::max(nameWidth, QFontMetrics(small).horizontalAdvance(operator_));
+    }
     const int left = margin + nameWidth + margin;
     const int right = width() - margin - fm.horizontalAdvance(QStringLiteral("00.00.0000  00:00")) - margin;
     const int bandHeight = std::max(10, height() - 2 * (height() / 8));
