@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace dravon38::qt {
 
@@ -14,12 +15,11 @@ namespace dravon38::qt {
 static_assert(QSysInfo::ByteOrder == QSysInfo::LittleEndian,
               "the bitmap reader takes words of a little-endian machine");
 
-QImage decodeTrueColourBitmap(const QByteArray& bytes)
+QImage decodeTrueColourBitmap(const QByteArray& header, std::uint64_t size, const RowReader& readRow)
 {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    const auto size = static_cast<std::uint64_t>(bytes.size());
-    const LittleEndianBytes le(data, static_cast<std::size_t>(bytes.size()));
-    if (size < 54 || data[0] != 'B' || data[1] != 'M')
+    const auto* data = reinterpret_cast<const std::uint8_t*>(header.constData());
+    const LittleEndianBytes le(data, static_cast<std::size_t>(header.size()));
+    if (header.size() < 54 || size < 54 || data[0] != 'B' || data[1] != 'M')
         return {};
     const std::uint64_t pixels = le.u32(10).value_or(0);
     const std::uint32_t headerSize = le.u32(14).value_or(0);
@@ -42,9 +42,13 @@ QImage decodeTrueColourBitmap(const QByteArray& bytes)
     if (image.isNull())
         return {};
     const unsigned step = bits / 8;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(stride));
     for (int y = 0; y < rows; ++y) {
         // Rows are stored bottom-up unless the height is negative.
-        const std::uint8_t* in = data + pixels + stride * static_cast<std::uint64_t>(height > 0 ? rows - 1 - y : y);
+        const std::uint64_t at = pixels + stride * static_cast<std::uint64_t>(height > 0 ? rows - 1 - y : y);
+        if (!readRow(at, row.data(), row.size()))
+            return {};
+        const std::uint8_t* in = row.data();
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         // Blue, green, red in that order are the low three bytes of a
         // little-endian word: four bytes read at once, the fourth masked off
@@ -58,6 +62,17 @@ QImage decodeTrueColourBitmap(const QByteArray& bytes)
         out[x] = 0xFF000000u | (static_cast<QRgb>(in[2]) << 16) | (static_cast<QRgb>(in[1]) << 8) | in[0];
     }
     return image;
+}
+
+QImage decodeTrueColourBitmap(const QByteArray& bytes)
+{
+    const auto size = static_cast<std::uint64_t>(bytes.size());
+    return decodeTrueColourBitmap(bytes.left(138), size, [&](std::uint64_t at, std::uint8_t* into, std::size_t n) {
+        if (at > size || n > size - at)
+            return false;
+        std::memcpy(into, bytes.constData() + at, n);
+        return true;
+    });
 }
 
 QImage toScreenForm(const QImage& image)

@@ -130,6 +130,26 @@ Picture QtPictureLoader::loadFile(const std::string& fullPath)
         refused(fullPath, "is too large for a picture");
     if (!file.open(QIODevice::ReadOnly))
         refused(fullPath, "cannot be read");
+    // A bitmap of true colours is read row by row into its pixels; any other
+    // picture as a whole, checked and decoded as it always was.
+    const QByteArray head = file.peek(138);
+    if (head.startsWith("BM")) {
+        const auto size = static_cast<std::uint64_t>(file.size());
+        QImage image = decodeTrueColourBitmap(head, size, [&](std::uint64_t at, std::uint8_t* into, std::size_t n) {
+            return file.seek(static_cast<qint64>(at)) &&
+                   file.read(reinterpret_cast<char*>(into), static_cast<qint64>(n)) == static_cast<qint64>(n);
+        });
+        if (!image.isNull() && image.width() <= maxPictureSide && image.height() <= maxPictureSide) {
+            Picture p;
+            p.format = Picture::Format::Bmp;
+            p.widthPx = image.width();
+            p.heightPx = image.height();
+            p.path = fullPath;
+            p.data = std::make_shared<QtPictureData>(std::move(image));
+            return p;
+        }
+        file.seek(0);
+    }
     return fromBytes(file.readAll(), fullPath);
 }
 
