@@ -196,6 +196,9 @@ void Dravon38::auditReload(Prozedur& p, std::int16_t records) noexcept
 
 void Dravon38::auditWriteBack(Prozedur& p) noexcept
 {
+    // The save of a limit editor closed without a change is no change.
+    if (saveUnchanged_)
+        return;
     p([&] {
         const PresetWriteBack& w = lastWriteBack_;
         AuditEntry e =

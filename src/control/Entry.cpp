@@ -31,6 +31,12 @@ constexpr bool inTenths(int k)
     return variables::isFieldIndex(k) && slotOf(k) <= 3;
 }
 
+// The limits and level a limit edit changes are as they were.
+bool samePresetLimits(const PresetDef& a, const PresetDef& b)
+{
+    return a.Min == b.Min && a.Max == b.Max && a.Pass == b.Pass;
+}
+
 // While a dialog is open no other field may start an entry.
 void lockEveryField(Prozedur& p, const ControlArray<VWSVarIn, 72>& sollwert)
 {
@@ -94,7 +100,10 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
         p([&] { IniEingabe->Parameter2("param_i2"); });
         // The editor shows the limits in the field's own unit, under the field's caption.
         p([&] { IniEingabe->UnitFactor(faktor); });
-        p([&] { IniEingabe->Caption(Beschriftung(slotOf(Index)).TextKey()); });
+        p([&] {
+            IniEingabe->Caption("@" + OcxName + "." + std::to_string(bobbinOf(Index)),
+                                Beschriftung(slotOf(Index)).TextKey());
+        });
         // No level above the operator's own: it would lock the operator out of the field.
         p([&] { IniEingabe->HighestLevel(PasswortStufe); });
         p([&] { IniEingabe->Aktiv(true); });
@@ -116,6 +125,7 @@ void Dravon38::Eingabemaske_EingabeAenderung()
     p([&] { AenderungOffen = true; });
     p([&] { Fußzeile->TasteFreigabe(10, true); });
     p([&] { Fußzeile->TasteFreigabe(11, true); });
+    showChangesWaiting(p);
 }
 
 void Dravon38::Eingabemaske_Eingabefertig()
@@ -183,19 +193,29 @@ void Dravon38::IniEingabe_EingabeFertig()
     });
     p([&] { IniEingabe->Aktiv(false); });
     p([&] { IniEingabe->Visible(false); });
-    // Limits need no OK: they go to the preset file at once. Where the file
-    // base cannot keep them they are not taken: the operator is told why, and
-    // the field keeps the limits it had.
+    // Limits need no OK: they go to the preset file at once. Only a change is
+    // a limit edit: cancel, or OK on the limits as they were, leaves no entry
+    // in the trail, neither of the edit nor of the save. Where the file base
+    // cannot keep a change it is not taken: the operator is told why, and the
+    // field keeps the limits it had; no change there is nothing to store.
+    const bool unveraendert =
+        p.test([&] { return before && variables::isFieldIndex(k) && samePresetLimits(*before, Presets(k)); });
     if (const std::optional<std::string> why = cannotStore(p)) {
-        auditLimitRefused(p, k, before, *why);
-        p([&] {
-            if (before)
-                Presets(k) = *before;
-        });
-        p([&] { process().messageBox().show(*why); });
+        if (!unveraendert) {
+            auditLimitRefused(p, k, before, *why);
+            p([&] {
+                if (before)
+                    Presets(k) = *before;
+            });
+            p([&] { process().messageBox().show(*why); });
+        }
     } else {
-        p([&] { IniSchreiben(); });
-        auditLimitEdit(p, k, before);
+        {
+            const QuietSave leise(saveUnchanged_, unveraendert);
+            p([&] { IniSchreiben(); });
+        }
+        if (!unveraendert)
+            auditLimitEdit(p, k, before);
     }
     p([&] { EingabeDarstellen(false); });
     p([&] { FußzeileFreigabe(true); });

@@ -27,7 +27,8 @@ ExitConfirmation::ExitConfirmation(QWidget* window, const Texts& texts, std::fun
     end_->setStyleSheet(QStringLiteral("QPushButton { background: #B03A2E; color: white; border-radius: 6px; }"));
     back_ = new QPushButton(texts.back, box_);
     back_->setObjectName(QStringLiteral("ExitConfirmation_Back"));
-    back_->setStyleSheet(QStringLiteral("QPushButton { background: #F4F4F4; border: 1px solid #606060; "
+    // The default key is framed, as the focus frame of the screen's fields is.
+    back_->setStyleSheet(QStringLiteral("QPushButton { background: #F4F4F4; border: 3px solid #1E6FD9; "
                                         "border-radius: 6px; }"));
     for (QPushButton* b : {end_, back_})
         b->setFocusPolicy(Qt::NoFocus);
@@ -68,10 +69,12 @@ void ExitConfirmation::close()
 void ExitConfirmation::keyPressEvent(QKeyEvent* e)
 {
     // Every key is the question's while it is open.
+    // Enter takes the default, Back: a panel is never ended by a key pressed
+    // out of habit. The end has a key of its own.
     e->accept();
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+    if (e->key() == Qt::Key_End)
         confirm();
-    else if (e->key() == Qt::Key_Escape)
+    else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)
         cancel();
 }
 

@@ -12,8 +12,9 @@ namespace dravon38::panel {
 
 // Asks the operator whether to end the panel: an overlay over the whole
 // panel window, dimming the screen, with the question and two finger-sized
-// keys. The end key or Enter confirms; the back key, Escape or a press beside
-// the box keeps the panel running. While it is open nothing reaches the screen.
+// keys. Back is the default: Enter, Escape, the back key or a press beside the
+// box keep the panel running; only a deliberate press on the end key, or the
+// keyboard's End key, ends it. While it is open nothing reaches the screen.
 class ExitConfirmation : public QFrame {
 public:
     struct Texts {

@@ -80,7 +80,7 @@ void pressField(QWidget& window, int k)
 
 void PanelDriver::prepareDisplay(const PanelOptions& options)
 {
-    if (drives(options) && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if ((drives(options) || options.firstFrameOnly) && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 

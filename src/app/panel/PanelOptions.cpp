@@ -129,14 +129,17 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
                        "stale, uncertain, bad, never, refuse (writes refused), no-answer (writes unanswered)."),
         QStringLiteral("STATE"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
+    const QCommandLineOption firstFrame(QStringLiteral("first-frame-only"),
+                                        QStringLiteral("Start as for an operator and exit once the first frame is "
+                                                       "painted (to measure the start-up)."));
     const QCommandLineOption link(QStringLiteral("link"),
                                   QStringLiteral("Run against the machines on a broker or a Modbus TCP server "
                                                  "(tag map Parameter\\Modbus.csv) instead of the embedded "
                                                  "simulator (also Url in Parameter\\Link.ini)."),
                                   QStringLiteral("mqtt://HOST:PORT | modbus://HOST:PORT"));
-    parser.addOptions({base,     config, state,      data,       machine,  resolution, level,
-                       language, locked, fullscreen, screenshot, ticks,    key,        field,
-                       type,     dump,   panelId,    messages,   simulate, version,    link});
+    parser.addOptions({base,    config,     state,      data,    machine, resolution, level, language,
+                       locked,  fullscreen, screenshot, ticks,   key,     field,      type,  dump,
+                       panelId, messages,   simulate,   version, link,    firstFrame});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();
         return std::nullopt;
@@ -188,6 +191,7 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     }
     o.operationLocked = parser.isSet(locked);
     o.fullscreen = parser.isSet(fullscreen);
+    o.firstFrameOnly = parser.isSet(firstFrame);
     o.screenshot = parser.value(screenshot).toStdString();
     o.link = parser.value(link).toStdString();
     for (const QString& k : parser.values(key)) {

@@ -23,7 +23,10 @@ struct PanelOptions {
     bool operationLocked = false;
     bool fullscreen = false;
     std::string screenshot; // empty: run interactively
-    int ticks = 4;          // refresh ticks before the picture
+    // Start as for an operator and exit once the window's first frame is
+    // painted, writing nothing: what the panel's start-up costs.
+    bool firstFrameOnly = false;
+    int ticks = 4; // refresh ticks before the picture
     // Before the picture: footer keys clicked, in order, then a setpoint field pressed (0: none),
     // then keys typed on the keyboard by name ("F10", "Tab", "Return", "5").
     std::vector<int> pressKeys;

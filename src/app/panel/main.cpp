@@ -3,6 +3,7 @@
 // The panel is a host of the screen like any integrator's: it makes the
 // machine's variables, gives them to the screen with its options, puts the
 // screen in a window and answers the keys the screen leaves to it.
+#include "FirstFrame.h"
 #include "JournalMessages.h"
 #include "PanelDriver.h"
 #include "PanelHost.h"
@@ -21,6 +22,8 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 using namespace dravon38;
 
@@ -74,6 +77,9 @@ int main(int argc, char** argv)
         return status == 0 ? machine->dumpedTo(options->dumpVariables, status) : status;
     }
 
+    std::optional<panel::FirstFrame> firstFrame;
+    if (options->firstFrameOnly)
+        firstFrame.emplace(window, [&app] { app.quit(); });
     machine->runOnWallClock();
     if (options->fullscreen) {
         // The whole monitor also where no window manager honours the request (a kiosk on a bare X server).

@@ -433,9 +433,10 @@ TEST(Panel, OnABaseItCannotWriteSaysSoAndRefusesLimitEdits)
     for (const char* language : {"en", "de"}) {
         SCOPED_TRACE(language);
         std::vector<std::string> args = prefix;
-        // Key 4 switches to limit editing, the press on field 1 opens the editor, Return completes it.
+        // Key 4 switches to limit editing, the press on field 1 opens the editor, the
+        // level asked for goes to 3 and Return completes it: a change, which cannot be kept.
         args.insert(args.end(), {"--base", base.string(), "--language", language, "--press-key", "4", "--press-field",
-                                 "1", "--type", "Return", "--screenshot", (out / "screen.png").string()});
+                                 "1", "--type", "Tab Tab 3 Return", "--screenshot", (out / "screen.png").string()});
         const ProcessRun r = runProgram(program, args, work.path());
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string why = std::string(language) == "en"

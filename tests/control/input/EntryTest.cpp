@@ -202,8 +202,9 @@ TEST(LimitEditor, OpensOnThePressedFieldWithItsPresetInOrder)
                 ElementsAre("IniEingabe.Left=7680", "IniEingabe.EingabeFeld=Sollwert(3)", "IniEingabe.AbsolutMin=0",
                             "IniEingabe.AbsolutMax=999.5", "IniEingabe.GrenzeMin=125", "IniEingabe.GrenzeMax=800",
                             "IniEingabe.Stufe=2", "IniEingabe.Parameter1=param_i1", "IniEingabe.Parameter2=param_i2",
-                            "IniEingabe.UnitFactor=10", "IniEingabe.Caption=@Dravon38.14", "IniEingabe.HighestLevel=3",
-                            "IniEingabe.Aktiv=True", "IniEingabe.Visible=True", "IniEingabe.SetFocus="));
+                            "IniEingabe.UnitFactor=10", "IniEingabe.Caption=@Dravon38.1 @Dravon38.14",
+                            "IniEingabe.HighestLevel=3", "IniEingabe.Aktiv=True", "IniEingabe.Visible=True",
+                            "IniEingabe.SetFocus="));
     EXPECT_EQ(s.editor().feld_, &s.c.Sollwert(3));
     EXPECT_FALSE(s.dialog().Aktiv());
 }
