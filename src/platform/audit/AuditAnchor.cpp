@@ -96,6 +96,9 @@ std::optional<FoundAnchor> anchorOfLogLine(std::string_view line, std::string_vi
     const std::size_t comma = d.find(", hash ");
     if (comma == std::string_view::npos || comma == 0 || comma > 18)
         return std::nullopt;
+    // The number as the panel writes it, no more: no leading zero but of 0 itself.
+    if (comma > 1 && d.front() == '0')
+        return std::nullopt;
     std::int64_t seq = 0;
     for (char c : d.substr(0, comma)) {
         if (c < '0' || c > '9')
