@@ -3,7 +3,7 @@
 # files of the demo file base its seed corpus starts from (SEEDS) and those
 # of the seeds the fuzz build makes itself (MADE: small pictures, a CSV).
 set(DRAVON38_FUZZ_TARGETS profile_reader strict_ini picture_sniff qt_picture language_tables csv_import link_messages modbus_tag_map modbus_frames
-    users_settings)
+    audit_anchor users_settings)
 
 set(DRAVON38_FUZZ_profile_reader_LIBS dravon38_files)
 set(DRAVON38_FUZZ_profile_reader_SEEDS Parameter/*.ini Dravon38/*.ini Languages/*.ini)
@@ -38,3 +38,5 @@ set(DRAVON38_FUZZ_modbus_frames_LIBS dravon38_link)
 # The panel's settings for its operators.
 set(DRAVON38_FUZZ_users_settings_LIBS dravon38_accounts dravon38_files)
 set(DRAVON38_FUZZ_users_settings_SEEDS Parameter/Users.ini)
+# A line of the error log read for the audit trail's anchor; the seeds are kept inputs alone.
+set(DRAVON38_FUZZ_audit_anchor_LIBS dravon38_audit)

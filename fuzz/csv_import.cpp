@@ -1,7 +1,8 @@
 // The check of a preset import on any bytes: every row it takes is one the
 // panel can use (limits in order, a level an operator has, names, one row per
-// key), every row it refuses is named by its line, and what the CSV writer
-// writes the reader reads back unchanged.
+// key), every row it refuses is named by its line, the file read line by line
+// as the tool reads it finds exactly what the whole text gives, and what the
+// CSV writer writes the reader reads back unchanged.
 #include "FuzzContract.h"
 
 #include "app/presets/CsvImport.h"
@@ -11,7 +12,9 @@
 
 #include <cmath>
 #include <set>
+#include <sys/mman.h>
 #include <tuple>
+#include <unistd.h>
 
 using namespace dravon38;
 using namespace dravon38::presets;
@@ -34,6 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const std::string& p : check.problems)
         fuzz::expect(p.starts_with("line "), "a problem names its line");
+
+    // The same bytes as a file, in memory: read as they stream in.
+    const int fd = ::memfd_create("import.csv", MFD_CLOEXEC);
+    if (fd >= 0) {
+        const bool written = size == 0 || ::write(fd, data, size) == static_cast<ssize_t>(size);
+        if (written) {
+            const ImportCheck streamed = readImportFile("/proc/self/fd/" + std::to_string(fd));
+            fuzz::expect(streamed.problems == check.problems, "streamed, the same problems");
+            fuzz::expect(streamed.rows.size() == check.rows.size(), "streamed, the same rows");
+            for (std::size_t i = 0; i < streamed.rows.size() && i < check.rows.size(); ++i)
+                fuzz::expect(streamed.rows[i].line == check.rows[i].line &&
+                                 streamed.rows[i].row.var_name == check.rows[i].row.var_name &&
+                                 streamed.rows[i].row.Min == check.rows[i].row.Min,
+                             "streamed, each row on its line");
+        }
+        ::close(fd);
+    }
 
     const CsvText parsed = parseCsv(input);
     for (const CsvRecord& rec : parsed.records) {

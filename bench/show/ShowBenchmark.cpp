@@ -11,6 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +34,14 @@ void CreateAndShowAt1280(benchmark::State& state)
     int messages = 0;
     ScreenOptions options;
     options.variables = store;
-    options.fileBase = DRAVON38_DEMO_FILEBASE;
+    // The demo base is read as an installed panel reads its configuration and
+    // data; what the screen writes (its audit trail, its log) goes to a state
+    // of the benchmark's own, never into the built base.
+    const std::filesystem::path ownState =
+        std::filesystem::temp_directory_path() / ("dravon38-show-benchmark-" + std::to_string(::getpid()));
+    options.configFolder = DRAVON38_DEMO_FILEBASE;
+    options.dataFolder = DRAVON38_DEMO_FILEBASE;
+    options.stateFolder = ownState;
     options.messageBoxes = MessageBoxes::Unattended;
     options.messageSink = [&messages](const std::string&) { ++messages; };
 
@@ -43,6 +53,8 @@ void CreateAndShowAt1280(benchmark::State& state)
         benchmark::DoNotOptimize(screen->machineDesignation());
     }
     state.counters["messages"] = messages;
+    std::error_code ec;
+    std::filesystem::remove_all(options.stateFolder, ec);
 }
 BENCHMARK(CreateAndShowAt1280)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,9 @@
 #include "component/DefaultAuditTrail.h"
 
 #include "platform/PlatformError.h"
+#include "platform/audit/AuditErrors.h"
 #include "platform/audit/SqliteAuditTrail.h"
+#include "platform/files/LogFileErrorReporter.h"
 #include "platform/files/ProfileFile.h"
 
 #include <unistd.h>
@@ -38,7 +40,8 @@ std::string localHostName()
     return std::string(name.data());
 }
 
-std::unique_ptr<AuditTrail> defaultAuditTrail(PfadDienst& paths, const std::string& ownName, const std::string& panelId)
+std::unique_ptr<AuditTrail> defaultAuditTrail(PfadDienst& paths, const std::string& ownName, const std::string& panelId,
+                                              const std::filesystem::path& logFile)
 {
     audit::AuditStoreSettings s;
     try {
@@ -53,6 +56,15 @@ std::unique_ptr<AuditTrail> defaultAuditTrail(PfadDienst& paths, const std::stri
     }
     s.host = localHostName();
     s.panel = panelId;
+    if (!logFile.empty()) {
+        // The anchor goes to the log, a line of its own number beside the
+        // reports, outside the trail's file; a plant store adds its own sink here.
+        auto log = std::make_shared<LogFileErrorReporter>(logFile, nullptr);
+        s.anchorSinks.push_back([log, name = audit::auditFileName(ownName)](const audit::AuditAnchor& a) {
+            log->ErrMessage(audit::auditError::Anchor, audit::anchorText(name, a), std::string(audit::AnchorSource),
+                            std::string(audit::AnchorProcedure), false);
+        });
+    }
     return std::make_unique<audit::SqliteAuditTrail>(std::move(s));
 }
 

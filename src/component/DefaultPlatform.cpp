@@ -2,12 +2,14 @@
 
 #include "component/DefaultAuditTrail.h"
 #include "platform/PlatformError.h"
+#include "platform/audit/AuditFile.h"
 #include "platform/files/CollapsingErrorReporter.h"
 #include "platform/files/FileBasePathService.h"
 #include "platform/files/LogFileErrorReporter.h"
 #include "platform/files/OwnFileName.h"
 #include "platform/files/SniffingPictureLoader.h"
 #include "platform/files/StreamMessageBox.h"
+#include "platform/files/WritableFiles.h"
 #include "platform/memory/MemoryVariableStore.h"
 #include "platform/sqlite/SqlitePresetEngine.h"
 
@@ -73,8 +75,11 @@ std::string logName()
 
 Platform defaultPlatform(DefaultSettings settings)
 {
-    // The path service and the log agree on one folder, fixed now.
-    const std::filesystem::path base = FileBasePathService(settings.fileBase, settings.operationPermitted).base();
+    // The path service and the log agree on the places, fixed now.
+    const FileBaseFolders folders =
+        FileBasePathService(settings.folders.value_or(FileBaseFolders::single(settings.fileBase)),
+                            settings.operationPermitted)
+            .folders();
     Platform p;
     const int level =
         settings.accessLevel >= 0 && settings.accessLevel <= variables::HighestAccessLevel ? settings.accessLevel : -1;
@@ -85,10 +90,10 @@ Platform defaultPlatform(DefaultSettings settings)
     } else {
         p.variables = [] { return std::make_unique<MemoryVariableStore>(); };
     }
-    p.paths = [base, permitted = settings.operationPermitted] {
-        return std::make_unique<FileBasePathService>(base, permitted);
+    p.paths = [folders, permitted = settings.operationPermitted] {
+        return std::make_unique<FileBasePathService>(folders, permitted);
     };
-    p.errorReporter = [log = base / logName(), clock = settings.clock] {
+    p.errorReporter = [log = folders.state / logName(), clock = settings.clock] {
         return std::make_unique<CollapsingErrorReporter>(std::make_unique<LogFileErrorReporter>(log, &std::cerr, clock),
                                                          clock);
     };
@@ -96,8 +101,12 @@ Platform defaultPlatform(DefaultSettings settings)
     p.pictureLoader = [] { return std::make_unique<SniffingPictureLoader>(); };
     p.presetEngine = [] { return makeSqlitePresetEngine(); };
     p.ownFileName = [] { return componentFileName(); };
-    p.auditTrail = [panel = settings.panelId](PfadDienst& paths, const std::string& own) {
-        return defaultAuditTrail(paths, own, panel);
+    p.auditTrail = [panel = settings.panelId, log = folders.state / logName()](
+                       PfadDienst& paths, const std::string& own) { return defaultAuditTrail(paths, own, panel, log); };
+    p.unwritableFile = [folders](const std::string& own) {
+        FileBasePathService paths(folders, -1);
+        const std::string names[] = {audit::auditFileName(own), own + "\\" + own + ".mdb", logName()};
+        return firstUnwritable(paths, names);
     };
     return p;
 }

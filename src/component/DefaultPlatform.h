@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/files/FileBaseFolders.h"
 
 #include <chrono>
 #include <cstdint>
@@ -8,12 +9,14 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace dravon38 {
 
 struct DefaultSettings {
     std::filesystem::path fileBase;             // empty: the current folder
+    std::optional<FileBaseFolders> folders;     // the places of an installed base, instead of fileBase
     std::int16_t operationPermitted = -1;       // what the path service answers for BedienungErlaubt
     std::ostream* messages = &std::cerr;        // message boxes as lines; null drops them
     std::shared_ptr<VariablenDienst> variables; // null: a fresh MemoryVariableStore
@@ -23,11 +26,13 @@ struct DefaultSettings {
 };
 
 // The platform the component runs on without a panel: in-memory variables (or
-// the given ones), the file base, a log file "<own name>.log" in the file base
+// the given ones), the file base (one folder, or the places of an installed
+// base), a log file "<own name>.log" in the file base (its state place)
 // that also goes to standard error (repeats of a report within a minute
 // counted, not written; the file rotated at 4 MB, three old ones kept),
 // messages on a stream, the sniffing picture loader, the SQLite preset
-// engine, the own library name, and the audit trail in "<own name>\Audit.db".
+// engine, the own library name, the audit trail in "<own name>\Audit.db",
+// and the check of whether the trail, the preset file and the log can be written.
 // With an access level given, the component reads it from the panel variable
 // of the access level, whatever the variables hold there.
 Platform defaultPlatform(DefaultSettings settings);

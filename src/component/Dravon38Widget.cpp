@@ -1,8 +1,10 @@
 #include <dravon38/Dravon38Widget.h>
+#include <dravon38/VariableNames.h>
 
 #include "component/ComponentAccess.h"
 #include "component/DefaultPlatform.h"
 #include "component/ScreenKeys.h"
+#include "component/ScreenSignals.h"
 #include "control/Dravon38.h"
 #include "platform/qt/FooterBar.h"
 #include "platform/qt/QtContainer.h"
@@ -13,6 +15,7 @@
 #include "services/ProcessContext.h"
 #include "services/Prozedur.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -95,12 +98,50 @@ ScreenOperator operatorOf(const ScreenOptions& o) noexcept
     }
 }
 
+// Both are told from the event loop, so that a host's slot never runs inside
+// one of the screen's own steps and may call the widget back; a screen gone
+// meanwhile is told nothing.
+void tellSetpointWritten(QPointer<Dravon38Widget> screen, const AuditEntry& e)
+{
+    if (!screen || !variables::isFieldIndex(e.field))
+        return;
+    const int bobbin = (e.field - 1) / 20 + 1;
+    const int setpoint = (e.field - 1) % 20 + 1;
+    const bool written = e.outcome == AuditOutcome::Written;
+    QMetaObject::invokeMethod(
+        screen.data(),
+        [screen, bobbin, setpoint, value = QString::fromStdString(e.newValue), written,
+         reason = QString::fromStdString(e.reason)] {
+            if (screen)
+                Q_EMIT screen->setpointWritten(bobbin, setpoint, value, written, reason);
+        },
+        Qt::QueuedConnection);
+}
+
+void tellLinkState(QPointer<Dravon38Widget> screen, const LinkStatus& s)
+{
+    if (!screen)
+        return;
+    QMetaObject::invokeMethod(
+        screen.data(),
+        [screen, up = s.up, problem = s.problem, reason = QString::fromStdString(s.reason)] {
+            if (screen)
+                Q_EMIT screen->linkStateChanged(up, problem, reason);
+        },
+        Qt::QueuedConnection);
+}
+
 // The platform of a host's screen: the default platform on the host's
 // variables and file base, with pictures and message boxes of Qt.
-Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
+Platform screenPlatform(const ScreenOptions& o, QPointer<Dravon38Widget> screen,
+                        std::shared_ptr<const std::optional<ScreenOperator>> hostOperator)
 {
     DefaultSettings settings;
     settings.fileBase = o.fileBase;
+    if (!o.configFolder.empty() || !o.stateFolder.empty() || !o.dataFolder.empty()) {
+        const auto orBase = [&o](const std::filesystem::path& p) { return p.empty() ? o.fileBase : p; };
+        settings.folders = FileBaseFolders{orBase(o.configFolder), orBase(o.stateFolder), orBase(o.dataFolder)};
+    }
     settings.operationPermitted = o.operationPermitted ? -1 : 0;
     settings.variables = o.variables;
     settings.panelId = o.panelId;
@@ -119,13 +160,24 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
         // Boxes stand over the screen's window, as long as it is there.
         p.messageBox = [screen] { return std::make_unique<qt::QtMessageBox>(screen.data()); };
     }
-    if (o.valueStates)
-        p.valueStates = [states = o.valueStates] { return states; };
+    // The host hears of each setpoint write as the trail records it, and of the
+    // link as the refresh finds it: from the event loop, once the screen's step is over.
+    p.auditTrail = [trail = std::move(p.auditTrail), screen](PfadDienst& paths, const std::string& own) {
+        std::unique_ptr<AuditTrail> inner = trail ? trail(paths, own) : nullptr;
+        return std::make_unique<SetpointWriteTap>(inner ? std::move(inner) : std::make_unique<NoAuditTrail>(),
+                                                  [screen](const AuditEntry& e) { tellSetpointWritten(screen, e); });
+    };
+    if (o.valueStates) {
+        auto states =
+            std::make_shared<LinkStateTap>(o.valueStates, [screen](const LinkStatus& s) { tellLinkState(screen, s); });
+        p.valueStates = [states] { return states; };
+    }
     p.decimalSeparator = o.decimalSeparator;
-    if (o.currentOperator)
-        p.screenOperator = o.currentOperator;
-    else
-        p.screenOperator = [fixed = o.screenOperator] { return fixed; };
+    p.screenOperator = [set = std::move(hostOperator), current = o.currentOperator, fixed = o.screenOperator] {
+        if (set && *set)
+            return **set;
+        return current ? current() : fixed;
+    };
     p.signChange = o.signChange;
     return p;
 }
@@ -135,8 +187,10 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<QWidget> screen)
 // The screen owns its process context (shared with whoever made it), the
 // container of its children and the component, and lets them go in the
 // reverse order: the component terminates on a container and a context that
-// are both still there.
+// are both still there. A widget made without options has none of them until
+// setOptions(); the host's key handler and operator are its own from the start.
 struct Dravon38Widget::Private {
+    Private() = default;
     Private(std::shared_ptr<ProcessContext> p, std::string l) : process(std::move(p)), language(std::move(l)) {}
 
     // The header shows who is logged in, as the host says it now; an
@@ -177,12 +231,15 @@ struct Dravon38Widget::Private {
             Fusszeile* footer = core->Fußzeile.get();
             if (!footer)
                 return;
-            footer->TasteClick = [this, own = footer->TasteClick](std::int16_t key) {
+            footer->TasteClick = [this, q, own = footer->TasteClick](std::int16_t key) {
                 const bool host = core->leavesKeyToHost(key);
                 if (own)
                     own(key);
-                if (host && hostKey)
+                if (!host)
+                    return;
+                if (hostKey)
                     hostKey(key);
+                Q_EMIT q->hostKeyPressed(key);
             };
         });
         keys = std::make_unique<ScreenKeys>(*container, *core);
@@ -195,9 +252,12 @@ struct Dravon38Widget::Private {
         operatorWatch.start();
     }
 
-    // Runs a step of the host's call; no failure leaves the widget.
+    // Runs a step of the host's call on the screen; no failure leaves the
+    // widget, and without a screen there is nothing to run it on.
     template <class F> void guarded(std::string_view procedure, F&& f) noexcept
     {
+        if (!core)
+            return;
         Prozedur p{procedure, process->errors()};
         p(std::forward<F>(f));
     }
@@ -212,16 +272,20 @@ struct Dravon38Widget::Private {
     std::function<void(int)> hostKey;
     QTimer operatorWatch;
     std::optional<std::string> shownOperator;
+    // The operator the host set by setOperator(), once it has: it names the
+    // operator in the header and the trail over what the options said.
+    std::shared_ptr<std::optional<ScreenOperator>> hostOperator = std::make_shared<std::optional<ScreenOperator>>();
     bool inResize = false;
 };
 
-Dravon38Widget::Dravon38Widget(const ScreenOptions& options, QWidget* parent)
-    : QWidget(parent), d(std::make_unique<Private>(nullptr, options.language))
+Dravon38Widget::Dravon38Widget(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>())
 {
-    // The message box stands over this widget, so its platform is made here.
-    d->process = std::make_shared<ProcessContext>(screenPlatform(options, this));
     setObjectName(QStringLiteral("Dravon38"));
-    d->init(this);
+}
+
+Dravon38Widget::Dravon38Widget(const ScreenOptions& options, QWidget* parent) : Dravon38Widget(parent)
+{
+    setOptions(options);
 }
 
 Dravon38Widget::Dravon38Widget(std::unique_ptr<Private> p, QWidget* parent) : QWidget(parent), d(std::move(p))
@@ -241,14 +305,38 @@ Dravon38Widget::~Dravon38Widget()
     d->container.reset();
 }
 
+void Dravon38Widget::setOptions(const ScreenOptions& options)
+{
+    if (d->core) {
+        d->guarded("Dravon38Widget.setOptions", [] {
+            throw PlatformError(errorNumber::InvalidCall,
+                                "The screen takes its options once; these are not taken (a new widget takes them)",
+                                "Dravon38Widget");
+        });
+        return;
+    }
+    d->language = options.language;
+    // The message box stands over this widget, so its platform is made here.
+    d->process = std::make_shared<ProcessContext>(screenPlatform(options, this, d->hostOperator));
+    d->init(this);
+    // Already on the host's window, the screen shows itself as a shown widget does.
+    if (isVisible())
+        d->guarded("Dravon38Widget.Show", [&] { d->core->UserControl_Show(); });
+}
+
+bool Dravon38Widget::hasScreen() const noexcept
+{
+    return d->core != nullptr;
+}
+
 std::string Dravon38Widget::componentName() const
 {
-    return d->core->OcxName;
+    return d->core ? d->core->OcxName : std::string();
 }
 
 std::string Dravon38Widget::machineDesignation() const
 {
-    return d->core->MaschinenBez;
+    return d->core ? d->core->MaschinenBez : std::string();
 }
 
 void Dravon38Widget::showHostNotice(const std::string& text, bool warning)
@@ -263,7 +351,8 @@ void Dravon38Widget::showHostNotice(const std::string& text, bool warning)
 void Dravon38Widget::refresh()
 {
     d->guarded("Dravon38Widget.refresh", [&] { d->core->TimerZyklus_Timer(); });
-    d->showOperator();
+    if (d->core)
+        d->showOperator();
 }
 
 void Dravon38Widget::discardEntries()
@@ -314,10 +403,9 @@ void Dravon38Widget::showActualValues()
 void Dravon38Widget::showRecentChanges()
 {
     constexpr std::size_t Shown = 100;
-    Prozedur p{"Dravon38Widget.showRecentChanges", d->process->errors()};
     // The view opens at once; the trail is read off the screen's thread (it
     // may wait for the disk and for what was just recorded to be committed).
-    p([&] {
+    d->guarded("Dravon38Widget.showRecentChanges", [&] {
         if (!d->recentChanges)
             d->recentChanges = new qt::RecentChangesView(this, d->texts, d->process->resolution.Arabisch);
         std::shared_ptr<AuditReader> reader = d->process->auditTrail().reader();
@@ -335,16 +423,28 @@ void Dravon38Widget::setHostKeyHandler(std::function<void(int key)> handler)
     d->hostKey = std::move(handler);
 }
 
+void Dravon38Widget::setOperator(const std::string& name, int level)
+{
+    std::optional<ScreenOperator>& set = *d->hostOperator;
+    if (set && name == set->name && level == set->level)
+        return;
+    set = ScreenOperator{name, {}, level};
+    Q_EMIT operatorChanged(QString::fromStdString(name), level);
+    // The header names the new operator at once; a screen not yet made names it when it is.
+    if (d->core)
+        d->showOperator();
+}
+
 std::string Dravon38Widget::keyCaption(int key) const
 {
-    const qt::FooterKey* k = d->container->footer() ? d->container->footer()->key(key) : nullptr;
+    const qt::FooterKey* k = d->container && d->container->footer() ? d->container->footer()->key(key) : nullptr;
     return k ? k->caption().toStdString() : std::string();
 }
 
 std::string Dravon38Widget::text(std::string_view textKey) const
 {
     try {
-        return d->container->texts().text(textKey);
+        return d->container ? d->container->texts().text(textKey) : std::string(textKey);
     } catch (...) {
         return std::string(textKey);
     }
@@ -360,6 +460,8 @@ void Dravon38Widget::showEvent(QShowEvent* e)
 void Dravon38Widget::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    if (!d->container)
+        return;
     d->container->hostResized(e->size());
     if (d->inResize)
         return;
@@ -390,3 +492,8 @@ ProcessContext& ComponentAccess::process(const Dravon38Widget& w)
 }
 
 } // namespace dravon38
+
+// The widget's meta-object code in this file, beside the widget's other
+// members, so that the debugging information describes the whole class here
+// (what scripts/check-abi reads the ABI from).
+#include "dravon38/moc_Dravon38Widget.cpp"

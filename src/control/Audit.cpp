@@ -187,6 +187,20 @@ void Dravon38::auditLimitNotSigned(Prozedur& p, const LimitEdit& edit, Signature
     });
 }
 
+void Dravon38::auditLimitRefused(Prozedur& p, int k, const std::optional<PresetDef>& before,
+                                 const std::string& why) noexcept
+{
+    if (!variables::isFieldIndex(k))
+        return;
+    p([&] {
+        AuditEntry e = auditEntry(AuditAction::LimitEdit, AuditOutcome::Refused, k);
+        e.oldValue = before ? limitsText(*before) : "";
+        e.newValue = limitsText(Presets(k));
+        e.reason = why;
+        recordAudit(p, e);
+    });
+}
+
 void Dravon38::auditReload(Prozedur& p, std::int16_t records) noexcept
 {
     p([&] {
@@ -202,6 +216,9 @@ void Dravon38::auditReload(Prozedur& p, std::int16_t records) noexcept
 
 void Dravon38::auditWriteBack(Prozedur& p) noexcept
 {
+    // The save of a limit editor closed without a change is no change.
+    if (saveUnchanged_)
+        return;
     p([&] {
         const PresetWriteBack& w = lastWriteBack_;
         AuditEntry e =

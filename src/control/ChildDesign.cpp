@@ -16,6 +16,10 @@ constexpr double TitelSchrift = 26.25;
 constexpr double BeschriftungSchrift = 18;
 constexpr double WertSchrift = 15.75;
 constexpr Twips Spalte = 2910; // distance between two bobbin columns
+// The widest value of a setpoint or an actual diameter or arm position: the
+// digits of every value are drawn as large as this fits its box, so that they
+// read from a metre away and a longer value never changes their size.
+constexpr const char* WeitesterWert = "-999.9";
 
 // The bands of the rows reach from the captions to just inside the station's right edge.
 constexpr Twips ZeilenAnfang = 2445;
@@ -63,6 +67,8 @@ ControlDesign label(int index, Twips l, Twips t, Twips w, Twips h, std::string c
 {
     ControlDesign d = box(Kind::Label, "Istwert", index, l, t, w, h);
     d.fontSize = WertSchrift;
+    // The splice counter is sized for the two digits of its design text.
+    d.widestValue = caption.size() > 1 ? caption : WeitesterWert;
     d.caption = std::move(caption);
     return d;
 }
@@ -170,15 +176,19 @@ std::vector<ControlDesign> entwerfen()
     v.back().backdrop = band(Look::ActualRow, 5610, 5685 + 525);
     v.push_back(text("BeschriftungIst", 11, ZeilenAnfang, 7140, 4830, 450, "@Dravon38.23"));
     v.back().backdrop = band(Look::ActualRow, 7140, 7215 + 525);
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= 5; ++k) {
         v.push_back(text("BeschriftungIst", 80 + k, 12840, 10020 + (k - 1) * 600, 6180, 525, ""));
+        v.back().besidePicture = true;
+    }
     v.push_back(text("BeschriftungIst", 91, 12840, 13020, 6180, 525, "@Dravon38.41"));
+    v.back().besidePicture = true; // the splice counter's caption, beside the counter
 
     for (int n = 1; n <= 4; ++n) {
         for (int j : variables::SetpointSlots) {
             ControlDesign d = box(Kind::VarIn, "Sollwert", variables::fieldIndex(n, j), 8130 + (n - 1) * Spalte,
                                   sollwertZeile(j), 1500, 525);
             d.fontSize = WertSchrift;
+            d.widestValue = WeitesterWert;
             d.binding = variables::fieldBinding(n, j);
             v.push_back(std::move(d));
         }
@@ -187,6 +197,14 @@ std::vector<ControlDesign> entwerfen()
     // Covers over the left part of the bands and over the changer display.
     v.push_back(box(Kind::PictureBox, "BobinenUeberDecken", -1, 165, 4215, 2310, 2640));
     v.push_back(box(Kind::PictureBox, "PendelUeberDecken", -1, 165, 7080, 2310, 2640));
+    // Shown only when no bobbin has a tension arm: then the whole band goes,
+    // its separators and the station's edge below it too, and the station
+    // ends at the bar above the band.
+    v.back().backColor = Bildschirmgrund;
+    v.back().coverLeft = 0;
+    v.back().coverTop = 7035;
+    v.back().coverWidth = 19200;
+    v.back().coverHeight = 9945 - 7035;
     // Without a changer its display goes entirely: the cover is the screen's base colour.
     v.push_back(box(Kind::PictureBox, "BobinenwechslerUeberdecken", -1, 120, 9945, 9540, 3645, true));
     v.back().backColor = Bildschirmgrund;

@@ -16,6 +16,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -208,6 +209,17 @@ private:
     // The link is up as far as anyone can tell; a status that cannot be read counts as up.
     bool linkUp(Prozedur& p);
 
+    // Whether the operator's changes can be kept (Storage.cpp): the text that
+    // says which file cannot be written, in the screen's language, also shown
+    // by the header for as long as it holds; nothing when every file can be.
+    std::optional<std::string> cannotStore(Prozedur& p);
+    void auditLimitRefused(Prozedur& p, int k, const std::optional<PresetDef>& before, const std::string& why) noexcept;
+    // The header's notices (Notices.cpp): how many changes wait for OK or
+    // ESC, and how many of the values shown are not live; each tells the
+    // header only when its count changed.
+    void showChangesWaiting(Prozedur& p);
+    void showNotLive(Prozedur& p);
+
     // The operator's level is the one that edits limits and access levels.
     bool editsLimits() const noexcept;
 
@@ -255,6 +267,11 @@ private:
     std::set<std::string, std::less<>> reportedOnce_;
     // Elements drawn as unknown: the three changer chains and the status lamps.
     std::array<bool, 3> chainUnknown_{};
+    // The counts the header's notices show now (0: no notice).
+    int changesWaitingShown_ = 0;
+    int notLiveShown_ = 0;
+    // Fields drawn with the red edge of a write the machine did not take.
+    std::array<bool, 73> refusedShown_{};
     bool lampsUnknown_ = false;
     // The pictures the changer images had before they were drawn neutral.
     VbArray<Picture, 1, 25> chainPictures_;
@@ -282,6 +299,15 @@ private:
     // Held while the instance lives: an answer to a signature that comes
     // after the instance is gone finds it expired and does nothing.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Set while the limit editor saves a parameter set it did not change.
+    bool saveUnchanged_ = false;
+    struct QuietSave {
+        QuietSave(bool& slot, bool quiet) noexcept : slot_(slot) { slot_ = quiet; }
+        QuietSave(const QuietSave&) = delete;
+        QuietSave& operator=(const QuietSave&) = delete;
+        ~QuietSave() { slot_ = false; }
+        bool& slot_;
+    };
     // The footer key whose click is being handled, for the entries it causes; 0 when the host called.
     std::int16_t auditKey_ = 0;
     struct AuditKey {

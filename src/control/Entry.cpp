@@ -32,6 +32,12 @@ constexpr bool inTenths(int k)
     return variables::isFieldIndex(k) && slotOf(k) <= 3;
 }
 
+// The limits and level a limit edit changes are as they were.
+bool samePresetLimits(const PresetDef& a, const PresetDef& b)
+{
+    return a.Min == b.Min && a.Max == b.Max && a.Pass == b.Pass;
+}
+
 // While a dialog is open no other field may start an entry.
 void lockEveryField(Prozedur& p, const ControlArray<VWSVarIn, 72>& sollwert)
 {
@@ -96,7 +102,10 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
         p([&] { IniEingabe->Parameter2("param_i2"); });
         // The editor shows the limits in the field's own unit, under the field's caption.
         p([&] { IniEingabe->UnitFactor(faktor); });
-        p([&] { IniEingabe->Caption(Beschriftung(slotOf(Index)).TextKey()); });
+        p([&] {
+            IniEingabe->Caption("@" + OcxName + "." + std::to_string(bobbinOf(Index)),
+                                Beschriftung(slotOf(Index)).TextKey());
+        });
         // No level above the operator's own: it would lock the operator out of the field.
         p([&] { IniEingabe->HighestLevel(PasswortStufe); });
         p([&] { IniEingabe->Aktiv(true); });
@@ -118,6 +127,7 @@ void Dravon38::Eingabemaske_EingabeAenderung()
     p([&] { AenderungOffen = true; });
     p([&] { Fußzeile->TasteFreigabe(10, true); });
     p([&] { Fußzeile->TasteFreigabe(11, true); });
+    showChangesWaiting(p);
 }
 
 void Dravon38::Eingabemaske_Eingabefertig()
@@ -155,8 +165,19 @@ void Dravon38::IniEingabe_EingabeFertig()
     p([&] { edit.level = IniEingabe->Stufe(); });
     p([&] { IniEingabe->Aktiv(false); });
     p([&] { IniEingabe->Visible(false); });
-    // A host that signs changes is asked first; the screen stays locked until it answers.
-    if (p.test([&] { return static_cast<bool>(process().signChange()); })) {
+    // A host that signs changes is asked first; the screen stays locked until it
+    // answers. Nothing changed is nothing to sign, and a change the file base
+    // cannot keep is refused before anyone is asked to sign it.
+    // (A value the editor handed that cannot be read is reported when the limits are stored.)
+    const auto unchanged = [&] {
+        try {
+            return edit.before && variables::isFieldIndex(edit.field) &&
+                   samePresetLimits(*edit.before, editedPreset(edit));
+        } catch (...) {
+            return false;
+        }
+    };
+    if (p.test([&] { return static_cast<bool>(process().signChange()); }) && !unchanged() && !cannotStore(p)) {
         askSignature(p, std::move(edit));
         return;
     }
@@ -194,9 +215,30 @@ void Dravon38::storeLimits(Prozedur& p, const LimitEdit& edit, const std::string
         const std::int16_t stufe = convert::toInteger(*edit.level);
         Presets(k).Pass = stufe;
     });
-    // Limits need no OK: they go to the preset file at once.
-    p([&] { IniSchreiben(); });
-    auditLimitEdit(p, k, edit.before, signedBy);
+    // Limits need no OK: they go to the preset file at once. Only a change is
+    // a limit edit: cancel, or OK on the limits as they were, leaves no entry
+    // in the trail, neither of the edit nor of the save. Where the file base
+    // cannot keep a change it is not taken: the operator is told why, and the
+    // field keeps the limits it had; no change there is nothing to store.
+    const bool unveraendert =
+        p.test([&] { return edit.before && variables::isFieldIndex(k) && samePresetLimits(*edit.before, Presets(k)); });
+    if (const std::optional<std::string> why = cannotStore(p)) {
+        if (!unveraendert) {
+            auditLimitRefused(p, k, edit.before, *why);
+            p([&] {
+                if (edit.before)
+                    Presets(k) = *edit.before;
+            });
+            p([&] { process().messageBox().show(*why); });
+        }
+    } else {
+        {
+            const QuietSave leise(saveUnchanged_, unveraendert);
+            p([&] { IniSchreiben(); });
+        }
+        if (!unveraendert)
+            auditLimitEdit(p, k, edit.before, signedBy);
+    }
     p([&] { EingabeDarstellen(false); });
     p([&] { FußzeileFreigabe(true); });
 }

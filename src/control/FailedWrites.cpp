@@ -10,8 +10,8 @@ namespace dravon38 {
 namespace {
 
 // The words of a refusal come from the machine: no control characters, and
-// no more than fits a line of the box.
-constexpr std::size_t LongestReason = 160;
+// no more than keeps its field's line of the box one line on the panel.
+constexpr std::size_t LongestReason = 48;
 
 std::string cleanWords(std::string_view text)
 {
@@ -77,8 +77,8 @@ std::string FailedWrites::message(const std::function<std::string(const std::str
             m.append("\n");
         m.append(text("@Dravon38.NotSignalled")).append(": ").append(shown(*signal_, text));
     }
-    if (keepsAny())
-        m.append("\n\n").append(text("@Dravon38.KeptMarked"));
+    // What the operator can do with the fields that keep their mark the
+    // header says beside them, for as long as they wait.
     return m;
 }
 

@@ -34,9 +34,10 @@ public:
     // entry waits for OK or ESC again.
     bool keepsAny() const noexcept;
 
-    // The message: a heading line, then one line per setpoint, "<bobbin>,
-    // <caption> <value>: <reason>", in the order they were written, then the
-    // change signal, and when marks stay, what the operator can do. `text`
+    // The message, short enough to read over the fields: a heading line,
+    // then one line per setpoint, "<bobbin>, <caption> <value>: <reason>", in
+    // the order they were written, then the change signal. What to do with
+    // the fields that keep their mark the header tells while they wait. `text`
     // gives the text of a text key in the screen's language
     // ("@Dravon38.NotWritten"), `captionKey` the text key of a slot's caption
     // ("@Dravon38.11").

@@ -63,6 +63,12 @@ void Dravon38::WerteLesen(bool NurLesen)
             const int k = variables::fieldIndex(i, j);
             if (!NurLesen)
                 p([&] { Geaendert(k) = false; });
+            // A value the machine did not take is discarded with the rest: its red edge goes.
+            if (!NurLesen && refusedShown_[static_cast<std::size_t>(k)])
+                p([&] {
+                    Sollwert(k).WriteRefused(false);
+                    refusedShown_[static_cast<std::size_t>(k)] = false;
+                });
             if (!variables::isSetpointSlot(j))
                 continue;
             // A field the operator is editing keeps what was typed, drawn as
@@ -181,6 +187,7 @@ void Dravon38::Werteanzeigen()
     if (const auto z = readWord(p, states, link.up, names_.count, zustand))
         zeigeZahl(p, *this, 91, *z);
     showLabelState(p, 91, zustand);
+    showNotLive(p);
 }
 
 } // namespace dravon38

@@ -92,6 +92,8 @@ void Dravon38::okEscKeysBack(Prozedur& p)
     p([&] { Fußzeile->TasteBild(11, "Standard\\F_Exit_" + process().resolution.AufloesungText + ".gif"); });
     p([&] { Fußzeile->TasteNummer(10, tastenNummer(MaschinenNr, 10)); });
     p([&] { Fußzeile->TasteNummer(11, tastenNummer(MaschinenNr, 11)); });
+    // No change waits any more: the header's notice of them goes.
+    showChangesWaiting(p);
 }
 
 } // namespace dravon38

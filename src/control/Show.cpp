@@ -228,6 +228,9 @@ void Dravon38::UserControl_Show()
     p([&] { Fußzeile->TasteFreigabe(11, true); });
     p([&] { Fußzeile->TasteNummer(11, tastenNummer(MaschinenNr, 11)); });
 
+    // A file base that cannot keep the operator's changes says so from the start.
+    cannotStore(p);
+
     // The cyclic refresh starts only on a complete screen.
     p([&] { TimerZyklus->Enabled(true); });
 }

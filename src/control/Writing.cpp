@@ -97,6 +97,17 @@ void Dravon38::WerteSchreiben()
                     // machine's value again, and the message says so.
                     if (p.test([&] { return !nichtGeschrieben.keepsMark(i, j); }))
                         p([&] { Geaendert(k) = false; });
+                    // A field the machine did not take shows a red edge until
+                    // it is written or discarded; one written loses it.
+                    if (p.test([&] {
+                            return variables::isSetpointSlot(j) &&
+                                   nichtGeschrieben.keepsMark(i, j) != refusedShown_[static_cast<std::size_t>(k)];
+                        }))
+                        p([&] {
+                            const bool refused = nichtGeschrieben.keepsMark(i, j);
+                            Sollwert(k).WriteRefused(refused);
+                            refusedShown_[static_cast<std::size_t>(k)] = refused;
+                        });
                 }
             }
         }

@@ -112,9 +112,10 @@ public:
     // them. The editor shows, checks and takes limits in the field's own unit,
     // the unit of AbsolutMin and AbsolutMax. Set before Aktiv(true).
     virtual void UnitFactor(double factor) = 0;
-    // Text key of the setpoint's caption, which names it and its unit
-    // ("@Dravon38.11"); the editor shows it as its heading. Empty: none.
-    virtual void Caption(std::string_view textKey) = 0;
+    // Text keys of the setpoint's bobbin ("@Dravon38.2") and of its caption,
+    // which names it and its unit ("@Dravon38.11"); the editor shows them as
+    // its heading, as the input dialog does. Empty keys: no heading.
+    virtual void Caption(std::string_view bobbinKey, std::string_view captionKey) = 0;
     // The highest access level the editor hands back: the operator's own, so
     // that no field is put out of reach of the one who edits it. A higher
     // level is refused with the reason shown. Set before Aktiv(true).

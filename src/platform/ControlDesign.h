@@ -36,8 +36,15 @@ struct ControlDesign {
     std::string textKey;        // VWSIndex text key ("@Dravon38.11")
     std::int16_t alignment = 0; // VWSIndex alignment: 0 left, 1 right, 2 centred (3 to 5 mirrored)
     std::string caption;        // Label design text ("0")
-    std::string binding;        // VWSVarIn design-time variable binding ("Ch-1.intern_v<.i1_01>")
-    std::string parentName;     // container control ("BobinenPic") for images inside a picture box
+    // The widest value a value control (a setpoint field, an actual value)
+    // shows: its digits are drawn as large as this text fits ("-999.9").
+    // Empty: the design font, shrunk where the text is too wide.
+    std::string widestValue;
+    // A caption that names the picture on its left (a status lamp): right to
+    // left it stays beside that picture instead of moving to the far side.
+    bool besidePicture = false;
+    std::string binding;    // VWSVarIn design-time variable binding ("Ch-1.intern_v<.i1_01>")
+    std::string parentName; // container control ("BobinenPic") for images inside a picture box
     std::int16_t parentIndex = -1;
     // Feld design edges.
     bool links = false, rechts = false, oben = false, unten = false;
@@ -46,6 +53,10 @@ struct ControlDesign {
     std::int32_t interval = 0; // timer interval in ms
     // Picture box BackColor (&HBBGGRR): what a cover shows; -1: the panel colour.
     std::int32_t backColor = -1;
+    // Where a cover is drawn while shown, in design twips, when it hides more
+    // than its own rectangle (a whole band the machine does not have, frames
+    // and edges included); empty: its own rectangle. Its layout stays its own.
+    Twips coverLeft = 0, coverTop = 0, coverWidth = 0, coverHeight = 0;
 
     // A panel drawn behind the control and shown and hidden with it, in twips
     // of the design grid: the band of a row behind its caption, the lamp panel

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace dravon38 {
@@ -31,6 +32,11 @@ struct Platform {
     // path service and the component's own name (which names its folder);
     // null: nowhere (NoAuditTrail).
     std::function<std::unique_ptr<AuditTrail>(PfadDienst& paths, const std::string& ownName)> auditTrail;
+    // The relative name of the first file the screen writes (its audit trail,
+    // preset file or log, named after the component's own name) that cannot
+    // be written now, so that changes would be lost; nothing when every one
+    // can be. Null: every one can.
+    std::function<std::optional<std::string>(const std::string& ownName)> unwritableFile;
     // File name of the library that holds the component, without folder,
     // "lib" prefix and extension ("Dravon38").
     std::function<std::string()> ownFileName;

@@ -36,6 +36,10 @@ public:
     // drawn so that nobody takes it for live. Setting the value leaves it.
     virtual ValueState State() const = 0;
     virtual void State(ValueState s) = 0;
+    // The machine refused the value of the field, or left it unanswered: the
+    // field is drawn with a red edge until the value is written or discarded.
+    virtual bool WriteRefused() const = 0;
+    virtual void WriteRefused(bool refused) = 0;
 
     // A mouse button pressed on the field: button, shift, x, y.
     std::function<void(std::int16_t, std::int16_t, Twips, Twips)> MouseDown;

@@ -73,6 +73,13 @@ AuditTrail& ProcessContext::auditTrail()
     return *auditTrail_;
 }
 
+std::optional<std::string> ProcessContext::unwritableFile() const
+{
+    if (!platform_.unwritableFile)
+        return std::nullopt;
+    return platform_.unwritableFile(ownFileName());
+}
+
 std::string ProcessContext::ownFileName() const
 {
     if (!platform_.ownFileName)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ public:
     // once, by the caller's guard), a trail that keeps nothing.
     AuditTrail& auditTrail();
     std::string ownFileName() const;
+    // Asked anew each time: the relative name of the first file the screen
+    // writes that cannot be written now; nothing when all can, or without a
+    // factory. Throws what the check throws.
+    std::optional<std::string> unwritableFile() const;
     const std::string& decimalSeparator() const noexcept { return platform_.decimalSeparator; }
     // Who is logged in now; nobody named without the platform's answer. Throws what the host's answer threw.
     ScreenOperator screenOperator() const;

@@ -163,6 +163,35 @@ TEST(AuditTrailOnScreen, AWholeEditCycleIsInTheTrailAndTheViewShowsIt)
     EXPECT_FALSE(view->isVisible());
 }
 
+// The limit editor closed without a change, by ESC or by OK on the values as
+// they came, is no limit edit: the trail and the changes view get nothing.
+class UnchangedLimits : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnchangedLimits, LeaveNoEntryInTheTrail)
+{
+    AuditedScreen s;
+    const std::size_t before = s.entries().size();
+    s.footer(4);
+    press(s.child("Sollwert_11"));
+    auto* editor = s.child("IniEingabe");
+    ASSERT_TRUE(editor && editor->isVisible());
+    click(s.child(GetParam()));
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(s.entries().size(), before);
+    qt::RecentChangesView* view = s.showRecentChanges();
+    ASSERT_NE(view, nullptr);
+    auto* list = view->findChild<QTableWidget*>(QStringLiteral("RecentChanges_List"));
+    ASSERT_NE(list, nullptr);
+    for (int row = 0; row < list->rowCount(); ++row)
+        for (int column = 0; column < list->columnCount(); ++column)
+            if (const QTableWidgetItem* item = list->item(row, column)) {
+                EXPECT_FALSE(item->text().contains(QStringLiteral("Limits"))) << item->text().toStdString();
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Closings, UnchangedLimits, ::testing::Values("IniEingabe_Abbruch", "IniEingabe_OK"),
+                         [](const auto& info) { return std::string(info.param).substr(11); });
+
 TEST(AuditTrailOnScreen, RefusedUnansweredAndFailedWritesAreInTheTrail)
 {
     AuditedScreen s;

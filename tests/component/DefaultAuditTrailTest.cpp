@@ -1,5 +1,6 @@
 #include "component/DefaultAuditTrail.h"
 
+#include "platform/audit/AuditAnchor.h"
 #include "platform/audit/AuditFile.h"
 #include "platform/files/FileBasePathService.h"
 #include "support/TestPlatform.h"
@@ -71,6 +72,28 @@ TEST(DefaultAuditTrail, LiesInTheComponentsFolderFoundByThePathService)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].record.panel, "line3-left");
     EXPECT_EQ(rows[0].record.host, localHostName());
+}
+
+TEST(DefaultAuditTrail, AnchorsItsHeadInTheErrorLogAtTheStartAndTheStop)
+{
+    test::TempFolder base;
+    base.write("Dravon38/Dravon38.ini", "");
+    FileBasePathService paths(base.path(), -1);
+    const auto log = base.path() / "Dravon38.log";
+    {
+        auto trail = defaultAuditTrail(paths, "Dravon38", "line3-left", log);
+        AuditEntry e;
+        e.machine = "WR1";
+        trail->record(e);
+        trail->record(e);
+    }
+    const auto rows =
+        audit::AuditFile((base.path() / "Dravon38" / "Audit.db").string(), audit::AuditFile::Mode::Read, 1s).read({});
+    ASSERT_EQ(rows.size(), 2u);
+    const auto anchor = audit::newestAnchor(log, "Dravon38\\Audit.db");
+    ASSERT_TRUE(anchor.has_value()) << "no anchor in the log";
+    EXPECT_EQ(anchor->anchor.seq, 2);
+    EXPECT_EQ(anchor->anchor.hash, rows[1].record.hash);
 }
 
 } // namespace

@@ -205,5 +205,43 @@ TEST(Dravon38Widget, RefreshWithoutChangesPaintsNothing)
     EXPECT_GT(paints.count(s.child("Istwert_1")), 0);
 }
 
+// Eight values changing on every tick, as a running machine changes its
+// actual diameters and tension-arm positions: each repaints itself alone, not
+// the band below it, the background, the screen or the window.
+class ChangingValues : public ::testing::TestWithParam<int> {};
+
+TEST_P(ChangingValues, RepaintOnlyThemselves)
+{
+    Screen s({GetParam()});
+    s.tick();
+    QCoreApplication::processEvents();
+    qt::test::PaintCounter paints;
+    paints.watch(s.window.get());
+    for (QWidget* w : s.window->findChildren<QWidget*>())
+        paints.watch(w);
+    constexpr int Ticks = 6;
+    for (int t = 1; t <= Ticks; ++t) {
+        for (int n = 1; n <= 4; ++n) {
+            s.store.set(stationVariable(n, "_durchist>"), Variant(static_cast<std::int16_t>(3000 + 10 * t + n)));
+            s.store.set(stationVariable(n, "_pendist>"), Variant(static_cast<std::int16_t>(40 + t + n)));
+        }
+        s.tick();
+        QCoreApplication::processEvents();
+    }
+    std::string who;
+    for (QWidget* w : s.window->findChildren<QWidget*>())
+        if (paints.count(w) > 0)
+            who += w->objectName().toStdString() + " " + std::to_string(paints.count(w)) + "; ";
+    // The eight values, and one more for whatever else a tick may bring.
+    EXPECT_LE(paints.total(), Ticks * (8 + 1)) << who;
+    EXPECT_EQ(paints.count(s.window.get()), 0) << who;
+    EXPECT_EQ(paints.count(s.widget), 0) << who;
+    EXPECT_EQ(paints.count(s.child("Hintergrund")), 0) << who;
+    EXPECT_GE(paints.count(s.child("Istwert_1")), Ticks) << who;
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, ChangingValues, ::testing::Values(800, 1024, 1280),
+                         [](const auto& info) { return "At" + std::to_string(info.param); });
+
 } // namespace
 } // namespace dravon38::test

@@ -16,6 +16,7 @@
 #include "services/IniAccess.h"
 #include "services/ProcessContext.h"
 #include "simulator/MachineSimulator.h"
+#include "support/TestPlatform.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -201,7 +203,8 @@ struct DemoProcess {
         s.accessLevel = accessLevel;
         simulator = std::make_unique<MachineSimulator>(store, s);
         DefaultSettings d;
-        d.fileBase = Base;
+        // Read as an installed panel reads it; the preset file's copy goes to a state of its own.
+        d.folders = FileBaseFolders{Base, state.path(), Base};
         d.messages = nullptr;
         d.variables = std::make_shared<VariablenDienstRef>(store);
         Platform p = defaultPlatform(d);
@@ -214,6 +217,7 @@ struct DemoProcess {
         ctx = std::make_unique<ProcessContext>(std::move(p));
     }
 
+    test::TempFolder state;
     MemoryVariableStore store;
     std::unique_ptr<MachineSimulator> simulator;
     std::set<std::string> asked;
@@ -335,7 +339,27 @@ TEST(DemoFileBase, IsReadableByEveryUserBuiltAndInstalled)
     const std::string install = std::string("'") + DRAVON38_CMAKE + "' --install '" + DRAVON38_BINARY_DIR +
                                 "' --component runtime --prefix '" + prefix.string() + "' > /dev/null";
     ASSERT_EQ(std::system(install.c_str()), 0) << install;
-    EXPECT_EQ(notOrdinary(prefix / "share/dravon38/filebase"), std::vector<std::string>{});
+    // Data and configuration apart, each readable by everyone; no state.
+    const fs::path data = prefix / "share/dravon38";
+    const fs::path config = prefix / "etc/dravon38";
+    EXPECT_EQ(notOrdinary(data), std::vector<std::string>{});
+    EXPECT_EQ(notOrdinary(config), std::vector<std::string>{});
+    for (const char* file :
+         {"Standard/F_Exit_800.gif", "Languages/ar.ini", "Dravon38/Dravon38_1024.bmp", "Dravon38/Dravon38.mdb"})
+        EXPECT_TRUE(fs::is_regular_file(data / file)) << file;
+    for (const char* file : {"Parameter/Program.ini", "Parameter/Link.ini", "Parameter/Modbus.csv",
+                             "Parameter/Audit.ini", "Dravon38/Dravon38.ini"}) {
+        EXPECT_TRUE(fs::is_regular_file(config / file)) << file;
+        EXPECT_FALSE(fs::exists(data / file)) << file << " is configuration, not data";
+    }
+    EXPECT_FALSE(fs::exists(prefix / "var")) << "state is the panel's, never the install's";
+    // The unit names the program below the prefix it was installed to.
+    std::ifstream unitFile(prefix / "lib/systemd/system/dravon38-panel.service");
+    const std::string unit((std::istreambuf_iterator<char>(unitFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(unit.find("ExecStart=" + (prefix / "bin/dravon38-panel").string() + " --fullscreen --config " +
+                        config.string() + " --state /var/lib/dravon38 --data " + data.string()),
+              std::string::npos)
+        << unit;
     fs::remove_all(prefix);
 }
 

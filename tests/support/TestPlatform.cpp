@@ -175,6 +175,7 @@ TestPlatform::TestPlatform()
     p.messageBox = [this] { return std::make_unique<RecordingMessages>(records); };
     p.pictureLoader = [this] { return std::make_unique<ExistenceLoader>(records); };
     p.ownFileName = [this] { return ownName; };
+    p.unwritableFile = [this](const std::string&) { return unwritable; };
     p.presetEngine = [] { return makeSqlitePresetEngine(); };
     p.auditTrail = [this](PfadDienst&, const std::string&) -> std::unique_ptr<AuditTrail> {
         if (makeAuditTrail)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,6 +109,8 @@ struct TestPlatform {
     TestVariables variables{records};
     std::int16_t bedienungErlaubt = -1;
     std::string ownName = "Dravon38";
+    // The file the screen cannot write, asked anew each time; empty: every one can be written.
+    std::optional<std::string> unwritable;
     // The audit trail made on first use; empty: one that keeps every entry in records.audit.
     std::function<std::unique_ptr<AuditTrail>()> makeAuditTrail;
     // A machine link over `variables`, with a state per value and writes that

@@ -1,10 +1,13 @@
 #include "app/audit/AuditTool.h"
 
+#include "app/common/FileBaseOptions.h"
 #include "platform/PlatformError.h"
+#include "platform/audit/AuditAnchor.h"
 #include "platform/audit/AuditErrors.h"
 #include "platform/audit/AuditFile.h"
 #include "platform/files/Csv.h"
 #include "platform/files/FileBasePathService.h"
+#include "platform/files/SafeFileWriter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,14 +25,18 @@ using namespace dravon38::audit;
 constexpr std::chrono::milliseconds BusyTimeout{5000};
 
 constexpr const char* Usage =
-    "usage: dravon38-audit [--base DIR] [--ocx NAME] list [--since T] [--machine N] [--field K]\n"
-    "       dravon38-audit [--base DIR] [--ocx NAME] export --csv FILE [--since T] [--machine N] [--field K]\n"
-    "       dravon38-audit [--base DIR] [--ocx NAME] verify\n"
+    "usage: dravon38-audit [--base DIR | --state DIR] [--ocx NAME] list [--since T] [--machine N] [--field K]\n"
+    "       dravon38-audit [--base DIR | --state DIR] [--ocx NAME] export --csv FILE [--since T] [--machine N] "
+    "[--field K]\n"
+    "       dravon38-audit [--base DIR | --state DIR] [--ocx NAME] verify [--expect-at-least N]\n"
     "       dravon38-audit --version\n"
-    "The trail is NAME\\Audit.db below the panel's file base DIR (default: the current folder;\n"
+    "The trail is NAME\\Audit.db below the panel's file base DIR, in its state (--state; installed:\n"
+    "/var/lib/dravon38; --config and --data are taken as well; default: the installed one, else the current folder;\n"
     "NAME: Dravon38). T is a UTC time, YYYY-MM-DD[THH[:MM[:SS[.mmm]]]]; N a machine number or\n"
     "designation; K a setpoint field index. FILE - writes to standard output.\n"
-    "verify exits with 0 when the chain holds, 1 with the first broken entry named.\n";
+    "verify exits with 0 when the chain holds, 1 with the first broken entry named; the trail must\n"
+    "also reach the newest anchor the panel wrote to its log (NAME.log in the state, and .1 to .3) and,\n"
+    "with --expect-at-least, entry N (the last entry an earlier verify named).\n";
 
 // A wrong call: its text goes out with the usage, exit status 2.
 struct WrongUse {
@@ -38,9 +45,11 @@ struct WrongUse {
 
 struct Arguments {
     std::string command;
-    std::filesystem::path base;
+    tools::FileBaseChoice places;
+    FileBaseFolders defaults; // without file-base options
     std::string ocx = "Dravon38";
     std::optional<std::string> csv;
+    std::optional<std::int64_t> atLeast;
     AuditQuery query;
     bool version = false;
     bool help = false;
@@ -59,8 +68,18 @@ std::optional<std::int64_t> wholeNumber(std::string_view t)
     return std::stoll(std::string(t));
 }
 
+// The number of digits t holds at [at, at + n).
+int digitsAt(std::string_view t, std::size_t at, std::size_t n)
+{
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i)
+        v = v * 10 + (t[i] - '0');
+    return v;
+}
+
 // A time as the trail writes it, cut anywhere after the day: compared as text,
-// it selects the entries at or after it.
+// it selects the entries at or after it. Its shape and its values are checked:
+// month 99 or hour 99 is no time, and would select nothing or everything.
 std::string sinceTime(std::string t)
 {
     if (!t.empty() && (t.back() == 'Z' || t.back() == 'z'))
@@ -74,6 +93,15 @@ std::string sinceTime(std::string t)
         ok = shape[i] == 'd' ? (t[i] >= '0' && t[i] <= '9') : t[i] == shape[i];
     if (!ok)
         throw WrongUse{"--since needs a UTC time YYYY-MM-DD[THH[:MM[:SS[.mmm]]]], not '" + t + "'"};
+    const std::chrono::year_month_day day{std::chrono::year(digitsAt(t, 0, 4)),
+                                          std::chrono::month(static_cast<unsigned>(digitsAt(t, 5, 2))),
+                                          std::chrono::day(static_cast<unsigned>(digitsAt(t, 8, 2)))};
+    const bool inRange = day.ok() && (t.size() < 13 || digitsAt(t, 11, 2) < 24) &&
+                         (t.size() < 16 || digitsAt(t, 14, 2) < 60) && (t.size() < 19 || digitsAt(t, 17, 2) < 60);
+    if (!inRange)
+        throw WrongUse{"--since '" + t +
+                       "' is no time: a month 01 to 12, a day of that month, hours 00 to 23, "
+                       "minutes and seconds 00 to 59"};
     return t;
 }
 
@@ -90,16 +118,15 @@ Arguments parse(const std::vector<std::string>& args)
             a.help = true;
             return a;
         }
-        const bool valued =
-            s == "--base" || s == "--ocx" || s == "--since" || s == "--machine" || s == "--field" || s == "--csv";
+        const bool valued = tools::FileBaseChoice::isOption(s) || s == "--ocx" || s == "--since" || s == "--machine" ||
+                            s == "--field" || s == "--csv" || s == "--expect-at-least";
         if (valued) {
             if (i + 1 >= args.size())
                 throw WrongUse{s + " needs a value"};
             const std::string& v = args[++i];
-            if (s == "--base") {
-                if (v.empty())
-                    throw WrongUse{"--base needs a folder"};
-                a.base = v;
+            if (tools::FileBaseChoice::isOption(s)) {
+                if (auto problem = a.places.take(s, v))
+                    throw WrongUse{*problem};
             } else if (s == "--ocx") {
                 if (v.empty() || v == "." || v == ".." || v.find_first_of("/\\") != std::string::npos)
                     throw WrongUse{"--ocx needs a plain file name, not '" + v + "'"};
@@ -115,6 +142,11 @@ Arguments parse(const std::vector<std::string>& args)
                     a.query.machine = v;
                 if (digits(v) && !a.query.machineNr)
                     throw WrongUse{"--machine " + v + " is no machine number"};
+            } else if (s == "--expect-at-least") {
+                const auto n = digits(v) && v.size() <= 18 ? std::optional(std::stoll(v)) : std::nullopt;
+                if (!n || *n < 1)
+                    throw WrongUse{"--expect-at-least needs an entry number from 1, not '" + v + "'"};
+                a.atLeast = n;
             } else if (s == "--field") {
                 a.query.field = wholeNumber(v);
                 if (!a.query.field)
@@ -143,7 +175,18 @@ Arguments parse(const std::vector<std::string>& args)
     const bool filtered = a.query.since || a.query.machineNr || a.query.machine || a.query.field;
     if (a.command == "verify" && filtered)
         throw WrongUse{"verify checks the whole trail and takes no filter"};
+    if (a.command != "verify" && a.atLeast)
+        throw WrongUse{"--expect-at-least belongs to verify"};
     return a;
+}
+
+// The panel's log, where its anchors are: as the panel names it, in the file base's state.
+std::filesystem::path logFile(const Arguments& a)
+{
+    FileBasePathService paths(a.places.folders(a.defaults), -1);
+    std::string path = paths.PfadErmitteln(a.ocx + ".log");
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 // The trail's file, found as the panel finds it: the same path service, with
@@ -151,10 +194,11 @@ Arguments parse(const std::vector<std::string>& args)
 std::string trailFile(const Arguments& a)
 {
     std::error_code ec;
-    if (!a.base.empty() && !std::filesystem::is_directory(a.base, ec))
-        throw PlatformError(auditError::CannotOpen, "The file base '" + a.base.string() + "' is not a folder",
+    const FileBaseFolders folders = a.places.folders(a.defaults);
+    if (a.places.given() && !std::filesystem::is_directory(folders.state, ec))
+        throw PlatformError(auditError::CannotOpen, "The file base '" + folders.state.string() + "' is not a folder",
                             "dravon38-audit");
-    FileBasePathService paths(a.base, -1);
+    FileBasePathService paths(folders, -1);
     std::string path = paths.PfadErmitteln(auditFileName(a.ocx));
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
@@ -189,9 +233,17 @@ std::string number(const std::optional<std::int64_t>& n)
     return n ? std::to_string(*n) : std::string();
 }
 
-int list(const Arguments& a, std::ostream& out)
+// What a reading of the trail misses (a read-only copy whose log cannot be read) is said before what it found.
+void sayNote(const AuditFile& file, std::ostream& err)
+{
+    if (!file.note().empty())
+        err << "dravon38-audit: note: " << file.note() << '\n';
+}
+
+int list(const Arguments& a, std::ostream& out, std::ostream& err)
 {
     AuditFile file(trailFile(a), AuditFile::Mode::Read, BusyTimeout);
+    sayNote(file, err);
     out << "seq\ttime (UTC)\thost\tpanel\tmachine\tlevel\taction\tfield\tcaption\tkey\tvariable\told\tnew\toutcome\t"
            "reason\tcount\n";
     std::int64_t n = 0;
@@ -229,10 +281,11 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
     return std::filesystem::exists(a, ec) && std::filesystem::equivalent(a, b, ec);
 }
 
-int exportCsv(const Arguments& a, std::ostream& out)
+int exportCsv(const Arguments& a, std::ostream& out, std::ostream& err)
 {
     const std::string path = trailFile(a);
     AuditFile file(path, AuditFile::Mode::Read, BusyTimeout);
+    sayNote(file, err);
     const std::string target = *a.csv;
     for (const char* part : {"", "-wal", "-shm"}) {
         if (target != "-" && sameFile(target, path + part))
@@ -240,15 +293,12 @@ int exportCsv(const Arguments& a, std::ostream& out)
                                 "dravon38-audit");
     }
 
-    std::ofstream f;
-    std::ostream* to = &out;
-    const std::string partial = target + ".partial";
-    if (target != "-") {
-        f.open(partial, std::ios::binary | std::ios::trunc);
-        if (!f)
-            throw PlatformError(errorNumber::PathNotFound, "Cannot write '" + partial + "'", "dravon38-audit");
-        to = &f;
-    }
+    // The file is written beside its name and renamed when complete; only a
+    // regular file (or nothing) is ever replaced.
+    std::optional<SafeFileWriter> f;
+    if (target != "-")
+        f.emplace(target);
+    std::ostream* to = f ? &f->stream() : &out;
     *to << csvLine({"seq",     "time",   "host",    "panel",      "machine_nr",  "machine",   "level",
                     "action",  "field",  "caption", "footer_key", "variable",    "old_value", "new_value",
                     "outcome", "reason", "count",   "anchor_seq", "anchor_hash", "prev_hash", "hash"});
@@ -278,13 +328,8 @@ int exportCsv(const Arguments& a, std::ostream& out)
                         cell(r.hash)});
         ++n;
     });
-    if (target != "-") {
-        f.close();
-        std::error_code ec;
-        if (!f || (std::filesystem::rename(partial, target, ec), ec)) {
-            std::filesystem::remove(partial, ec);
-            throw PlatformError(errorNumber::PathNotFound, "Cannot write '" + target + "'", "dravon38-audit");
-        }
+    if (f) {
+        f->commit();
         out << "Exported " << n << (n == 1 ? " entry" : " entries") << " to '" << target << "'\n";
     }
     return 0;
@@ -293,7 +338,18 @@ int exportCsv(const Arguments& a, std::ostream& out)
 int verify(const Arguments& a, std::ostream& out, std::ostream& err)
 {
     const std::string path = trailFile(a);
-    const Verification v = AuditFile(path, AuditFile::Mode::Read, BusyTimeout).verify();
+    const AuditFile file(path, AuditFile::Mode::Read, BusyTimeout);
+    sayNote(file, err);
+    // The heads the trail must reach, known from outside its file.
+    std::vector<ExpectedHead> expected;
+    const std::filesystem::path log = logFile(a);
+    const auto anchor = newestAnchor(log, auditFileName(a.ocx));
+    if (anchor)
+        expected.push_back({anchor->anchor.seq, anchor->anchor.hash,
+                            "the log's anchor of " + anchor->time + " in '" + anchor->where + "'"});
+    if (a.atLeast)
+        expected.push_back({*a.atLeast, "", "--expect-at-least"});
+    const Verification v = file.verify(expected);
     if (!v.holds) {
         err << "dravon38-audit: the chain of '" << path << "' is broken at " << oneLine(v.problem) << '\n';
         return 1;
@@ -301,16 +357,21 @@ int verify(const Arguments& a, std::ostream& out, std::ostream& err)
     out << "The chain of '" << path << "' holds: " << v.entries << (v.entries == 1 ? " entry" : " entries");
     if (v.entries > 0)
         out << ", the last is " << v.headSeq << " with hash " << v.headHash;
+    if (!v.reached.empty())
+        out << "; it reaches " << oneLine(v.reached);
+    else
+        out << "; no anchor in '" << log.string() << "' to hold it against";
     out << '\n';
     return 0;
 }
 
 } // namespace
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const FileBaseFolders& defaults)
 {
     try {
-        const Arguments a = parse(args);
+        Arguments a = parse(args);
+        a.defaults = defaults;
         if (a.version) {
             out << "dravon38-audit " DRAVON38_VERSION "\n";
             return 0;
@@ -320,9 +381,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return 0;
         }
         if (a.command == "list")
-            return list(a, out);
+            return list(a, out, err);
         if (a.command == "export")
-            return exportCsv(a, out);
+            return exportCsv(a, out, err);
         return verify(a, out, err);
     } catch (const WrongUse& w) {
         err << "dravon38-audit: " << w.text << '\n' << Usage;

@@ -1,19 +1,32 @@
 #include "app/common/LinkOptions.h"
 
+#include "app/common/FileBaseOptions.h"
 #include "platform/files/FileBasePathService.h"
 
 #include <filesystem>
 
 namespace dravon38::tools {
 
-std::optional<LinkOptions> parseLinkOptions(const std::vector<std::string>& arguments, std::string& error)
+std::optional<LinkOptions> parseLinkOptions(const std::vector<std::string>& arguments, std::string& error,
+                                            const std::optional<FileBaseFolders>& installed)
 {
     LinkOptions o;
-    std::optional<std::string> url, base, prefix, map;
+    std::optional<std::string> url, prefix, map;
+    FileBaseChoice places;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
+        if (FileBaseChoice::isOption(a)) {
+            if (i + 1 >= arguments.size()) {
+                error = a + " needs a value";
+                return std::nullopt;
+            }
+            if (auto problem = places.take(a, arguments[++i])) {
+                error = *problem;
+                return std::nullopt;
+            }
+            continue;
+        }
         std::optional<std::string>* target = a == "--link"     ? &url
-                                             : a == "--base"   ? &base
                                              : a == "--prefix" ? &prefix
                                              : a == "--map"    ? &map
                                                                : nullptr;
@@ -27,8 +40,8 @@ std::optional<LinkOptions> parseLinkOptions(const std::vector<std::string>& argu
         }
         *target = arguments[++i];
     }
-    if (base) {
-        FileBasePathService paths(*base, -1);
+    if (places.given() || installed) {
+        FileBasePathService paths(places.folders(installed.value_or(FileBaseFolders::single({}))), -1);
         readLinkFile(paths, o.settings, o.problems);
     }
     if (url) {

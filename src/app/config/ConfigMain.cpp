@@ -1,3 +1,5 @@
+#include "app/common/FileBaseOptions.h"
+#include "app/common/SplitOptionValues.h"
 #include "app/config/ConfigOptions.h"
 #include "app/config/ConfigReport.h"
 
@@ -38,7 +40,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> split = tools::splitOptionValues({argv + (argc > 0 ? 1 : 0), argv + argc});
+    const std::vector<std::string_view> args(split.begin(), split.end());
     const config::ParsedOptions parsed = config::parseOptions(args);
     if (parsed.help) {
         std::cout << config::usage();
@@ -53,15 +56,18 @@ int main(int argc, char** argv)
         return 2;
     }
     const config::ConfigOptions& o = *parsed.options;
-    std::error_code ec;
-    if (!o.base.empty() && !std::filesystem::is_directory(o.base, ec)) {
-        std::cerr << "dravon38-config: the file base '" << o.base.string() << "' is not a folder\n";
-        return 2;
+    const FileBaseFolders folders = o.places.folders(tools::toolDefaultFolders(argc > 0 ? argv[0] : nullptr));
+    for (const std::filesystem::path& place : {folders.config, folders.state, folders.data}) {
+        std::error_code ec;
+        if (o.places.given() && !std::filesystem::is_directory(place, ec)) {
+            std::cerr << "dravon38-config: the file base '" << place.string() << "' is not a folder\n";
+            return 2;
+        }
     }
 
     try {
         DefaultSettings settings;
-        settings.fileBase = o.base;
+        settings.folders = folders;
         settings.messages = &std::cerr;
         Platform platform = defaultPlatform(std::move(settings));
         // Repeats of a report are counted, as in the panel's log.

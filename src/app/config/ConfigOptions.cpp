@@ -27,13 +27,19 @@ std::optional<std::int16_t> wholeNumber(std::string_view text)
 
 std::string_view usage() noexcept
 {
-    return "usage: dravon38-config [--base DIR] [--machine N] [--ocx NAME] [--access-level L] [--resolution R]\n"
-           "  --base DIR          the panel's file base (default: the current folder)\n"
-           "  --machine N         machine number (default 1)\n"
-           "  --ocx NAME          component file name (default Dravon38)\n"
-           "  --access-level L    operator access level for the key 3 picture (default 0)\n"
-           "  --resolution R      horizontal panel resolution (default 1280)\n"
-           "  --version           print the version and exit\n";
+    static const std::string text =
+        std::string(
+            "usage: dravon38-config [--base DIR | --config DIR --state DIR --data DIR] [--machine N] [--ocx NAME]\n"
+            "                       [--access-level L] [--resolution R]\n") +
+        std::string(tools::FileBaseChoice::usage()) +
+        "                      (default: the file base installed beside the tool, else the current folder)\n"
+        "  --machine N         machine number (default 1)\n"
+        "  --ocx NAME          component file name (default Dravon38)\n"
+        "  --access-level L    operator access level for the key 3 picture (default 0)\n"
+        "  --resolution R      horizontal panel resolution in pixels, 0 to 32767 (default 1280;\n"
+        "                      the screen shows one outside 800 to 1280 at 1280)\n"
+        "  --version           print the version and exit\n";
+    return text;
 }
 
 ParsedOptions parseOptions(std::span<const std::string_view> args)
@@ -50,8 +56,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             result.version = true;
             return result;
         }
-        const bool known = name == "--base" || name == "--machine" || name == "--ocx" || name == "--access-level" ||
-                           name == "--resolution";
+        const bool known = tools::FileBaseChoice::isOption(name) || name == "--machine" || name == "--ocx" ||
+                           name == "--access-level" || name == "--resolution";
         if (!known) {
             result.error = name.starts_with("-") ? "unknown option '" + std::string(name) + "'"
                                                  : "unexpected argument '" + std::string(name) + "'";
@@ -62,8 +68,11 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             return result;
         }
         const std::string_view value = args[++i];
-        if (name == "--base") {
-            o.base = std::filesystem::path(std::string(value));
+        if (tools::FileBaseChoice::isOption(name)) {
+            if (auto problem = o.places.take(name, std::string(value))) {
+                result.error = *problem;
+                return result;
+            }
         } else if (name == "--ocx") {
             if (value.empty()) {
                 result.error = "option '--ocx' needs a non-empty name";
@@ -74,6 +83,13 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             const auto number = wholeNumber(value);
             if (!number) {
                 result.error = "option '" + std::string(name) + "' needs a whole number from -32768 to 32767, not '" +
+                               std::string(value) + "'";
+                return result;
+            }
+            // A resolution is a count of pixels: the screen shows any outside 800 to
+            // 1280 at 1280, but a negative one is a typing error, not a panel.
+            if (name == "--resolution" && *number < 0) {
+                result.error = "option '--resolution' needs a horizontal resolution in pixels from 0 to 32767, not '" +
                                std::string(value) + "'";
                 return result;
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/common/FileBaseOptions.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,7 +13,7 @@ namespace dravon38::config {
 
 // What the commissioning engineer asks for.
 struct ConfigOptions {
-    std::filesystem::path base;     // the panel's file base; empty: the current folder
+    tools::FileBaseChoice places;   // the panel's file base; none given: the installed one, else the current folder
     std::int16_t machine = 1;       // MaschinenNr
     std::string ocx = "Dravon38";   // OcxName
     std::int16_t accessLevel = 0;   // PasswortStufe

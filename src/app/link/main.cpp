@@ -1,7 +1,9 @@
 // dravon38-link: the commissioning engineer's look at a machine link. It
 // reads, follows and writes variables through the same link and cache the
 // panel uses, whatever carries the link.
+#include "app/common/InstalledLayout.h"
 #include "app/common/LinkOptions.h"
+#include "app/common/SplitOptionValues.h"
 #include "app/common/StreamReporter.h"
 #include "platform/PlatformError.h"
 #include "platform/link/LinkFactory.h"
@@ -27,9 +29,12 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* Usage =
-    "usage: dravon38-link --link URL [--base DIR] [--prefix P] [--map FILE] [--wait SECONDS] COMMAND\n"
+    "usage: dravon38-link --link URL [--base DIR | --config DIR ...] [--prefix P] [--map FILE] [--wait SECONDS] "
+    "COMMAND\n"
     "  URL                            mqtt://HOST:PORT, mqtts://HOST:PORT or modbus://HOST:PORT\n"
     "  --map FILE                     the tag map of a modbus:// link (default Parameter\\Modbus.csv below --base)\n"
+    "  --base DIR, --config DIR, --state DIR, --data DIR   the file base whose Parameter\\Link.ini is read\n"
+    "                                 (default: the one installed beside the tool)\n"
     "  read [--machine N | NAME...]   every variable the screen reads for machine N (default 1), with value and state\n"
     "  watch [--machine N | NAME...] [--for SECONDS]   follow changes until interrupted\n"
     "  write NAME VALUE               write one value (JSON: 650, 2.5, \"text\", true) and report the answer\n"
@@ -292,7 +297,7 @@ int write(MachineLink& link, const std::shared_ptr<MachineLink>& shared, const C
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = tools::splitOptionValues({argv + (argc > 0 ? 1 : 0), argv + argc});
     for (const std::string& a : arguments) {
         if (a == "--version") {
             std::cout << "dravon38-link " DRAVON38_VERSION "\n";
@@ -304,7 +309,8 @@ int main(int argc, char** argv)
         }
     }
     std::string error;
-    const auto options = tools::parseLinkOptions(arguments, error);
+    const auto options = tools::parseLinkOptions(
+        arguments, error, tools::installedFolders(tools::ownProgram(argv[0]), tools::configuredInstallDirs()));
     const auto call = options ? parseCall(options->rest, options->settings, error) : std::nullopt;
     if (!call) {
         std::cerr << "dravon38-link: " << error << "\n" << Usage;

@@ -1,7 +1,9 @@
 // dravon38-machine: the embedded machine simulator as the machines of a line
 // on a broker or as a Modbus TCP server, serving the panels exactly as a real
 // control would.
+#include "app/common/InstalledLayout.h"
 #include "app/common/LinkOptions.h"
+#include "app/common/SplitOptionValues.h"
 #include "app/common/StreamReporter.h"
 #include "app/machine/ServedVariables.h"
 #include "app/machine/SimulatedLine.h"
@@ -21,7 +23,8 @@ using namespace dravon38;
 using namespace std::chrono_literals;
 
 constexpr const char* Usage =
-    "usage: dravon38-machine --link mqtt://HOST:PORT [--machines 1,2,3,4 | --machine N] [--prefix P] [--base DIR]\n"
+    "usage: dravon38-machine --link mqtt://HOST:PORT [--machines 1,2,3,4 | --machine N] [--prefix P] [--base DIR | "
+    "--config DIR ...]\n"
     "       dravon38-machine --serve modbus://ADDRESS:PORT --map FILE [--machines 1,2,3,4 | --machine N]\n"
     "       dravon38-machine --version\n"
     "Serves the simulated machines on the broker, or as a Modbus TCP server on ADDRESS (IPv4) through the\n"
@@ -29,7 +32,8 @@ constexpr const char* Usage =
     "  --machines LIST  machine numbers 1 to 99, comma-separated (default 1,2,3,4)\n"
     "  --machine N      one machine\n"
     "  --prefix P       topic prefix (default dravon38)\n"
-    "  --base DIR       file base whose Parameter\\Link.ini gives prefix, user, password file, TLS files\n";
+    "  --base DIR       file base whose Parameter\\Link.ini gives prefix, user, password file, TLS files\n"
+    "  --config DIR, --state DIR, --data DIR   its places one by one (default: the one installed beside the tool)\n";
 
 std::optional<std::vector<int>> machineList(const std::string& text)
 {
@@ -100,7 +104,7 @@ int serveModbus(const LinkSettings& settings, const std::vector<int>& machines, 
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments = tools::splitOptionValues({argv + (argc > 0 ? 1 : 0), argv + argc});
     // --serve says it better for a server; it is --link by another name.
     for (std::string& a : arguments)
         if (a == "--serve")
@@ -116,7 +120,8 @@ int main(int argc, char** argv)
         }
     }
     std::string error;
-    auto options = tools::parseLinkOptions(arguments, error);
+    auto options = tools::parseLinkOptions(
+        arguments, error, tools::installedFolders(tools::ownProgram(argv[0]), tools::configuredInstallDirs()));
     if (!options) {
         std::cerr << "dravon38-machine: " << error << "\n" << Usage;
         return 2;

@@ -10,9 +10,10 @@
 namespace dravon38::panel {
 
 ExitConfirmation::ExitConfirmation(QWidget* window, const Texts& texts, std::function<void()> confirmed,
-                                   std::function<void()> declined, const QString& name, bool pressBesideDeclines)
+                                   std::function<void()> declined, const QString& name, bool pressBesideDeclines,
+                                   bool enterConfirms)
     : QFrame(window), confirmed_(std::move(confirmed)), declined_(std::move(declined)),
-      pressBesideDeclines_(pressBesideDeclines)
+      pressBesideDeclines_(pressBesideDeclines), enterConfirms_(enterConfirms)
 {
     setObjectName(name);
     setFocusPolicy(Qt::StrongFocus);
@@ -30,7 +31,8 @@ ExitConfirmation::ExitConfirmation(QWidget* window, const Texts& texts, std::fun
     end_->setStyleSheet(QStringLiteral("QPushButton { background: #B03A2E; color: white; border-radius: 6px; }"));
     back_ = new QPushButton(texts.back, box_);
     back_->setObjectName(name + QStringLiteral("_Back"));
-    back_->setStyleSheet(QStringLiteral("QPushButton { background: #F4F4F4; border: 1px solid #606060; "
+    // The default key is framed, as the focus frame of the screen's fields is.
+    back_->setStyleSheet(QStringLiteral("QPushButton { background: #F4F4F4; border: 3px solid #1E6FD9; "
                                         "border-radius: 6px; }"));
     for (QPushButton* b : {end_, back_})
         b->setFocusPolicy(Qt::NoFocus);
@@ -79,10 +81,13 @@ void ExitConfirmation::close()
 void ExitConfirmation::keyPressEvent(QKeyEvent* e)
 {
     // Every key is the question's while it is open.
+    // Enter takes the default, Back: a panel is never ended (nor an operator
+    // logged out) by a key pressed out of habit. The end has a key of its own.
     e->accept();
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (e->key() == Qt::Key_End || (enter && enterConfirms_))
         confirm();
-    else if (e->key() == Qt::Key_Escape)
+    else if (enter || e->key() == Qt::Key_Escape)
         cancel();
 }
 

@@ -13,8 +13,9 @@ namespace dravon38::panel {
 
 // Asks the operator whether to end the panel: an overlay over the whole
 // panel window, dimming the screen, with the question and two finger-sized
-// keys. The end key or Enter confirms; the back key, Escape or a press beside
-// the box keeps the panel running. While it is open nothing reaches the screen.
+// keys. Back is the default: Enter, Escape, the back key or a press beside the
+// box keep the panel running; only a deliberate press on the end key, or the
+// keyboard's End key, ends it. While it is open nothing reaches the screen.
 // The panel asks its other yes-or-no questions the same way (log out?, a
 // change waits), each under a name of its own.
 class ExitConfirmation : public QFrame {
@@ -28,9 +29,11 @@ public:
     // name is the object name of the overlay and the prefix of its parts'
     // ("ExitConfirmation_Question", "_End", "_Back"); declined runs on the back
     // key and Escape, and on a press beside the box unless pressBesideDeclines is false.
+    // Enter takes the back key, unless enterConfirms: a question without a safe side
+    // (a change waits: OK or ESC) lets Enter mean OK, as the keypad's Enter does.
     ExitConfirmation(QWidget* window, const Texts& texts, std::function<void()> confirmed,
                      std::function<void()> declined = {}, const QString& name = QStringLiteral("ExitConfirmation"),
-                     bool pressBesideDeclines = true);
+                     bool pressBesideDeclines = true, bool enterConfirms = false);
 
     // Shows the question over the window and takes the keyboard.
     void ask();
@@ -54,6 +57,7 @@ private:
     std::function<void()> confirmed_;
     std::function<void()> declined_;
     bool pressBesideDeclines_;
+    bool enterConfirms_;
     QPointer<QWidget> returnFocus_;
     QFrame* box_;
     QLabel* question_;

@@ -24,7 +24,7 @@ std::string slashes(std::string path)
 std::unique_ptr<PanelAccounts> PanelAccounts::open(const Place& place, std::ostream& log,
                                                    accounts::Logins::Settings logins)
 {
-    FileBasePathService paths(place.base, -1);
+    FileBasePathService paths(place.folders, -1);
     std::string file;
     try {
         file = slashes(paths.PfadErmitteln(accounts::accountFileName(OwnName)));

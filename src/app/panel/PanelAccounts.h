@@ -6,6 +6,7 @@
 #include "platform/accounts/Logins.h"
 #include "platform/accounts/SqliteAccountStore.h"
 #include "platform/accounts/UsersSettings.h"
+#include "platform/files/FileBaseFolders.h"
 
 #include <functional>
 #include <memory>
@@ -24,10 +25,10 @@ namespace dravon38::panel {
 class PanelAccounts {
 public:
     struct Place {
-        std::string base;    // the file base
-        std::string panelId; // the panel's id in the trail
-        int machineNr = 0;   // the machine on the screen, for the entries
-        std::string machine; // its designation
+        FileBaseFolders folders; // the file base
+        std::string panelId;     // the panel's id in the trail
+        int machineNr = 0;       // the machine on the screen, for the entries
+        std::string machine;     // its designation
     };
 
     // The accounts of the file base; nothing when it has no account file or

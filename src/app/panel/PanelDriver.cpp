@@ -1,13 +1,19 @@
 #include "PanelDriver.h"
 
+#include "platform/files/JournalStream.h"
+#include "platform/qt/ScreenWidgets.h"
+
 #include "PanelMachine.h"
+
+#include "platform/PlatformError.h"
+#include "platform/files/SafeFileWriter.h"
 
 #include <dravon38/Dravon38Widget.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,10 +48,10 @@ QPixmap withBox(QWidget& window, QMessageBox& box)
 // has the keyboard; false when the name is no key.
 bool typeKey(QWidget& window, const std::string& name)
 {
-    const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name), QKeySequence::PortableText);
-    if (sequence.count() != 1)
+    const auto key = keyNamed(name);
+    if (!key)
         return false;
-    const QKeyCombination combination = sequence[0];
+    const QKeyCombination combination = *key;
     const QString text = name.size() == 1 ? QString::fromStdString(name) : QString();
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.focusWidget();
     if (!target)
@@ -74,7 +80,7 @@ void pressField(QWidget& window, int k)
 
 void PanelDriver::prepareDisplay(const PanelOptions& options)
 {
-    if (drives(options) && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if ((drives(options) || options.firstFrameOnly) && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
@@ -82,7 +88,9 @@ void PanelDriver::adapt(ScreenOptions& screen)
 {
     if (!options_.showMessages) {
         screen.messageBoxes = MessageBoxes::Unattended;
-        screen.messageSink = [](const std::string& text) { std::cerr << "message: " << text << '\n'; };
+        screen.messageSink = [](const std::string& text) {
+            writeLines(std::cerr, JournalPriority::Warning, "message: " + text + '\n');
+        };
         return;
     }
     QObject::connect(&boxWatcher_, &QTimer::timeout, [this] {
@@ -129,8 +137,18 @@ int PanelDriver::run(QWidget& window, const std::function<Dravon38Widget&()>& cu
     QThreadPool::globalInstance()->waitForDone(5000);
     QCoreApplication::processEvents();
     const QPixmap shot = boxShot_.isNull() ? window.grab() : boxShot_;
-    if (!shot.save(QString::fromStdString(options_.screenshot), "PNG")) {
-        std::cerr << "cannot write " << options_.screenshot << '\n';
+    // The picture is made in memory and written as a tool writes a file: only
+    // a regular file (or none) is replaced, never a device or a link.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !shot.save(&buffer, "PNG")) {
+        std::cerr << "dravon38-panel: --screenshot: the picture could not be made\n";
+        return 1;
+    }
+    try {
+        writeFileSafely(options_.screenshot, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    } catch (const PlatformError& e) {
+        std::cerr << "dravon38-panel: --screenshot: " << e.description() << '\n';
         return 1;
     }
     std::cout << options_.screenshot << '\n';
@@ -138,6 +156,11 @@ int PanelDriver::run(QWidget& window, const std::function<Dravon38Widget&()>& cu
     if (const auto* band = window.findChild<QWidget*>(QStringLiteral("Header_LinkLost")); band && band->isVisible())
         std::cerr << "link band: " << band->accessibleName().toStdString() << " | "
                   << band->accessibleDescription().toStdString() << '\n';
+    // And what the header tells the operator beside the designation (the band lies on the header).
+    const auto* band = window.findChild<QWidget*>(QStringLiteral("Header_LinkLost"));
+    if (const auto* header = band ? dynamic_cast<const qt::HeaderBand*>(band->parentWidget()) : nullptr)
+        for (const QString& notice : header->shownNotices())
+            std::cerr << "header notice: " << notice.toStdString() << '\n';
     return 0;
 }
 

@@ -28,7 +28,8 @@ class PanelDriver {
 public:
     // Whether these options drive the panel rather than leave it to an operator.
     static bool drives(const PanelOptions& options) { return !options.screenshot.empty(); }
-    // Before the application object is made: without a display the picture is drawn offscreen.
+    // Before the application object is made: without a display the picture
+    // (or the first frame) is drawn offscreen.
     static void prepareDisplay(const PanelOptions& options);
 
     explicit PanelDriver(const PanelOptions& options) : options_(options) {}

@@ -2,54 +2,11 @@
 
 #include <dravon38/VariableNames.h>
 
+#include "component/LinkOpening.h"
 #include "platform/PlatformError.h"
 #include "platform/files/FileBasePathService.h"
-#include "platform/link/LinkErrors.h"
-#include "platform/link/LinkFactory.h"
-#include "platform/link/LinkRefused.h"
-
-#include <algorithm>
-#include <filesystem>
 
 namespace dravon38::panel {
-
-namespace {
-
-// A link that cannot be made: always down with the reason, sends nothing.
-class UnavailableLink final : public MachineLink {
-public:
-    explicit UnavailableLink(const std::string& why) { cache_.linkDown(LinkProblem::Refused, why); }
-    void start() override {}
-    void stop() noexcept override {}
-    const ValueCache& cache() const noexcept override { return cache_; }
-    void observe(std::function<void(std::string_view)>) override {}
-    std::shared_ptr<PendingWrite> send(std::string_view, const Variant&) override
-    {
-        throw WriteFailed(WriteFailed::Reason::LinkDown, "Not sent to the machine: " + cache_.link().reason);
-    }
-    std::chrono::milliseconds writeTimeout() const noexcept override { return std::chrono::milliseconds(0); }
-    std::string describe() const override { return "no link"; }
-
-private:
-    ValueCache cache_{1};
-};
-
-// A file below the file base by the name the base gives it
-// ("Parameter\Modbus.csv"), any other by its full path.
-std::string shownName(const std::string& file, const std::string& base)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path relative =
-        fs::absolute(file, ec).lexically_normal().lexically_relative(fs::absolute(base, ec).lexically_normal());
-    if (ec || relative.empty() || *relative.begin() == "..")
-        return file;
-    std::string name = relative.generic_string();
-    std::replace(name.begin(), name.end(), '/', '\\');
-    return name;
-}
-
-} // namespace
 
 bool PanelLink::hasValues(int machine) const
 {
@@ -76,7 +33,7 @@ std::unique_ptr<MemoryVariableStore> PanelLink::snapshot() const
     return all;
 }
 
-std::string linkFilePanelId(const std::string& base)
+std::string linkFilePanelId(const FileBaseFolders& base)
 {
     LinkSettings settings;
     std::vector<std::string> problems; // told by connectPanel, which reads the same file
@@ -89,7 +46,7 @@ std::optional<PanelLink> connectPanel(const PanelOptions& options, Fehlermelder&
 {
     LinkSettings settings;
     std::vector<std::string> problems;
-    FileBasePathService paths(options.base, -1);
+    FileBasePathService paths(options.folders, -1);
     readLinkFile(paths, settings, problems);
     if (!options.link.empty()) {
         auto url = parseLinkUrl(options.link, error);
@@ -102,35 +59,13 @@ std::optional<PanelLink> connectPanel(const PanelOptions& options, Fehlermelder&
     // One id for the panel, the audit trail's too: --panel-id, else the link file's.
     if (!options.panelId.empty())
         settings.panelId = options.panelId;
-    for (const std::string& p : problems)
-        reporter.ErrMessage(linkError::Configuration, p, "MachineLink", "PanelLink", false);
-
-    PanelLink p;
-    try {
-        p.link = makeMachineLink(settings, &reporter, "panel");
-    } catch (const LinkRefused& e) {
-        // The log has all that is wrong; the screen the file and the first of it.
-        reporter.ErrMessage(e.number(), e.description(), e.source(), "PanelLink", false);
-        p.link = std::make_shared<UnavailableLink>(e.detail(shownName(e.file(), options.base)));
-    } catch (const PlatformError& e) {
-        reporter.ErrMessage(e.number(), e.description(), e.source(), "PanelLink", false);
-        p.link = std::make_shared<UnavailableLink>(e.description());
-    }
-    p.machine = std::make_shared<LinkVariables>(p.link);
     PanelSettings own;
     own.machine = options.machine;
     own.accessLevel = options.accessLevel;
     own.resolution = options.resolution;
     own.rightToLeft = isRightToLeft(options.language);
-    own.machineCount = settings.machineCount.value_or(own.machineCount);
-    own.designations = settings.designations;
-    auto store = std::make_shared<MemoryVariableStore>();
-    seedPanelVariables(*store, own);
-    p.variables = std::make_shared<PanelVariables>(store, p.machine, p.machine);
-    // A link that polls reads only the machine on the screen, not the whole line.
-    p.link->showMachine(designationOf(own, options.machine));
-    p.link->start();
-    return p;
+    OpenedLink opened = startLink(makeLink(settings, problems, options.folders, reporter), settings, own);
+    return PanelLink{std::move(opened.link), std::move(opened.machine), std::move(opened.variables)};
 }
 
 } // namespace dravon38::panel

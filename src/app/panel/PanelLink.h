@@ -28,7 +28,7 @@ struct PanelLink {
 
 // The PanelId the link file below base names (empty if none), which also
 // names the panel in the audit trail when no --panel-id is given.
-std::string linkFilePanelId(const std::string& base);
+std::string linkFilePanelId(const FileBaseFolders& base);
 
 // Nullopt when the panel runs on the embedded simulator: no --link and no
 // Url in the link file. A wrong --link sets error and gives nullopt as well.

@@ -88,7 +88,7 @@ PanelLogin::PanelLogin(QWidget& window, PanelScreens& screens, PanelHost& host, 
             if (auto then = std::exchange(afterChange_, {}))
                 then();
         },
-        QStringLiteral("ChangeWaitsQuestion"), false);
+        QStringLiteral("ChangeWaitsQuestion"), false, true);
 
     attached(host_.screen());
     screens_.changed = [this](Dravon38Widget& s) { attached(s); };

@@ -29,8 +29,7 @@ std::unique_ptr<PanelMachine> PanelMachine::open(const PanelOptions& options, st
 {
     std::unique_ptr<PanelMachine> m(new PanelMachine(options));
     // Over a link, what goes wrong on it is logged beside the screen's own reports.
-    m->linkLogFile_ =
-        std::make_unique<LogFileErrorReporter>(std::filesystem::path(options.base) / "Dravon38.log", &std::cerr);
+    m->linkLogFile_ = std::make_unique<LogFileErrorReporter>(options.folders.state / "Dravon38.log", &std::cerr);
     m->linkLog_ = std::make_unique<SharedReporter>(*m->linkLogFile_);
     m->link_ = connectPanel(options, *m->linkLog_, error);
     if (!m->link_ && !error.empty())

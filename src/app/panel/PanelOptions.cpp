@@ -2,7 +2,13 @@
 
 #include "SimulatedLink.h"
 
+#include "app/common/FileBaseOptions.h"
+#include "app/common/InstalledLayout.h"
+#include "platform/files/FileBaseCheck.h"
+#include "platform/files/JournalStream.h"
+
 #include <QCommandLineParser>
+#include <QKeySequence>
 
 #include <iostream>
 #include <system_error>
@@ -22,27 +28,36 @@ std::optional<int> wholeNumber(const QString& text, int lo, int hi)
 
 } // namespace
 
-std::string defaultFileBase(const std::filesystem::path& program, const std::string& installedRelative,
-                            const std::string& buildTree)
+std::optional<QKeyCombination> keyNamed(const std::string& name)
 {
-    std::error_code ec;
-    const std::filesystem::path installed = program.parent_path() / installedRelative;
-    if (!installedRelative.empty() && !program.empty() && std::filesystem::is_directory(installed, ec))
-        return installed.lexically_normal().string();
-    return buildTree;
+    const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name), QKeySequence::PortableText);
+    if (sequence.count() != 1)
+        return std::nullopt;
+    const QKeyCombination combination = sequence[0];
+    if (combination.key() == Qt::Key_unknown || combination.toCombined() == 0)
+        return std::nullopt;
+    return combination;
 }
 
-std::vector<std::string> availableLanguages(const std::string& base)
+std::string fileBaseRefusal(const PanelOptions& options)
+{
+    return fileBaseProblem(options.folders);
+}
+
+std::vector<std::string> availableLanguages(const FileBaseFolders& base)
 {
     std::vector<std::string> codes;
     std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(base) / "Languages";
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::filesystem::path& file = it->path();
-        if (file.extension() == ".ini" && it->is_regular_file(ec))
-            codes.push_back(file.stem().string());
+    for (const std::filesystem::path& place : {base.config, base.state, base.data}) {
+        const std::filesystem::path folder = place / "Languages";
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::filesystem::path& file = it->path();
+            if (file.extension() == ".ini" && it->is_regular_file(ec))
+                codes.push_back(file.stem().string());
+        }
     }
     std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     return codes;
 }
 
@@ -51,14 +66,26 @@ bool isRightToLeft(const std::string& language)
     return language == "ar" || language == "he" || language == "fa" || language == "ur";
 }
 
-std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, const std::string& defaultBase,
+std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, const FileBaseFolders& defaults,
                                               std::string& error)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("The bobbin-station screen against an embedded machine simulator or a machine link."));
     parser.addHelpOption();
-    const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("File base folder."), QStringLiteral("DIR"));
+    const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("File base folder, one for everything."),
+                                  QStringLiteral("DIR"));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("The file base's configuration (Parameter\\..., installed: /etc/dravon38)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption state(
+        QStringLiteral("state"),
+        QStringLiteral("Where the panel writes its preset file, audit trail and log (installed: /var/lib/dravon38)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption data(QStringLiteral("data"),
+                                  QStringLiteral("Pictures and language tables (installed: /usr/share/dravon38)."),
+                                  QStringLiteral("DIR"));
     const QCommandLineOption machine(QStringLiteral("machine"), QStringLiteral("Machine number 1 to 4."),
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption resolution(QStringLiteral("resolution"), QStringLiteral("Panel width: 800, 1024 or 1280."),
@@ -103,13 +130,17 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
                        "stale, uncertain, bad, never, refuse (writes refused), no-answer (writes unanswered)."),
         QStringLiteral("STATE"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
+    const QCommandLineOption firstFrame(QStringLiteral("first-frame-only"),
+                                        QStringLiteral("Start as for an operator and exit once the first frame is "
+                                                       "painted (to measure the start-up)."));
     const QCommandLineOption link(QStringLiteral("link"),
                                   QStringLiteral("Run against the machines on a broker or a Modbus TCP server "
                                                  "(tag map Parameter\\Modbus.csv) instead of the embedded "
                                                  "simulator (also Url in Parameter\\Link.ini)."),
                                   QStringLiteral("mqtt://HOST:PORT | modbus://HOST:PORT"));
-    parser.addOptions({base, machine, resolution, level, language, locked, fullscreen, screenshot, ticks, key, field,
-                       type, dump, panelId, messages, simulate, version, link});
+    parser.addOptions({base,    config,     state,      data,    machine, resolution, level, language,
+                       locked,  fullscreen, screenshot, ticks,   key,     field,      type,  dump,
+                       panelId, messages,   simulate,   version, link,    firstFrame});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();
         return std::nullopt;
@@ -126,7 +157,16 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
         o.version = true;
         return o;
     }
-    o.base = parser.isSet(base) ? parser.value(base).toStdString() : defaultBase;
+    tools::FileBaseChoice places;
+    for (const QCommandLineOption* place : {&base, &config, &state, &data})
+        if (parser.isSet(*place)) {
+            if (auto problem =
+                    places.take("--" + place->names().front().toStdString(), parser.value(*place).toStdString())) {
+                error = *problem;
+                return std::nullopt;
+            }
+        }
+    o.folders = places.folders(defaults);
     const auto m = wholeNumber(parser.value(machine), 1, 4);
     const auto r = wholeNumber(parser.value(resolution), 800, 1280);
     const auto a = wholeNumber(parser.value(level), 0, 9);
@@ -142,15 +182,17 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     o.language = parser.value(language).toStdString();
     // A language without tables would show raw text keys. A file base without
     // any tables is still run (its log reports the missing file).
-    if (const auto codes = availableLanguages(o.base);
+    if (const auto codes = availableLanguages(o.folders);
         !codes.empty() && std::find(codes.begin(), codes.end(), o.language) == codes.end()) {
-        error = "--language '" + o.language + "' has no tables in " + o.base + "/Languages; available:";
+        error =
+            "--language '" + o.language + "' has no tables in " + o.folders.data.string() + "/Languages; available:";
         for (const std::string& c : codes)
             error += " " + c;
         return std::nullopt;
     }
     o.operationLocked = parser.isSet(locked);
     o.fullscreen = parser.isSet(fullscreen);
+    o.firstFrameOnly = parser.isSet(firstFrame);
     o.screenshot = parser.value(screenshot).toStdString();
     o.link = parser.value(link).toStdString();
     for (const QString& k : parser.values(key)) {
@@ -172,9 +214,16 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
         }
         o.panelId = id.toStdString();
     }
-    for (const QString& keys : parser.values(type))
-        for (const QString& k : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString& keys : parser.values(type)) {
+        for (const QString& k : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            // A name that is no key is a wrong call, whether or not a screenshot would type it.
+            if (!keyNamed(k.toStdString())) {
+                error = "--type: no such key '" + k.toStdString() + "' (keys by name: F10, Tab, Return, 5, ...)";
+                return std::nullopt;
+            }
             o.typeKeys.push_back(k.toStdString());
+        }
+    }
     o.dumpVariables = parser.value(dump).toStdString();
     if (parser.isSet(field)) {
         const auto k = wholeNumber(parser.value(field), 1, 72);
@@ -193,24 +242,22 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     return o;
 }
 
-std::optional<PanelOptions> readCommandLine(int argc, char** argv, const std::string& installedRelative,
-                                            const std::string& buildTree, int& status)
+std::optional<PanelOptions> readCommandLine(int argc, char** argv, const FileBaseFolders& buildTree, int& status)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    std::error_code ec;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec && argc > 0)
-        program = std::filesystem::absolute(argv[0], ec);
+    const FileBaseFolders defaults =
+        tools::installedFolders(tools::ownProgram(argc > 0 ? argv[0] : nullptr), tools::configuredInstallDirs())
+            .value_or(buildTree);
     std::string error;
-    auto options = parsePanelOptions(arguments, defaultFileBase(program, installedRelative, buildTree), error);
+    auto options = parsePanelOptions(arguments, defaults, error);
     if (!options) {
         if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
             std::cout << error;
             status = 0;
         } else {
-            std::cerr << "dravon38-panel: " << error << '\n';
+            writeLines(std::cerr, JournalPriority::Error, "dravon38-panel: " + error + '\n');
             status = 2;
         }
         return std::nullopt;
@@ -218,6 +265,11 @@ std::optional<PanelOptions> readCommandLine(int argc, char** argv, const std::st
     if (options->version) {
         std::cout << "dravon38-panel " DRAVON38_VERSION "\n";
         status = 0;
+        return std::nullopt;
+    }
+    if (const std::string refusal = fileBaseRefusal(*options); !refusal.empty()) {
+        std::cerr << "dravon38-panel: " << refusal << "; nothing is made there\n";
+        status = 2;
         return std::nullopt;
     }
     return options;

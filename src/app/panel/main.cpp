@@ -3,6 +3,8 @@
 // The panel is a host of the screen like any integrator's: it makes the
 // machine's variables, gives them to the screen with its options, puts the
 // screen in a window and answers the keys the screen leaves to it.
+#include "FirstFrame.h"
+#include "JournalMessages.h"
 #include "PanelAccounts.h"
 #include "PanelDriver.h"
 #include "PanelHost.h"
@@ -13,6 +15,8 @@
 #include "PanelWindow.h"
 #include "StopSignals.h"
 
+#include "platform/files/JournalStream.h"
+
 #include <dravon38/Dravon38Widget.h>
 #include <dravon38/PanelResolutions.h>
 
@@ -21,15 +25,19 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 using namespace dravon38;
 
 int main(int argc, char** argv)
 {
     panel::StopSignals::block();
+    panel::journalQtMessages();
     int status = 0;
-    const auto options =
-        panel::readCommandLine(argc, argv, DRAVON38_INSTALLED_FILEBASE, DRAVON38_DEMO_FILEBASE, status);
+    // Run from the build tree, the panel reads the built demo base and writes beside it.
+    const auto options = panel::readCommandLine(
+        argc, argv, FileBaseFolders{DRAVON38_DEMO_FILEBASE, DRAVON38_RUN_STATE, DRAVON38_DEMO_FILEBASE}, status);
     if (!options)
         return status;
     panel::PanelDriver::prepareDisplay(*options);
@@ -40,7 +48,7 @@ int main(int argc, char** argv)
     std::string error;
     const auto machine = panel::PanelMachine::open(*options, error);
     if (!machine) {
-        std::cerr << "--link: " << error << '\n';
+        writeLines(std::cerr, JournalPriority::Error, "--link: " + error + '\n');
         return 2;
     }
     machine->awaitValues(options->machine, std::chrono::milliseconds(options->screenshot.empty() ? 2000 : 5000));
@@ -48,10 +56,12 @@ int main(int argc, char** argv)
     ScreenOptions screenOptions;
     screenOptions.variables = machine->variables();
     screenOptions.valueStates = machine->states();
-    screenOptions.fileBase = options->base;
+    screenOptions.configFolder = options->folders.config;
+    screenOptions.stateFolder = options->folders.state;
+    screenOptions.dataFolder = options->folders.data;
     screenOptions.language = options->language;
     screenOptions.operationPermitted = !options->operationLocked;
-    screenOptions.panelId = options->panelId.empty() ? panel::linkFilePanelId(options->base) : options->panelId;
+    screenOptions.panelId = options->panelId.empty() ? panel::linkFilePanelId(options->folders) : options->panelId;
     panel::PanelDriver driver(*options);
     if (panel::PanelDriver::drives(*options))
         driver.adapt(screenOptions);
@@ -60,7 +70,7 @@ int main(int argc, char** argv)
     // the screen acts on (nobody: the default level of Parameter\Users.ini);
     // without, the panel works at the level it was started with.
     panel::PanelAccounts::Place place;
-    place.base = options->base;
+    place.folders = options->folders;
     place.panelId = screenOptions.panelId;
     place.machineNr = options->machine;
     const auto accounts = panel::PanelAccounts::open(place, std::cerr);
@@ -93,6 +103,9 @@ int main(int argc, char** argv)
         return status == 0 ? machine->dumpedTo(options->dumpVariables, status) : status;
     }
 
+    std::optional<panel::FirstFrame> firstFrame;
+    if (options->firstFrameOnly)
+        firstFrame.emplace(window, [&app] { app.quit(); });
     machine->runOnWallClock();
     if (options->fullscreen) {
         // The whole monitor also where no window manager honours the request (a kiosk on a bare X server).

@@ -10,8 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -31,7 +29,8 @@ constexpr const char* Usage =
     "       dravon38-presets --version\n"
     "DB is the preset file, or the panel's file base folder: then the file is NAME/NAME.mdb in it\n"
     "(NAME from --ocx, Dravon38 when not given). As the panel does, the tool refuses a link that leads\n"
-    "out of that folder. Pass is 0 to 9, the access levels a panel gives.\n";
+    "out of that folder. Pass is 0 to 9, the access levels a panel gives.\n"
+    "import reads a regular file of at most 16 MB (a FIFO, a device or a larger file is refused).\n";
 
 // A wrong call: its text goes out with the usage, exit status 2.
 struct WrongUse {
@@ -93,11 +92,6 @@ std::string presetFile(const Arguments& a)
         return FileBasePathService(db, -1).PfadErmitteln(a.ocx + "\\" + a.ocx + ".mdb");
     const std::filesystem::path folder = db.parent_path();
     return FileBasePathService(folder.empty() ? "." : folder, -1).PfadErmitteln(db.filename().string());
-}
-
-[[noreturn]] void fail(const std::string& text)
-{
-    throw PlatformError(errorNumber::InvalidCall, text, "dravon38-presets");
 }
 
 // Width of a UTF-8 text in characters.
@@ -203,11 +197,7 @@ int importCsv(const Arguments& a, std::ostream& out, std::ostream& err)
     if (a.machine)
         throw WrongUse{"import takes no --machine; the rows name their machine"};
     const std::string& csvFile = a.positional[1];
-    std::ifstream in(csvFile, std::ios::binary);
-    if (!in)
-        fail("cannot read '" + csvFile + "'");
-    const std::string csv{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ImportCheck check = checkImport(csv);
+    ImportCheck check = readImportFile(csvFile);
 
     sqlite::Connection c(presetFile(a), BusyTimeout);
     c.begin();

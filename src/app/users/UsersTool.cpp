@@ -1,5 +1,6 @@
 #include "app/users/UsersTool.h"
 
+#include "app/common/FileBaseOptions.h"
 #include "component/DefaultAuditTrail.h"
 #include "platform/PlatformError.h"
 #include "platform/accounts/AccountErrors.h"
@@ -29,7 +30,8 @@ constexpr const char* Source = "dravon38-users";
 constexpr const char* OwnName = "Dravon38";
 
 constexpr const char* Usage =
-    "usage: dravon38-users [--base DIR] [--by NAME] add NAME --level N [--display TEXT] [--badge NUMBER]\n"
+    "usage: dravon38-users [--base DIR | --state DIR] [--by NAME] add NAME --level N [--display TEXT] [--badge "
+    "NUMBER]\n"
     "                                     [--pin-file FILE] [--must-change]\n"
     "       dravon38-users [--base DIR] [--by NAME] set-level NAME N\n"
     "       dravon38-users [--base DIR] [--by NAME] set-pin NAME [--pin-file FILE] [--must-change]\n"
@@ -37,8 +39,9 @@ constexpr const char* Usage =
     "       dravon38-users [--base DIR] [--by NAME] disable|enable|unlock|remove NAME\n"
     "       dravon38-users [--base DIR] list\n"
     "       dravon38-users --version\n"
-    "The accounts are Dravon38\\Users.db below the panel's file base DIR (default: the current\n"
-    "folder), made by the first add, readable by its owner alone. NAME is 1 to 32 printable\n"
+    "The accounts are Dravon38\\Users.db below the panel's file base DIR, in its state (--state;\n"
+    "installed: /var/lib/dravon38; default: the file base installed beside the tool, else the\n"
+    "current folder), made by the first add, readable by its owner alone. NAME is 1 to 32 printable\n"
     "characters without blanks, found in any letter case; N an access level 0 to 9; a PIN 4 to 12\n"
     "digits, typed twice without echo, or the first line of FILE, which group and others may\n"
     "neither read nor write; a badge number 3 to 32 digits. --must-change: the operator chooses\n"
@@ -59,7 +62,7 @@ struct Refused {
 struct Arguments {
     std::string command;
     std::vector<std::string> operands;
-    std::filesystem::path base;
+    tools::FileBaseChoice places;
     std::optional<std::string> by;
     std::optional<std::int16_t> level;
     std::optional<std::string> display;
@@ -102,16 +105,15 @@ Arguments parse(const std::vector<std::string>& args)
             a.mustChange = true;
             continue;
         }
-        const bool valued =
-            s == "--base" || s == "--by" || s == "--level" || s == "--display" || s == "--badge" || s == "--pin-file";
+        const bool valued = tools::FileBaseChoice::isOption(s) || s == "--by" || s == "--level" || s == "--display" ||
+                            s == "--badge" || s == "--pin-file";
         if (valued) {
             if (i + 1 >= args.size())
                 throw WrongUse{s + " needs a value"};
             const std::string& v = args[++i];
-            if (s == "--base") {
-                if (v.empty())
-                    throw WrongUse{"--base needs a folder"};
-                a.base = v;
+            if (tools::FileBaseChoice::isOption(s)) {
+                if (auto problem = a.places.take(s, v))
+                    throw WrongUse{*problem};
             } else if (s == "--by") {
                 checkName(v, "--by");
                 a.by = v;
@@ -180,12 +182,13 @@ Arguments parse(const std::vector<std::string>& args)
     return a;
 }
 
-std::string below(const Arguments& a, std::string_view relative)
+std::string below(const Arguments& a, const Environment& env, std::string_view relative)
 {
     std::error_code ec;
-    if (!a.base.empty() && !std::filesystem::is_directory(a.base, ec))
-        throw Refused{"the file base '" + a.base.string() + "' is not a folder"};
-    FileBasePathService paths(a.base, -1);
+    const FileBaseFolders folders = a.places.folders(env.places);
+    if (a.places.given() && !std::filesystem::is_directory(folders.state, ec))
+        throw Refused{"the file base '" + folders.state.string() + "' is not a folder"};
+    FileBasePathService paths(folders, -1);
     std::string path = paths.PfadErmitteln(relative);
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
@@ -233,7 +236,7 @@ std::string utc(TimePoint t)
 class Trail {
 public:
     Trail(const Arguments& a, const Environment& env, AccountStore* store)
-        : file_(below(a, audit::auditFileName(OwnName)), audit::AuditFile::Mode::Append, std::chrono::seconds(5))
+        : file_(below(a, env, audit::auditFileName(OwnName)), audit::AuditFile::Mode::Append, std::chrono::seconds(5))
     {
         if (a.by) {
             who_ = *a.by;
@@ -291,9 +294,9 @@ void done(StoreResult r, const std::string& name, const std::string& badge = {})
     }
 }
 
-int list(const Arguments& a, std::ostream& out)
+int list(const Arguments& a, const Environment& env, std::ostream& out)
 {
-    const std::string path = below(a, accountFileName(OwnName));
+    const std::string path = below(a, env, accountFileName(OwnName));
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         out << "No accounts: there is no " << path << "\n";
@@ -317,7 +320,7 @@ int change(const Arguments& a, const Environment& env, std::ostream& out)
 {
     const std::string name = a.operands[0];
     const bool adding = a.command == "add";
-    const std::string path = below(a, accountFileName(OwnName));
+    const std::string path = below(a, env, accountFileName(OwnName));
     std::error_code ec;
     if (!adding && !std::filesystem::exists(path, ec))
         throw Refused{"there is no account '" + name + "' (there is no " + path + ")"};
@@ -428,7 +431,7 @@ int run(const std::vector<std::string>& args, const Environment& env, std::ostre
             return 0;
         }
         if (a.command == "list")
-            return list(a, out);
+            return list(a, env, out);
         return change(a, env, out);
     } catch (const WrongUse& w) {
         err << "dravon38-users: " << w.text << '\n' << Usage;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/accounts/SecretText.h"
+#include "platform/files/FileBaseFolders.h"
 
 #include <functional>
 #include <iosfwd>
@@ -20,6 +21,7 @@ using PinInput = std::function<std::optional<accounts::SecretText>(const char* p
 struct Environment {
     PinInput pins;          // the PIN typed without --pin-file
     std::string systemUser; // who runs it, for the trail without --by
+    FileBaseFolders places; // the file base without --base, --config, --state, --data
 };
 
 // Runs one command (arguments without the program name). Results go to out,

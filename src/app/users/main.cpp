@@ -1,3 +1,5 @@
+#include "app/common/FileBaseOptions.h"
+#include "app/common/SplitOptionValues.h"
 #include "app/users/UsersTool.h"
 
 #include <pwd.h>
@@ -48,9 +50,10 @@ std::string systemUser()
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> args = dravon38::tools::splitOptionValues({argv + (argc > 0 ? 1 : 0), argv + argc});
     dravon38::userstool::Environment env;
     env.pins = typedPin;
     env.systemUser = systemUser();
+    env.places = dravon38::tools::toolDefaultFolders(argc > 0 ? argv[0] : nullptr);
     return dravon38::userstool::run(args, env, std::cout, std::cerr);
 }

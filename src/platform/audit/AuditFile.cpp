@@ -3,10 +3,16 @@
 #include "platform/PlatformError.h"
 #include "platform/audit/AuditErrors.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace dravon38::audit {
 
@@ -58,8 +64,9 @@ std::string why(const sqlite::Failure& f)
     case Cause::Full:
         return "the disk is full";
     case Cause::ReadOnly:
-    case Cause::CannotOpen:
         return "the file cannot be written";
+    case Cause::CannotOpen:
+        return "the file or its write-ahead log beside it cannot be opened";
     case Cause::Busy:
         return "another program holds it locked";
     case Cause::Corrupt:
@@ -89,6 +96,11 @@ PlatformError auditFailure(const sqlite::Failure& f)
     case Operation::Bind:
     case Operation::Step:
     case Operation::Execute: {
+        if (f.cause == Cause::NotADatabase) {
+            number = auditError::NotAnAuditTrail;
+            text = "is not an SQLite file of an audit trail";
+            break;
+        }
         const std::string_view action = !f.action.empty()                   ? f.action
                                         : f.operation == Operation::Prepare ? "preparing a query"
                                         : f.operation == Operation::Bind    ? "binding a value"
@@ -229,8 +241,161 @@ std::string auditFileName(std::string_view ownName)
 
 namespace {
 
-// The checks before the file is opened, and how it is opened.
-sqlite::OpenOptions openOptions(const std::string& path, AuditFile::Mode mode, std::chrono::milliseconds busyTimeout)
+std::uint64_t bigEndian(const unsigned char* p, std::size_t bytes)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Whether the log beside the file holds every page from `from` to `to`
+// (numbered from 1): the pages a copy of the log that was cut off (a panel
+// killed while it ran) had not written yet. Frames count when they carry the
+// salt of the log's header, as SQLite reads them.
+bool logHoldsPages(const std::string& path, std::uint64_t from, std::uint64_t to, std::uint64_t pageSize)
+{
+    const int fd = ::open((path + "-wal").c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::array<unsigned char, 32> head{};
+    struct stat st {};
+    bool holds = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, head.data(), head.size(), 0) == 32 &&
+        (bigEndian(head.data(), 4) | 1) == 0x377f0683 && bigEndian(head.data() + 8, 4) == pageSize) {
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        // A log holds no more pages than it has frames (a header that counts
+        // billions of pages must not make the check take as much memory).
+        if (to - from + 1 > (size - 32) / (24 + pageSize)) {
+            ::close(fd);
+            return false;
+        }
+        std::vector<bool> seen(static_cast<std::size_t>(to - from + 1), false);
+        std::size_t missing = seen.size();
+        std::array<unsigned char, 24> frame{};
+        for (std::uint64_t at = 32; at + 24 + pageSize <= size && missing > 0; at += 24 + pageSize) {
+            if (::pread(fd, frame.data(), frame.size(), static_cast<off_t>(at)) != 24)
+                break;
+            if (std::memcmp(frame.data() + 8, head.data() + 16, 8) != 0)
+                break; // a frame of an earlier round of the log: the valid ones are over
+            const std::uint64_t page = bigEndian(frame.data(), 4);
+            if (page >= from && page <= to && !seen[static_cast<std::size_t>(page - from)]) {
+                seen[static_cast<std::size_t>(page - from)] = true;
+                --missing;
+            }
+        }
+        holds = missing == 0;
+    }
+    ::close(fd);
+    return holds;
+}
+
+// The check of AuditFile::checkWhole, on a file by its name; atLeast: the
+// size it had after the last complete copy of its log (0: not known).
+void requireWhole(const std::string& path, std::uint64_t atLeast = 0)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return; // what cannot be opened is said by SQLite, in its words
+    std::array<unsigned char, 100> h{};
+    struct stat st {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    const ssize_t n = stated && S_ISREG(st.st_mode) ? ::pread(fd, h.data(), h.size(), 0) : -1;
+    ::close(fd);
+    if (!stated || n < 0 || st.st_size == 0)
+        return;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    auto cut = [&](const std::string& what) {
+        raise(auditError::CutShort, path,
+              "was cut short: the file has " + std::to_string(size) + " bytes, " + what +
+                  "; entries at its end are lost");
+    };
+    // Only an SQLite file is said to be cut; anything else SQLite says it is not one.
+    static constexpr std::string_view Magic("SQLite format 3\0", 16);
+    const auto start = static_cast<std::size_t>(std::min<ssize_t>(n, 16));
+    if (std::memcmp(h.data(), Magic.data(), start) != 0)
+        return;
+    if (n < static_cast<ssize_t>(h.size()))
+        cut("less than an SQLite header");
+    auto be = [&](std::size_t at, std::size_t bytes) { return bigEndian(h.data() + at, bytes); };
+    const std::uint64_t raw = be(16, 2);
+    const std::uint64_t pageSize = raw == 1 ? 65536 : raw;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return; // no SQLite header: SQLite says that
+    if (size % pageSize != 0)
+        cut("no whole number of its pages of " + std::to_string(pageSize) + " bytes");
+    // Only the writer's copies of the log write the file, and none makes it smaller.
+    if (size < atLeast)
+        cut(std::to_string(atLeast - size) + " fewer than after the last copy of its log into it");
+    // The page count in the header is valid while its version mark matches the
+    // change counter. A copy of the log that was cut off (a panel killed while
+    // it ran) leaves the header ahead of the file, and the log beside it still
+    // holds the pages not yet written: only pages that no log holds are lost.
+    const std::uint64_t pages = be(28, 4);
+    if (be(92, 4) == be(24, 4) && size < pages * pageSize && !logHoldsPages(path, size / pageSize + 1, pages, pageSize))
+        cut("its header counts " + std::to_string(pages) + " pages of " + std::to_string(pageSize) + " bytes (" +
+            std::to_string(pages * pageSize) + " bytes), and no log beside it holds the rest");
+}
+
+// What lies beside the trail's file: its write-ahead log and the log's index.
+struct Companion {
+    const char* suffix;
+    const char* what;
+};
+constexpr Companion Companions[] = {{"-wal", "write-ahead log"}, {"-shm", "shared-memory index of its log"}};
+
+std::string kindOf(std::filesystem::file_type t)
+{
+    using std::filesystem::file_type;
+    switch (t) {
+    case file_type::symlink:
+        return "a symbolic link";
+    case file_type::directory:
+        return "a folder";
+    case file_type::fifo:
+        return "a FIFO";
+    case file_type::character:
+    case file_type::block:
+        return "a device";
+    default:
+        return "no regular file";
+    }
+}
+
+// SQLite opens the log and its index by name, following links: one planted
+// there (dangling or not) would have the trail read from, or written to,
+// wherever it leads. Such a trail is refused, with what lies there named.
+void refuseForeignCompanions(const std::string& path)
+{
+    for (const Companion& c : Companions) {
+        std::error_code ec;
+        const std::string name = path + c.suffix;
+        const auto status = std::filesystem::symlink_status(name, ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            raise(auditError::CannotOpen, path,
+                  "has " + kindOf(status.type()) + " as its " + c.what + " ('" + name +
+                      "'); the trail is not opened, so that nothing is read or written through it");
+    }
+}
+
+// 0 when folder can be written, else the system's reason. AT_EACCESS: as the
+// program's effective user; a read-only mount answers EROFS even to root.
+int unwritable(const std::filesystem::path& folder)
+{
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+std::uintmax_t sizeOr0(const std::string& name)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(name, ec);
+    return ec ? 0 : size;
+}
+
+// The checks before the file is opened, and how it is opened. note gets what
+// a reading misses, when it must.
+sqlite::OpenOptions openOptions(const std::string& path, AuditFile::Mode mode, std::chrono::milliseconds busyTimeout,
+                                std::string& note)
 {
     if (path.empty())
         throw PlatformError(auditError::CannotOpen, "The audit trail has no file name", Source);
@@ -240,12 +405,41 @@ sqlite::OpenOptions openOptions(const std::string& path, AuditFile::Mode mode, s
         raise(auditError::CannotOpen, path, "not found");
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         raise(auditError::CannotOpen, path, "is not a file");
-    if (mode == AuditFile::Mode::Append)
+    refuseForeignCompanions(path);
+    const auto folder = std::filesystem::path(absolut(path)).parent_path();
+    if (mode == AuditFile::Mode::Append) {
+        // Nothing is appended to a file cut short: SQLite would take the
+        // missing pages for zeros, and a connection closed on it would copy its
+        // log in and grow the file back, covering the cut up. So this is
+        // checked before a connection exists.
+        requireWhole(path);
         makeFolder(path);
+        // Appending needs the folder for the log beside the file; without it
+        // SQLite fails later with words that blame the file.
+        if (const int error = std::filesystem::is_directory(folder, ec) ? unwritable(folder) : 0; error != 0)
+            raise(auditError::CannotOpen, path,
+                  "cannot be written: its folder '" + folder.string() + "' is not writable (" + std::strerror(error) +
+                      ")");
+    }
     sqlite::OpenOptions o;
     o.mode = mode == AuditFile::Mode::Append ? sqlite::OpenMode::CreateOrOpen
              : mode == AuditFile::Mode::Read ? sqlite::OpenMode::ReadOnly
                                              : sqlite::OpenMode::ReadOnlyImmutable;
+    if (mode == AuditFile::Mode::Read && unwritable(folder) != 0) {
+        // A read-only copy, a backup on a mounted medium: SQLite can read a log
+        // there only through its index; without a log the file is read as the
+        // immutable file it is, and without an index the log cannot be read at all.
+        const std::uintmax_t log = sizeOr0(path + "-wal");
+        const bool index = std::filesystem::exists(path + "-shm", ec);
+        if (log == 0) {
+            o.mode = sqlite::OpenMode::ReadOnlyImmutable;
+        } else if (!index) {
+            o.mode = sqlite::OpenMode::ReadOnlyImmutableWithoutLog;
+            note = "the folder '" + folder.string() +
+                   "' is not writable: the trail is read without its write-ahead log (" + std::to_string(log) +
+                   " bytes), whose entries are missing from this reading";
+        }
+    }
     o.busyTimeout = busyTimeout;
     o.errors = auditFailure;
     return o;
@@ -254,7 +448,7 @@ sqlite::OpenOptions openOptions(const std::string& path, AuditFile::Mode mode, s
 } // namespace
 
 AuditFile::AuditFile(const std::string& path, Mode mode, std::chrono::milliseconds busyTimeout)
-    : path_(path), db_(path, openOptions(path, mode, busyTimeout))
+    : path_(path), db_(path, openOptions(path, mode, busyTimeout, note_))
 {
     // Reading the header tells an SQLite file from anything else.
     std::int64_t id = 0;
@@ -262,8 +456,11 @@ AuditFile::AuditFile(const std::string& path, Mode mode, std::chrono::millisecon
     try {
         id = db_.queryInteger("PRAGMA application_id");
         tables = db_.queryInteger("SELECT count(*) FROM sqlite_schema");
-    } catch (const PlatformError&) {
-        raise(auditError::NotAnAuditTrail, path_, "is not an SQLite file of an audit trail");
+    } catch (const PlatformError& e) {
+        // Only a file SQLite does not know is no trail; anything else is said as it is.
+        if (e.number() == auditError::NotAnAuditTrail)
+            raise(auditError::NotAnAuditTrail, path_, "is not an SQLite file of an audit trail");
+        throw PlatformError(auditError::CannotOpen, e.description(), Source);
     }
     if (id != ApplicationId && (tables > 0 || mode != Mode::Append))
         raise(auditError::NotAnAuditTrail, path_, "is an SQLite file of something else; it is left untouched");
@@ -276,6 +473,10 @@ AuditFile::AuditFile(const std::string& path, Mode mode, std::chrono::millisecon
         // commit is one append to the log. FULL: the log is synced at every commit.
         db_.execute("PRAGMA journal_mode = WAL", "switching to WAL", auditError::CannotOpen);
         db_.execute("PRAGMA synchronous = FULL", "setting synchronous writes", auditError::CannotOpen);
+        // The writer copies the log into the file itself (checkpoint), after
+        // checkWhole: SQLite's own copy would grow a cut file back unseen.
+        db_.execute("PRAGMA wal_autocheckpoint = 0", "leaving the copies of the log to the writer",
+                    auditError::CannotOpen);
     }
 }
 
@@ -408,6 +609,46 @@ std::int64_t AuditFile::bytesInUse() const
     return (pages - free) * size;
 }
 
+AuditHead AuditFile::head() const
+{
+    const Head h = headOf(db_);
+    AuditHead a;
+    Statement s(db_, "SELECT seq, hash FROM audit_trail ORDER BY seq DESC LIMIT 1");
+    if (s.step()) {
+        a.seq = s.columnInt64(0);
+        a.hash = s.columnText(1);
+    } else {
+        a.hash = h.hash;
+    }
+    return a;
+}
+
+void AuditFile::checkpoint()
+{
+    // PASSIVE: copies what no reader pins and returns; it never waits for a reader or the busy timeout.
+    try {
+        Statement s(db_, "PRAGMA wal_checkpoint(PASSIVE)");
+        if (s.step() && s.columnInt64(1) >= 0 && s.columnInt64(1) == s.columnInt64(2)) {
+            // The whole log is in the file now: its size is the least it may have from here on.
+            struct stat st {};
+            if (::stat(path_.c_str(), &st) == 0)
+                wholeSize_ = static_cast<std::uint64_t>(st.st_size);
+        }
+    } catch (const PlatformError& e) {
+        throw PlatformError(auditError::WriteFailed, e.description(), Source);
+    }
+}
+
+void AuditFile::checkWhole() const
+{
+    requireWhole(path_, wholeSize_);
+}
+
+void AuditFile::keepLogAtClose() noexcept
+{
+    db_.checkpointOnClose(false);
+}
+
 std::int64_t AuditFile::prune(const Retention& retention, std::chrono::system_clock::time_point now,
                               AuditRecord checkpoint)
 {
@@ -511,7 +752,7 @@ void AuditFile::forEach(const AuditQuery& q, const std::function<void(const Stor
         row(rowOf(s));
 }
 
-Verification AuditFile::verify() const
+Verification AuditFile::verify(const std::vector<ExpectedHead>& expected) const
 {
     Verification v;
     auto broken = [&](std::int64_t seq, std::string problem) {
@@ -536,8 +777,27 @@ Verification AuditFile::verify() const
         }
     };
 
+    // A file cut at its end reads as if it ended earlier; that is said first, as what it is.
+    try {
+        checkWhole();
+    } catch (const PlatformError& e) {
+        broken(0, "the end of the file: " + e.description());
+    }
+    std::map<std::int64_t, std::string> expectedHashes; // seq -> hash found, for the expected heads
+    for (const ExpectedHead& e : expected)
+        expectedHashes[e.seq];
+
     Statement s(db_, std::string("SELECT ") + Columns + " FROM audit_trail ORDER BY seq");
-    while (s.step()) {
+    for (;;) {
+        try {
+            if (!s.step())
+                break;
+        } catch (const PlatformError& e) {
+            // A damaged page: what was read before it is judged, the rest is said unreadable.
+            later(0, (lastSeq > 0 ? "the entries after entry " + std::to_string(lastSeq) : std::string("the entries")) +
+                         ": they cannot be read (" + e.description() + ")");
+            break;
+        }
         const StoredRow row = rowOf(s);
         const AuditRecord& r = row.record;
         ++v.entries;
@@ -554,6 +814,8 @@ Verification AuditFile::verify() const
             later(r.seq, name + ": it does not follow entry " + std::to_string(lastSeq) +
                              " (the entry before it was changed or replaced)");
         }
+        if (const auto it = expectedHashes.find(r.seq); it != expectedHashes.end())
+            it->second = r.hash;
         if (r.action == actionName(AuditAction::Checkpoint) && r.anchorSeq)
             anchors[*r.anchorSeq] = r.anchorHash;
         if (!firstSeq) {
@@ -578,9 +840,33 @@ Verification AuditFile::verify() const
     // Entries removed from the end leave the table's counter above the last one.
     const std::int64_t counted =
         db_.queryInteger("SELECT ifnull((SELECT seq FROM sqlite_sequence WHERE name = 'audit_trail'), 0)");
-    if (counted > lastSeq)
-        broken(lastSeq + 1, "entry " + std::to_string(lastSeq + 1) + ": the last " + std::to_string(counted - lastSeq) +
-                                " entries are missing (the file counted up to " + std::to_string(counted) + ")");
+    if (counted > lastSeq) {
+        const std::int64_t n = counted - lastSeq;
+        const std::string missing = std::to_string(n) + (n == 1 ? " entry is" : " entries are");
+        // The entries named are those that exist: the last one, after which the others are gone.
+        broken(0, "the end: " +
+                      (lastSeq > 0 ? "after entry " + std::to_string(lastSeq) + ", the last, " + missing + " missing"
+                                   : "no entry is left, " + missing + " missing") +
+                      " (the file counted up to " + std::to_string(counted) + ")");
+    }
+    // Heads known from outside the file: a trail cut at its tail, or put back
+    // from an older copy, no longer reaches them.
+    for (const ExpectedHead& e : expected) {
+        if (e.seq > lastSeq) {
+            broken(0,
+                   "the end: the trail ends " +
+                       (lastSeq > 0 ? "at entry " + std::to_string(lastSeq) : std::string("before its first entry")) +
+                       ", but " + e.source + " names entry " + std::to_string(e.seq) +
+                       ": the entries after it are missing (the trail was cut at its tail or put back from an older "
+                       "copy)");
+            continue;
+        }
+        const std::string& found = expectedHashes[e.seq];
+        if (!e.hash.empty() && !found.empty() && found != e.hash)
+            broken(e.seq, "entry " + std::to_string(e.seq) + ": its hash is not the one " + e.source +
+                              " recorded (the trail was rewritten from there on)");
+        v.reached += (v.reached.empty() ? "" : ", ") + e.source + " (entry " + std::to_string(e.seq) + ")";
+    }
     v.headSeq = lastSeq;
     v.headHash = lastHash;
     return v;

@@ -177,6 +177,19 @@ bool SqliteAuditTrail::failing() const
 void SqliteAuditTrail::run()
 {
     AuditStoreState& s = *shared_;
+    // A trail that is there is opened at once, so that its anchor goes out at
+    // the start and not only with the first entry. A failure here is met again
+    // by the first entry, which says it.
+    {
+        std::error_code ec;
+        if (!settings_.path.empty() && std::filesystem::exists(settings_.path, ec)) {
+            try {
+                open();
+            } catch (const std::exception&) {
+                file_.reset();
+            }
+        }
+    }
     std::chrono::milliseconds backoff = settings_.retryFirst;
     bool retrying = false;
     std::chrono::steady_clock::time_point retryAt{};
@@ -184,11 +197,27 @@ void SqliteAuditTrail::run()
     for (;;) {
         if (retrying && !s.stop)
             s.wake.wait_until(lock, retryAt, [&] { return s.stop; });
+        else if (checkpointDue_ && !s.stop)
+            s.wake.wait_until(lock, lastCheckpoint_ + settings_.checkpointEvery,
+                              [&] { return s.stop || !s.queue.empty(); });
         else
             s.wake.wait(lock, [&] { return s.stop || !s.queue.empty(); });
         if (s.queue.empty()) {
-            if (s.stop)
+            if (checkpointDue_) {
+                // The burst is over: its entries go into the file now, or when the second since the last copy is.
+                const bool stopping = s.stop;
+                lock.unlock();
+                checkpointIfDue(stopping);
+                lock.lock();
+            }
+            if (s.stop) {
+                // The session's last entries get their anchor too, not only at the next start.
+                if (file_ && written_.seq > 0 && written_.seq != anchoredSeq_) {
+                    lock.unlock();
+                    anchor(written_);
+                }
                 return;
+            }
             retrying = false;
             continue;
         }
@@ -233,16 +262,82 @@ void SqliteAuditTrail::run()
     }
 }
 
+void SqliteAuditTrail::open()
+{
+    if (settings_.path.empty())
+        throw noFile(settings_.pathProblem);
+    file_ = std::make_unique<AuditFile>(settings_.path, AuditFile::Mode::Append, settings_.busyTimeout);
+    anchor(file_->head());
+}
+
+void SqliteAuditTrail::anchor(const AuditHead& head)
+{
+    anchoredSeq_ = head.seq;
+    const AuditAnchor a{head.seq, head.seq > 0 ? head.hash : std::string()};
+    for (const auto& sink : settings_.anchorSinks)
+        if (sink)
+            sink(a);
+}
+
+void SqliteAuditTrail::checkpointIfDue(bool force)
+{
+    if (!checkpointDue_ || !file_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now < lastCheckpoint_ + settings_.checkpointEvery)
+        return;
+    try {
+        // Before the copy, which would grow a cut file back to its size and cover the cut up.
+        file_->checkWhole();
+        file_->checkpoint();
+        lastCheckpoint_ = now;
+        checkpointDue_ = false;
+        std::error_code ec;
+        if (!std::filesystem::exists(settings_.path + "-wal", ec)) {
+            // The log was deleted under the running store: what it held is in
+            // the file now. A new one is begun, so that the entries that follow
+            // land where readers and backups find them, and it is said once.
+            file_.reset();
+            open();
+            std::lock_guard lock(shared_->mutex);
+            if (!shared_->failing)
+                shared_->unreported = PlatformError(
+                    auditError::WriteFailed,
+                    "Audit trail '" + settings_.path +
+                        "': its write-ahead log was deleted while the panel wrote it; every committed entry was "
+                        "copied into the file before, and a new log is begun",
+                    "AuditTrail");
+        }
+    } catch (const PlatformError& e) {
+        failed(e, utcText(this->now()));
+    }
+}
+
+void SqliteAuditTrail::failed(const PlatformError& e, const std::string& since)
+{
+    // Closed without copying its log in: a damaged file is not covered up, and
+    // the log of any other failure is read again at the next opening.
+    if (file_)
+        file_->keepLogAtClose();
+    file_.reset();
+    checkpointDue_ = false;
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->failing) {
+        shared_->failing = true;
+        shared_->failingSince = since;
+        shared_->failingWhy = e.description();
+        shared_->unreported = e;
+    }
+}
+
 bool SqliteAuditTrail::write(std::deque<AuditRecord>& batch)
 {
     AuditStoreState& s = *shared_;
     std::vector<AuditRecord> records;
+    const std::string since = batch.empty() ? utcText(now()) : batch.front().time;
     try {
-        if (!file_) {
-            if (settings_.path.empty())
-                throw noFile(settings_.pathProblem);
-            file_ = std::make_unique<AuditFile>(settings_.path, AuditFile::Mode::Append, settings_.busyTimeout);
-        }
+        if (!file_)
+            open();
         bool gap = false;
         {
             std::lock_guard lock(s.mutex);
@@ -269,29 +364,20 @@ bool SqliteAuditTrail::write(std::deque<AuditRecord>& batch)
             s.failingSince.clear();
             s.failingWhy.clear();
         }
+        const AuditRecord& last = records.back();
+        written_ = {last.seq, last.hash};
+        if (settings_.anchorEvery > 0 && last.seq / settings_.anchorEvery != anchoredSeq_ / settings_.anchorEvery)
+            anchor({last.seq, last.hash});
         sincePrune_ += static_cast<std::int64_t>(batch.size());
         pruneIfDue();
+        checkpointDue_ = true;
+        checkpointIfDue(false);
         return true;
     } catch (const PlatformError& e) {
-        file_.reset();
-        std::lock_guard lock(s.mutex);
-        if (!s.failing) {
-            s.failing = true;
-            s.failingSince = batch.empty() ? utcText(now()) : batch.front().time;
-            s.failingWhy = e.description();
-            s.unreported = e;
-        }
+        failed(e, since);
         return false;
     } catch (const std::exception& e) {
-        file_.reset();
-        std::lock_guard lock(s.mutex);
-        if (!s.failing) {
-            s.failing = true;
-            s.failingSince = batch.empty() ? utcText(now()) : batch.front().time;
-            s.failingWhy = e.what();
-            s.unreported =
-                PlatformError(auditError::WriteFailed, std::string("Audit trail: ") + e.what(), "AuditTrail");
-        }
+        failed(PlatformError(auditError::WriteFailed, std::string("Audit trail: ") + e.what(), "AuditTrail"), since);
         return false;
     }
 }

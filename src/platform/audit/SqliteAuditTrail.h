@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AuditTrail.h"
+#include "platform/audit/AuditAnchor.h"
 #include "platform/audit/AuditFile.h"
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace dravon38::audit {
 
@@ -38,6 +40,16 @@ struct AuditStoreSettings {
     // How long a reader waits for the entries recorded before it to be
     // committed (it waits not at all while the store cannot write).
     std::chrono::milliseconds readWait{2000};
+    // After a commit the log is copied into the file (a passive checkpoint):
+    // at once, or, within this time after the last copy, when it is over; so
+    // the file alone holds every entry committed a second ago, also after its
+    // log was deleted or when a backup copies the file without it. 0: after every commit.
+    std::chrono::milliseconds checkpointEvery{1000};
+    // Where the trail's anchor (its last entry and hash) goes when the store
+    // opens the file, every anchorEvery entries and at its stop: the error log, and a plant
+    // store besides where there is one. Called on the store's thread; must not throw.
+    std::vector<std::function<void(const AuditAnchor&)>> anchorSinks;
+    std::int64_t anchorEvery = 1000;
 };
 
 // The audit trail on its SQLite file. record stamps the entry and queues it;
@@ -50,7 +62,9 @@ struct AuditStoreSettings {
 // file at its path) the first record after the failure throws one
 // PlatformError that says why; the entries are held (up to maxPending) and
 // written when it works again, after a gap entry saying from when to when it
-// could not write and how many entries were lost.
+// could not write and how many entries were lost. A file cut short while it
+// is written (checked before each copy of the log into it) is such a
+// failure: the store stops writing into it until it is whole again.
 //
 // Its reader reads the file on its own connection on the caller's thread,
 // after the entries recorded before it was made are committed; it shares the
@@ -79,6 +93,13 @@ private:
     // One attempt to commit the batch; true when it landed.
     bool write(std::deque<AuditRecord>& batch);
     void pruneIfDue();
+    // Opens the file when it is not open, and anchors its head.
+    void open();
+    void anchor(const AuditHead& head);
+    // Copies the log into the file when one is due and its time has come (or now with force).
+    void checkpointIfDue(bool force);
+    // The file cannot be written on (cut, its log deleted and not recoverable): closed and said once.
+    void failed(const PlatformError& e, const std::string& since);
 
     AuditStoreSettings settings_;
     // What the recording thread, the store's thread and the readers share, under its one mutex.
@@ -89,6 +110,10 @@ private:
     std::int64_t sincePrune_ = 0;
     bool prunedOnce_ = false;
     bool pruneReported_ = false;
+    bool checkpointDue_ = false;
+    std::chrono::steady_clock::time_point lastCheckpoint_{};
+    std::int64_t anchoredSeq_ = -1;
+    AuditHead written_; // the last entry this store committed
 
     std::thread thread_;
 };

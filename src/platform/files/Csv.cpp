@@ -25,10 +25,10 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
 
 } // namespace
 
-CsvText parseCsv(std::string_view text)
+CsvText parseCsv(std::string_view text, bool fileStart)
 {
     CsvText result;
-    if (text.starts_with("\xEF\xBB\xBF"))
+    if (fileStart && text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
 
     int line = 1;

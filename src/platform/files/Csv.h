@@ -28,8 +28,9 @@ struct CsvText {
     std::optional<CsvProblem> problem;
 };
 
-// Splits text into records; empty lines are skipped.
-CsvText parseCsv(std::string_view text);
+// Splits text into records; empty lines are skipped. fileStart false: text
+// from inside a file (read line by line), whose first bytes are no byte-order mark.
+CsvText parseCsv(std::string_view text, bool fileStart = true);
 
 // Where each of names stands in a header record, compared without regard to
 // ASCII letter case: at[c] is the field of names[c] (at has names.size()

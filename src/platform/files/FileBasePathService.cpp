@@ -2,8 +2,15 @@
 
 #include "platform/Conversions.h"
 #include "platform/PlatformError.h"
+#include "platform/files/Descriptor.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <optional>
 #include <system_error>
@@ -129,41 +136,178 @@ std::optional<fs::path> followed(const fs::path& path)
     return at;
 }
 
+// A name's path in one place: each part as it exists there, else matched
+// regardless of letter case; once a part is missing, the rest as written.
+struct InPlace {
+    fs::path full;
+    bool exists = true;
+};
+
+InPlace inPlace(const fs::path& root, const std::vector<std::string_view>& parts)
+{
+    InPlace at{root};
+    for (const std::string_view part : parts) {
+        fs::path next = at.full / fs::path(std::string(part));
+        if (at.exists && !present(next)) {
+            if (auto match = ignoringCase(at.full, part))
+                next = *match;
+            else
+                at.exists = false;
+        }
+        at.full = std::move(next);
+    }
+    return at;
+}
+
+// full, when it stays below root once every symbolic link in it is followed;
+// refused otherwise. Links inside a place may lead anywhere; what they lead
+// to, existing or not, must still lie in that place.
+std::string confined(const fs::path& root, const fs::path& full, std::string_view name)
+{
+    std::error_code ec;
+    const fs::path canonicalRoot = fs::weakly_canonical(root, ec);
+    const auto target = ec ? std::nullopt : followed(full);
+    if (!target || !liesBelow(canonicalRoot, *target))
+        refused(name, "it leads out of the file base");
+    return full.string();
+}
+
+fs::path absoluteFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::path p = folder.empty() ? fs::current_path(ec) : fs::absolute(folder, ec);
+    if (ec)
+        p = folder;
+    return p.lexically_normal();
+}
+
+// Makes the missing folders of file below root. Made by root (a tool run by
+// the administrator), they get the owner of root itself, so that the
+// panel's own user can still write in them.
+void makeFolders(const fs::path& root, const fs::path& file) noexcept
+{
+    try {
+        std::vector<fs::path> missing;
+        std::error_code ec;
+        for (fs::path at = file.parent_path(); !at.empty() && !fs::exists(fs::symlink_status(at, ec));
+             at = at.parent_path()) {
+            missing.push_back(at);
+            if (at == at.parent_path())
+                break;
+        }
+        fs::create_directories(file.parent_path(), ec);
+        struct stat owner {};
+        if (::geteuid() != 0 || ::stat(root.c_str(), &owner) != 0)
+            return;
+        for (const fs::path& folder : missing)
+            (void)::lchown(folder.c_str(), owner.st_uid, owner.st_gid);
+    } catch (...) {
+        // A folder that cannot be made fails the write that needs it, which says so.
+    }
+}
+
+// Copies the template from into to, which does not exist yet, and that
+// whole or not at all: the copy is written beside it under a name of its own
+// and then linked to its name, which fails when another process was quicker
+// (its copy is as good). True when to exists afterwards.
+bool copiedTemplate(const fs::path& root, const fs::path& from, const fs::path& to) noexcept
+{
+    try {
+        makeFolders(root, to);
+        const Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+        struct stat st {};
+        if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        std::string temp = to.string() + ".new-XXXXXX";
+        const Descriptor out(::mkostemp(temp.data(), O_CLOEXEC));
+        if (out.get() < 0)
+            return false;
+        bool whole = true;
+        std::array<char, 65536> buffer{};
+        for (;;) {
+            const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                whole = false;
+            if (n <= 0)
+                break;
+            for (ssize_t done = 0; done < n && whole;) {
+                const ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                whole = w > 0;
+                done += w > 0 ? w : 0;
+            }
+            if (!whole)
+                break;
+        }
+        // Copied by root, the file belongs to the owner of state, as the folders do.
+        struct stat owner {};
+        if (whole && ::geteuid() == 0 && ::stat(root.c_str(), &owner) == 0)
+            (void)::fchown(out.get(), owner.st_uid, owner.st_gid);
+        if (whole && ::fsync(out.get()) == 0)
+            (void)::link(temp.c_str(), to.c_str());
+        ::unlink(temp.c_str());
+        return present(to);
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 FileBasePathService::FileBasePathService(fs::path base, std::int16_t bedienungErlaubt)
-    : bedienungErlaubt_(bedienungErlaubt)
+    : FileBasePathService(FileBaseFolders::single(std::move(base)), bedienungErlaubt)
 {
-    std::error_code ec;
-    base_ = base.empty() ? fs::current_path(ec) : fs::absolute(base, ec);
-    if (ec)
-        base_ = base;
-    base_ = base_.lexically_normal();
+}
+
+FileBasePathService::FileBasePathService(FileBaseFolders folders, std::int16_t bedienungErlaubt)
+    : folders_{absoluteFolder(folders.config), absoluteFolder(folders.state), absoluteFolder(folders.data)},
+      bedienungErlaubt_(bedienungErlaubt)
+{
 }
 
 std::string FileBasePathService::PfadErmitteln(std::string_view relativerName)
 {
-    fs::path full = base_;
-    bool find = true;
-    for (const std::string_view part : parts(relativerName)) {
-        fs::path next = full / fs::path(std::string(part));
-        // Once one part is missing, the rest cannot exist either.
-        if (find && !present(next)) {
-            if (auto match = ignoringCase(full, part))
-                next = *match;
-            else
-                find = false;
-        }
-        full = std::move(next);
+    const std::vector<std::string_view> t = parts(relativerName);
+    std::string normal;
+    for (const std::string_view part : t)
+        normal.append(normal.empty() ? "" : "\\").append(part);
+    const FileBasePlace place = placeOf(normal);
+    if (place == FileBasePlace::State)
+        return stateFile(relativerName, t);
+    for (const fs::path* root : {&folders_.config, &folders_.state, &folders_.data}) {
+        if (root != &folders_.config && *root == folders_.config)
+            continue;
+        if (root == &folders_.data && *root == folders_.state)
+            continue;
+        const InPlace found = inPlace(*root, t);
+        if (found.exists)
+            return confined(*root, found.full, relativerName);
     }
-    // Symbolic links inside the base may lead anywhere; what they lead to,
-    // existing or not, must still lie below the base.
-    std::error_code ec;
-    const fs::path root = fs::weakly_canonical(base_, ec);
-    const auto target = ec ? std::nullopt : followed(full);
-    if (!target || !liesBelow(root, *target))
-        refused(relativerName, "it leads out of the file base");
-    return full.string();
+    const fs::path& home = place == FileBasePlace::Config ? folders_.config : folders_.data;
+    return confined(home, inPlace(home, t).full, relativerName);
+}
+
+std::string FileBasePathService::stateFile(std::string_view name, const std::vector<std::string_view>& t)
+{
+    const InPlace own = inPlace(folders_.state, t);
+    const std::string full = confined(folders_.state, own.full, name);
+    if (own.exists || !folders_.layered())
+        return full;
+    for (const fs::path* root : {&folders_.config, &folders_.data}) {
+        if (*root == folders_.state)
+            continue;
+        const InPlace found = inPlace(*root, t);
+        if (!found.exists)
+            continue;
+        const std::string from = confined(*root, found.full, name);
+        return copiedTemplate(folders_.state, from, own.full) ? full : from;
+    }
+    // Nothing to start from: the file is made where the panel writes.
+    makeFolders(folders_.state, own.full);
+    return full;
 }
 
 } // namespace dravon38

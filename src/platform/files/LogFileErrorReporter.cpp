@@ -1,5 +1,7 @@
 #include "platform/files/LogFileErrorReporter.h"
 
+#include "platform/files/JournalStream.h"
+
 #include "platform/Conversions.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/OneLine.h"
@@ -168,8 +170,11 @@ void LogFileErrorReporter::ErrMessage(double nummer, const std::string& beschrei
         const std::string z = zeile(time, nummer, beschreibung, quelle, prozedur, erste) + '\n';
         const std::lock_guard lock(logLock());
         append(z);
-        if (alsoTo_)
-            *alsoTo_ << z << std::flush;
+        if (alsoTo_) {
+            // Every report is an error to whoever reads the journal.
+            writeLines(*alsoTo_, JournalPriority::Error, z);
+            *alsoTo_ << std::flush;
+        }
     } catch (...) {
         // The reporter is the last resort; it has nobody to tell.
     }

@@ -1,5 +1,7 @@
 #include "platform/link/LinkSettings.h"
 
+#include "platform/files/Credentials.h"
+
 #include "platform/PlatformError.h"
 #include "platform/files/ProfileFile.h"
 #include "platform/link/mqtt/MqttContract.h"
@@ -160,6 +162,8 @@ bool readLinkFile(PfadDienst& paths, LinkSettings& s, std::vector<std::string>& 
         if (name.front() == '/')
             return name;
         try {
+            if (auto credential = credentialFile(name))
+                return *credential;
             return paths.PfadErmitteln(name);
         } catch (const PlatformError& e) {
             problems.push_back("Link file: " + std::string(key) + ": " + e.description());

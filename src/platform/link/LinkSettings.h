@@ -34,7 +34,8 @@ std::optional<LinkUrl> parseLinkUrl(std::string_view text, std::string& error);
 //   ClientId=                       ; unique on the broker; empty: from PanelId
 //   PanelId=panel-hall2             ; empty: host name and process id
 //   User=panel                      ; empty: anonymous
-//   PasswordFile=Parameter\Link.pw  ; below the file base or absolute, never world-readable
+//   PasswordFile=Parameter\Link.pw  ; below the file base or absolute, never world-readable;
+//                                   ; credential:NAME: the unit's LoadCredential=NAME:... (Credentials.h)
 //   CaFile= CertFile= KeyFile=      ; TLS, below the file base or absolute
 //   KeepAliveSeconds=5
 //   WriteTimeoutMilliseconds=2000

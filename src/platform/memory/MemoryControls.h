@@ -350,10 +350,11 @@ public:
         wrote("UnitFactor", [&] { return std::string(number(factor)); });
         unitFactor_ = factor;
     }
-    void Caption(std::string_view textKey) override
+    void Caption(std::string_view bobbinKey, std::string_view captionKey) override
     {
-        wrote("Caption", [&] { return std::string(textKey); });
-        caption_ = std::string(textKey);
+        wrote("Caption", [&] { return std::string(bobbinKey) + " " + std::string(captionKey); });
+        bobbin_ = std::string(bobbinKey);
+        caption_ = std::string(captionKey);
     }
     void HighestLevel(std::int16_t level) override
     {
@@ -379,7 +380,7 @@ public:
     std::int16_t highestLevel_ = 32767;
     double absMin_ = 0, absMax_ = 0, min_ = 0, max_ = 0;
     double unitFactor_ = 1;
-    std::string caption_;
+    std::string bobbin_, caption_;
     Variant stufe_ = std::int16_t{0}; // a test may put 2.5 here to play an editor returning it
 
 private:
@@ -457,12 +458,23 @@ public:
         wrote("Enabled", [&] { return std::string(e ? "True" : "False"); });
         enabled_ = e;
     }
+    bool WriteRefused() const override
+    {
+        read("WriteRefused");
+        return refused_;
+    }
+    void WriteRefused(bool r) override
+    {
+        wrote("WriteRefused", [&] { return std::string(r ? "True" : "False"); });
+        refused_ = r;
+    }
 
 private:
     Variant value_;
     std::string lower_, upper_;
     Farbe foreColor_ = 0;
     bool enabled_ = true;
+    bool refused_ = false;
 };
 
 class MemoryIndex final : public WithFont<VWSIndex> {

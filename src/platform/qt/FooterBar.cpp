@@ -1,6 +1,7 @@
 #include "platform/qt/FooterBar.h"
 
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/TextLook.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -72,13 +73,15 @@ void FooterKey::paintEvent(QPaintEvent*)
     }
     if (!caption_.isEmpty()) {
         const QRectF textArea(r.left() + 3, r.bottom() - textBand - 2, r.width() - 6, textBand);
-        QFont f = designFont(1);
-        f.setPixelSize(std::clamp(static_cast<int>(textBand * 0.75), 7, 24));
-        QFontMetricsF fm(f);
-        while (f.pixelSize() > 7 && fm.horizontalAdvance(caption_) > textArea.width()) {
-            f.setPixelSize(f.pixelSize() - 1);
-            fm = QFontMetricsF(f);
+        // The caption's font is worked out once per caption and size: each size tried loads a font.
+        if (fittedFor_ != std::make_pair(caption_, textArea.size())) {
+            QFont f = designFont(1);
+            f.setPixelSize(std::clamp(static_cast<int>(textBand * 0.75), 7, 24));
+            captionFont_ = fittedFont(f, caption_, QSizeF(textArea.width(), 1000), 7);
+            fittedFor_ = std::make_pair(caption_, textArea.size());
         }
+        const QFont& f = captionFont_;
+        const QFontMetricsF fm(f);
         p.setFont(f);
         p.setPen(on ? QColor(Qt::black) : QColor(0x80, 0x80, 0x80));
         p.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine,

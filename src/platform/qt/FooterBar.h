@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QSizeF>
+
 #include "platform/qt/QtPictureLoader.h"
 
 #include <QAbstractButton>
@@ -9,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace dravon38::qt {
 
@@ -34,6 +38,9 @@ private:
     QSize natural_;
     QColor color_{0xC0, 0xC0, 0xC0};
     QString caption_;
+    // The caption's font for the caption and text area it was fitted to.
+    QFont captionFont_;
+    std::pair<QString, QSizeF> fittedFor_;
 };
 
 // The footer key bar: keys 1 to 11 side by side across the bar, each

@@ -3,6 +3,7 @@
 #include "platform/Conversions.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/ScreenWidgets.h"
+#include "platform/qt/TextLook.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -51,6 +52,14 @@ InputDialog::InputDialog(QWidget* parent, DialogTexts texts) : QFrame(parent), t
 {
     setObjectName(QStringLiteral("Eingabemaske"));
     styleAsDialog(*this);
+}
+
+void InputDialog::build()
+{
+    // The keys and texts are made when the dialog is first used: a screen
+    // starts without them, and one never edited never makes them.
+    if (keypad_)
+        return;
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(Margin, Margin, Margin, Margin);
@@ -84,15 +93,17 @@ InputDialog::InputDialog(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     limits->addWidget(lowerLabel_);
     limits->addStretch(1);
     limits->addWidget(upperLabel_);
-    box->addWidget(title_, 2);
-    box->addWidget(value_, 3);
-    box->addLayout(limits, 1);
-    box->addWidget(reason_, 2);
+    // Each text gets the height it needs; the room left over goes to the reason.
+    box->addWidget(title_, 0);
+    box->addWidget(value_, 0);
+    box->addLayout(limits, 0);
+    box->addWidget(reason_, 1);
     box->addWidget(keypad_, 0, Qt::AlignHCenter | Qt::AlignBottom);
 }
 
 void InputDialog::begin(const QString& value, const QString& lower, const QString& upper)
 {
+    build();
     entry_.start(value.trimmed().toStdString());
     lower_ = limit(lower);
     upper_ = limit(upper);
@@ -100,11 +111,13 @@ void InputDialog::begin(const QString& value, const QString& lower, const QStrin
     lowerLabel_->setText(texts_.lower + QStringLiteral(" ") + lower.trimmed());
     upperLabel_->setText(texts_.upper + QStringLiteral(" ") + upper.trimmed());
     reason_->clear();
+    applyFonts();
     refresh();
 }
 
 void InputDialog::setTitle(const QString& bobbin, const QString& caption)
 {
+    build();
     QStringList lines;
     for (const QString& part : {bobbin, caption})
         if (!part.trimmed().isEmpty())
@@ -114,16 +127,17 @@ void InputDialog::setTitle(const QString& bobbin, const QString& caption)
 
 QString InputDialog::title() const
 {
-    return title_->text();
+    return title_ ? title_->text() : QString();
 }
 
 QString InputDialog::reason() const
 {
-    return reason_->text();
+    return reason_ ? reason_->text() : QString();
 }
 
 void InputDialog::press(char key)
 {
+    build();
     entry_.press(key);
     reason_->clear();
     refresh();
@@ -131,6 +145,7 @@ void InputDialog::press(char key)
 
 void InputDialog::accept()
 {
+    build();
     const std::optional<double> v = entry_.value();
     // A value outside the limits is refused and left as typed, never clamped.
     if (!v)
@@ -147,13 +162,15 @@ void InputDialog::accept()
 
 void InputDialog::cancel()
 {
-    reason_->clear();
+    if (reason_)
+        reason_->clear();
     if (cancelled)
         cancelled();
 }
 
 void InputDialog::refresh()
 {
+    build();
     value_->setText(QString::fromStdString(entry_.text()));
 }
 
@@ -171,6 +188,8 @@ void InputDialog::keyPressEvent(QKeyEvent* e)
 
 void InputDialog::fitKeys()
 {
+    if (!keypad_)
+        return;
     // Keys of the screen's finger size, never wider than the dialog leaves room for.
     QSize key = fingerKeySize(parentWidget() ? parentWidget()->size() : size());
     const int room = contentsRect().width() - 2 * Margin;
@@ -179,22 +198,54 @@ void InputDialog::fitKeys()
     keypad_->setKeySize(key);
 }
 
+void InputDialog::applyFonts()
+{
+    if (!keypad_)
+        return;
+    const DialogFonts f = dialogFonts(parentWidget() ? parentWidget()->size() : QSize(800, 600));
+    // What is edited reads from an arm's length; the value is taller than a field's digits.
+    if (title_->font() != f.title)
+        title_->setFont(f.title);
+    if (value_->font() != f.value)
+        value_->setFont(f.value);
+    if (reason_->font() != f.small)
+        reason_->setFont(f.small);
+    // The two limits share a line; a pair too wide for it is drawn smaller, never below 14 px.
+    const double room = (std::max(40, width() - 2 * Margin - 2 * frameWidth()) - 6 - 4) / 2.0;
+    for (QLabel* l : {lowerLabel_, upperLabel_}) {
+        const QFont fitted = fittedFont(f.small, l->text(), QSizeF(room, 1000), 14);
+        if (l->font() != fitted)
+            l->setFont(fitted);
+    }
+}
+
+int InputDialog::neededHeight()
+{
+    build();
+    applyFonts();
+    const int inner = std::max(40, width() - 2 * Margin - 2 * frameWidth());
+    const QSize key = fingerKeySize(parentWidget() ? parentWidget()->size() : size());
+    // The title as it wraps, the value, the limits, two lines of a reason and the keys.
+    const int title = std::max(QFontMetrics(title_->font()).lineSpacing() * 2,
+                               title_->text().isEmpty() ? 0 : title_->heightForWidth(inner));
+    const int limits = std::max(lowerLabel_->sizeHint().height(), upperLabel_->sizeHint().height());
+    const int reason = QFontMetrics(reason_->font()).lineSpacing() * 3;
+    return 2 * Margin + 2 * frameWidth() + title + value_->sizeHint().height() + limits + reason +
+           KeypadWidget::sizeFor(key).height() + 4 * 4;
+}
+
 void InputDialog::resizeEvent(QResizeEvent*)
 {
     fitKeys();
-    const int h = std::max(40, height());
-    QFont big = designFont(1);
-    big.setPixelSize(std::clamp(h / 18, 10, 36));
-    value_->setFont(big);
-    QFont small = designFont(1);
-    small.setPixelSize(std::clamp(h / 32, 8, 20));
-    lowerLabel_->setFont(small);
-    upperLabel_->setFont(small);
-    reason_->setFont(small);
-    // What is edited reads from an arm's length.
-    QFont title = designFont(1);
-    title.setPixelSize(std::clamp(h / 26, 10, 22));
-    title_->setFont(title);
+    applyFonts();
+}
+
+void InputDialog::showEvent(QShowEvent* e)
+{
+    build();
+    fitKeys();
+    applyFonts();
+    QFrame::showEvent(e);
 }
 
 } // namespace dravon38::qt

@@ -36,6 +36,13 @@ public:
 
     const KeypadEntry& entry() const noexcept { return entry_; }
     QString reason() const;
+    // The height the dialog needs on its screen for its texts (a reason on two
+    // lines, the taller lines of Arabic) and keys of the finger size.
+    int neededHeight();
+    // Makes the dialog's keys and texts, once: a dialog makes them when it is
+    // first used, so that a screen starts without them.
+    void build();
+    bool built() const noexcept { return keypad_ != nullptr; }
 
     void press(char key);
     void accept();
@@ -44,20 +51,23 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void refresh();
     void fitKeys();
+    // The screen's dialog fonts, for the size of the screen the dialog stands on.
+    void applyFonts();
 
     DialogTexts texts_;
     KeypadEntry entry_;
     std::optional<double> lower_, upper_;
-    QLabel* title_;
-    QLabel* value_;
-    QLabel* lowerLabel_;
-    QLabel* upperLabel_;
-    QLabel* reason_;
-    KeypadWidget* keypad_;
+    QLabel* title_ = nullptr;
+    QLabel* value_ = nullptr;
+    QLabel* lowerLabel_ = nullptr;
+    QLabel* upperLabel_ = nullptr;
+    QLabel* reason_ = nullptr;
+    KeypadWidget* keypad_ = nullptr;
 };
 
 // Shared by both dialogs: keys typed on a keyboard as keypad keys (0 when none).

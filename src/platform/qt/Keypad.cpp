@@ -2,6 +2,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/TextLook.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -121,6 +122,7 @@ void KeypadWidget::setCaptions(const QString& ok, const QString& cancel)
         else if (b->objectName().endsWith(QStringLiteral("_Abbruch")))
             b->setText(cancel);
     }
+    fitTexts();
 }
 
 void KeypadWidget::setDigitsOnly(bool digitsOnly)
@@ -142,19 +144,32 @@ QSize KeypadWidget::sizeFor(QSize key)
     return QSize(columns * key.width() + (columns - 1) * spacing, rows * key.height() + (rows - 1) * spacing);
 }
 
+QSizeF KeypadWidget::textRoom(QSize key)
+{
+    // Inside the key's edge and a margin, so that no glyph touches it.
+    return QSizeF(key.width() - 10, key.height() - 6);
+}
+
+void KeypadWidget::fitTexts()
+{
+    // Key labels grow with the keys so that they read well at every panel
+    // size; a word too long for its key (an OK in another language) is drawn
+    // smaller rather than past the key's edge.
+    QFont f = designFont(1);
+    f.setPixelSize(std::clamp(keySize_.height() * 2 / 5, 8, 40));
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setFont(fittedFont(f, b->text(), textRoom(keySize_)));
+}
+
 void KeypadWidget::setKeySize(QSize k)
 {
     k = k.expandedTo(QSize(8, 8));
     if (k == keySize_)
         return;
     keySize_ = k;
-    // Key labels grow with the keys so that they read well at every panel size.
-    QFont f = designFont(1);
-    f.setPixelSize(std::clamp(k.height() * 2 / 5, 8, 40));
-    for (QPushButton* b : findChildren<QPushButton*>()) {
+    for (QPushButton* b : findChildren<QPushButton*>())
         b->setFixedSize(k);
-        b->setFont(f);
-    }
+    fitTexts();
     setFixedSize(sizeFor(k));
 }
 

@@ -54,9 +54,12 @@ public:
     QSize keySize() const noexcept { return keySize_; }
     // The keypad's size for keys of the given size.
     static QSize sizeFor(QSize key);
+    // The room a key of the given size has for its label.
+    static QSizeF textRoom(QSize key);
 
 private:
     QPushButton* button(const QString& name, const QString& text);
+    void fitTexts();
     QSize keySize_;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/qt/InputDialog.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/ScreenWidgets.h"
+#include "platform/qt/TextLook.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -35,6 +36,13 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
 {
     setObjectName(QStringLiteral("IniEingabe"));
     styleAsDialog(*this);
+}
+
+void LimitEditor::build()
+{
+    // Made when the editor is first used: a screen starts without it.
+    if (keypad_)
+        return;
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(Margin, Margin, Margin, Margin);
@@ -48,7 +56,7 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     // A long caption wraps rather than pushing the keypad out of the editor.
     heading_->setWordWrap(true);
     left->addWidget(heading_, 0, 0, 1, 2);
-    left->setRowStretch(0, 1);
+    left->setRowStretch(0, 0);
     const std::array<QString, 3> names = {QStringLiteral("IniEingabe_Min"), QStringLiteral("IniEingabe_Max"),
                                           QStringLiteral("IniEingabe_Stufe")};
     const std::array<QString, 3> captions = {texts_.lower, texts_.upper, texts_.level};
@@ -68,7 +76,7 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
         connect(rows_[r], &QPushButton::clicked, this, [this, r] { select(static_cast<Row>(r)); });
         left->addWidget(captions_[r], r + 1, 0);
         left->addWidget(rows_[r], r + 1, 1);
-        left->setRowStretch(r + 1, 2);
+        left->setRowStretch(r + 1, 1);
     }
     absolute_ = new QLabel(this);
     absolute_->setObjectName(QStringLiteral("IniEingabe_Absolut"));
@@ -79,9 +87,10 @@ LimitEditor::LimitEditor(QWidget* parent, DialogTexts texts) : QFrame(parent), t
     reason_->setStyleSheet(QStringLiteral("QLabel { color: #B00000; }"));
     left->addWidget(absolute_, 4, 0, 1, 2);
     left->addWidget(reason_, 5, 0, 1, 2);
-    left->setRowStretch(4, 1);
-    // A reason may wrap onto a second line, and Arabic lines are tall.
-    left->setRowStretch(5, 3);
+    // The heading, the bounds and the reason get what they need (a reason
+    // may wrap onto a second line, and Arabic lines are tall); the rows the rest.
+    left->setRowStretch(4, 0);
+    left->setRowStretch(5, 0);
     left->setColumnStretch(1, 1);
     outer->addLayout(left, 5);
     keypad_ = new KeypadWidget(this, QStringLiteral("IniEingabe"));
@@ -99,14 +108,61 @@ QSize LimitEditor::keySize() const
     return fingerKeySize(parentWidget() ? parentWidget()->size() : size());
 }
 
-int LimitEditor::neededHeight() const
+int LimitEditor::neededHeight()
 {
-    return KeypadWidget::sizeFor(keySize()).height() + 2 * Margin + 2 * frameWidth();
+    build();
+    applyFonts();
+    // The keys, or the rows beside them where these need more: the heading
+    // on two lines (bobbin and setpoint), three rows, the bounds and two lines
+    // of a reason.
+    const QSize keypad = KeypadWidget::sizeFor(keySize());
+    const int leftWidth = std::max(40, width() - 2 * Margin - 2 * frameWidth() - 6 - keypad.width());
+    const auto wrapped = [&](const QFont& f, const QString& text) {
+        return QFontMetrics(f).boundingRect(QRect(0, 0, leftWidth - 6, 10000), Qt::TextWordWrap, text).height() + 2;
+    };
+    const QString heading = heading_->text().isEmpty() ? QStringLiteral("X\nX") : heading_->text();
+    const int rows = wrapped(heading_->font(), heading) + 3 * (QFontMetrics(rows_[0]->font()).height() + 12) +
+                     wrapped(absolute_->font(), absolute_->text()) + reasonHeight(leftWidth) + 5 * 4;
+    return std::max(keypad.height(), rows) + 2 * Margin + 2 * frameWidth();
+}
+
+int LimitEditor::reasonHeight(int width) const
+{
+    // Room for the longest reason there is, in the screen's language.
+    const QString longest = texts_.levelAboveOwn + QStringLiteral(" 32767");
+    return QFontMetrics(reason_->font())
+               .boundingRect(QRect(0, 0, width - 6, 10000), Qt::TextWordWrap, longest)
+               .height() +
+           2;
+}
+
+void LimitEditor::applyFonts()
+{
+    if (!keypad_)
+        return;
+    const DialogFonts f = dialogFonts(parentWidget() ? parentWidget()->size() : QSize(800, 600));
+    // Captions, bounds and reason stay readable at 800, where the editor is lowest;
+    // the values in the rows are as large as the keypad's value.
+    QFont value = f.value;
+    value.setPixelSize(std::max(f.small.pixelSize() + 2, f.value.pixelSize() * 3 / 4));
+    for (QPushButton* b : rows_) {
+        if (b->font() != value)
+            b->setFont(value);
+        b->setMinimumHeight(value.pixelSize() + 8);
+    }
+    for (QLabel* l : {captions_[0], captions_[1], captions_[2], absolute_, reason_})
+        if (l->font() != f.small)
+            l->setFont(f.small);
+    if (heading_->font() != f.title)
+        heading_->setFont(f.title);
+    const int leftWidth = std::max(40, width() - 2 * Margin - 2 * frameWidth() - 6 - keypad_->width());
+    reason_->setMinimumHeight(reasonHeight(leftWidth));
 }
 
 void LimitEditor::begin(double lower, double upper, double level, double absMin, double absMax, double unitFactor,
                         const QString& heading)
 {
+    build();
     // A factor that is no positive number would hide the limits; they are then taken as they come.
     unitFactor_ = std::isfinite(unitFactor) && unitFactor > 0 ? unitFactor : 1;
     given_ = {lower, upper, level};
@@ -142,6 +198,7 @@ std::optional<double> LimitEditor::unitValue(Row row) const
 
 void LimitEditor::select(Row row)
 {
+    build();
     commitRow();
     selected_ = row;
     entry_.start(values_[row]);
@@ -150,21 +207,22 @@ void LimitEditor::select(Row row)
 
 QString LimitEditor::rowText(Row row) const
 {
-    return rows_[row]->text();
+    return rows_[row] ? rows_[row]->text() : QString();
 }
 
 QString LimitEditor::heading() const
 {
-    return heading_->text();
+    return heading_ ? heading_->text() : QString();
 }
 
 QString LimitEditor::reason() const
 {
-    return reason_->text();
+    return reason_ ? reason_->text() : QString();
 }
 
 void LimitEditor::press(char key)
 {
+    build();
     entry_.press(key);
     reason_->clear();
     refresh();
@@ -172,6 +230,7 @@ void LimitEditor::press(char key)
 
 void LimitEditor::accept()
 {
+    build();
     commitRow();
     entry_.start(values_[selected_]);
     const auto lower = unitValue(Lower);
@@ -197,13 +256,15 @@ void LimitEditor::accept()
 
 void LimitEditor::cancel()
 {
-    reason_->clear();
+    if (reason_)
+        reason_->clear();
     if (cancelled)
         cancelled();
 }
 
 void LimitEditor::refresh()
 {
+    build();
     for (int r = 0; r < 3; ++r) {
         const bool current = r == selected_;
         rows_[r]->setChecked(current);
@@ -226,6 +287,14 @@ void LimitEditor::keyPressEvent(QKeyEvent* e)
         press(k);
 }
 
+bool LimitEditor::focusNextPrevChild(bool next)
+{
+    // Tab and Backtab never reach keyPressEvent: Qt moves the focus with them
+    // first. In the editor they move between its rows, and the focus stays.
+    select(static_cast<Row>((selected_ + (next ? 1 : 2)) % 3));
+    return true;
+}
+
 void LimitEditor::focusOutEvent(QFocusEvent* e)
 {
     QFrame::focusOutEvent(e);
@@ -240,20 +309,18 @@ void LimitEditor::focusOutEvent(QFocusEvent* e)
 
 void LimitEditor::resizeEvent(QResizeEvent*)
 {
+    if (!keypad_)
+        return;
     keypad_->setKeySize(keySize());
-    const int h = std::max(40, height());
-    QFont f = designFont(1);
-    f.setPixelSize(std::clamp(h / 14, 8, 26));
-    for (QPushButton* b : rows_)
-        b->setFont(f);
-    // Captions, bounds and reason stay readable at 800, where the editor is lowest.
-    QFont small = designFont(1);
-    small.setPixelSize(std::clamp(h / 16, 11, 18));
-    for (QLabel* l : captions_)
-        l->setFont(small);
-    absolute_->setFont(small);
-    reason_->setFont(small);
-    heading_->setFont(small);
+    applyFonts();
+}
+
+void LimitEditor::showEvent(QShowEvent* e)
+{
+    build();
+    keypad_->setKeySize(keySize());
+    applyFonts();
+    QFrame::showEvent(e);
 }
 
 } // namespace dravon38::qt

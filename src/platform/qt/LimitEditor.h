@@ -42,7 +42,11 @@ public:
     std::function<void()> focusLost;
 
     // The height the editor needs for keys of the screen's finger size.
-    int neededHeight() const;
+    int neededHeight();
+    // Makes the editor's rows and keys, once: the editor makes them when it is
+    // first used, so that a screen starts without them.
+    void build();
+    bool built() const noexcept { return keypad_ != nullptr; }
 
     void select(Row row);
     Row selected() const noexcept { return selected_; }
@@ -55,12 +59,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
     void focusOutEvent(QFocusEvent* e) override;
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void commitRow();
     void refresh();
+    // The screen's dialog fonts, for the size of the screen the editor stands on.
+    void applyFonts();
+    // The height of the longest reason in a column of this width.
+    int reasonHeight(int width) const;
     QSize keySize() const;
     // The value of a row in the field's unit: as typed, else as given.
     std::optional<double> unitValue(Row row) const;
@@ -75,10 +85,10 @@ private:
     int highestLevel_ = 32767;
     std::array<QPushButton*, 3> rows_{};
     std::array<QLabel*, 3> captions_{};
-    QLabel* heading_;
-    QLabel* absolute_;
-    QLabel* reason_;
-    KeypadWidget* keypad_;
+    QLabel* heading_ = nullptr;
+    QLabel* absolute_ = nullptr;
+    QLabel* reason_ = nullptr;
+    KeypadWidget* keypad_ = nullptr;
 };
 
 } // namespace dravon38::qt

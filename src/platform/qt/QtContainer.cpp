@@ -134,6 +134,17 @@ template <class C> std::unique_ptr<C> QtContainer::withBackdrop(std::unique_ptr<
             (*it)->lower();
     if (background_)
         background_->lower();
+    // Rows' bands and columns' tints end where the columns shown end: at the
+    // right edge of the last column tint that is shown.
+    if (look == BackdropWidget::Look::SetpointRow || look == BackdropWidget::Look::ActualRow ||
+        look == BackdropWidget::Look::Column)
+        w->setColumnsEnd([this](QPointF f) -> std::optional<int> {
+            std::optional<int> end;
+            for (const QPointer<BackdropWidget>& b : backdrops_)
+                if (b && b->look() == BackdropWidget::Look::Column && host_ && b->isVisibleTo(host_))
+                    end = std::max(end.value_or(0), b->placedFor(f).right() + 1);
+            return end;
+        });
     c->setBackdrop(w);
     return c;
 }
@@ -152,6 +163,16 @@ std::unique_ptr<Label> QtContainer::createLabel(const ControlDesign& d)
 {
     auto l = withBackdrop(std::make_unique<QtLabel>(host_, d, scale_), d);
     neighbours_.emplace_back(l->widget());
+    // An actual value changes on every tick: standing on a row's band it
+    // paints the band behind itself and repaints alone. The topmost panel
+    // shown at its place is the one it stands on.
+    if (!d.widestValue.empty())
+        l->widget()->setUnderlay([this](const QRect& at) -> const BackdropWidget* {
+            for (auto it = backdrops_.rbegin(); it != backdrops_.rend(); ++it)
+                if (*it && (*it)->isVisible() && (*it)->geometry().intersects(at))
+                    return it->data();
+            return nullptr;
+        });
     return l;
 }
 

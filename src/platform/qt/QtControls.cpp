@@ -72,6 +72,7 @@ QtVarIn::QtVarIn(QWidget* parent, const ControlDesign& d, ScreenScale s, Failure
     : QtChild(new FieldWidget(parent), d, s), report_(std::move(report)), fontSize_(d.fontSize)
 {
     w().setPoints(fontSize_, false);
+    w().setWidestValue(QString::fromStdString(d.widestValue));
     w().pressed = [this](int button, int shift, QPoint at) {
         raiseEvent(report_, "QtVarIn.MouseDown", MouseDown, static_cast<std::int16_t>(button),
                    static_cast<std::int16_t>(shift), static_cast<Twips>(at.x() * scale_.x),
@@ -119,7 +120,8 @@ void QtVarIn::FontSize(double v)
 // ---- VWSIndex
 
 QtIndex::QtIndex(QWidget* parent, const ControlDesign& d, ScreenScale s, std::shared_ptr<const LanguageTexts> texts)
-    : QtChild(new TextWidget(parent), d, s), texts_(std::move(texts)), fontSize_(d.fontSize), alignment_(d.alignment)
+    : QtChild(new TextWidget(parent), d, s), texts_(std::move(texts)), fontSize_(d.fontSize), alignment_(d.alignment),
+      besidePicture_(d.besidePicture)
 {
     TextKey(d.textKey);
     Alignment(d.alignment);
@@ -168,7 +170,8 @@ void QtIndex::Alignment(std::int16_t a)
         h = Qt::AlignRight;
         break;
     case 3:
-        h = Qt::AlignRight;
+        // A lamp's caption reads right to left from beside its lamp, not from the far side.
+        h = besidePicture_ ? Qt::AlignLeft : Qt::AlignRight;
         break;
     case 4:
         h = Qt::AlignLeft;
@@ -191,6 +194,7 @@ QtLabel::QtLabel(QWidget* parent, const ControlDesign& d, ScreenScale s)
 {
     w().setTextAlignment(Qt::AlignCenter);
     w().setPoints(fontSize_, false);
+    w().setWidestValue(QString::fromStdString(d.widestValue));
     w().setText(QString::fromStdString(caption_));
 }
 
@@ -229,10 +233,26 @@ void QtImage::Picture(const dravon38::Picture& p)
 }
 
 QtPictureBox::QtPictureBox(QWidget* parent, const ControlDesign& d, ScreenScale s)
-    : QtChild(new PictureWidget(parent, true), d, s)
+    : QtChild(new PictureWidget(parent, true), d, s), design_(d)
 {
     if (d.backColor >= 0)
         w().setFill(toColor(d.backColor));
+    // The base placed the widget before this class could say how large it is drawn.
+    place();
+}
+
+QRect QtPictureBox::drawnRect(const QRect& placed) const
+{
+    const ControlDesign& d = design_;
+    if (d.coverWidth <= 0 || d.coverHeight <= 0 || d.width <= 0 || d.height <= 0)
+        return placed;
+    // The cover's reach, scaled as the layout scaled its own rectangle.
+    const double sx = placed.width() / static_cast<double>(d.width);
+    const double sy = placed.height() / static_cast<double>(d.height);
+    const auto x = [&](Twips t) { return placed.left() + static_cast<int>(std::floor((t - d.left) * sx)); };
+    const auto y = [&](Twips t) { return placed.top() + static_cast<int>(std::floor((t - d.top) * sy)); };
+    return QRect(QPoint(x(d.coverLeft), y(d.coverTop)),
+                 QPoint(x(d.coverLeft + d.coverWidth) - 1, y(d.coverTop + d.coverHeight) - 1));
 }
 
 void QtPictureBox::Picture(const dravon38::Picture& p)
@@ -451,8 +471,24 @@ QtEingabemaske::QtEingabemaske(QWidget* parent, const ControlDesign& d, ScreenSc
                                FailureReport report, std::shared_ptr<const LanguageTexts> captions)
     : QtChild(new InputDialog(parent, texts), d, s), report_(std::move(report)), captions_(std::move(captions))
 {
+    // The base placed the widget before this class could say how large it is drawn.
+    place();
     w().accepted = [this](double v) { accepted(v); };
     w().cancelled = [this] { raiseEvent(report_, "QtEingabemaske.Eingabefertig", Eingabefertig); };
+}
+
+QRect QtEingabemaske::drawnRect(const QRect& placed) const
+{
+    QRect r = placed;
+    InputDialog* dialog = widget();
+    // A dialog not yet opened is as its design says; it grows when it opens.
+    if (!dialog || !visible_ || !dialog->built())
+        return r;
+    r.setHeight(std::max(r.height(), dialog->neededHeight()));
+    // Never below the screen's bottom edge.
+    if (const QWidget* screen = dialog->parentWidget(); screen && r.bottom() >= screen->height())
+        r.moveBottom(screen->height() - 1);
+    return r;
 }
 
 void QtEingabemaske::EingabeFeld(VWSVarIn* feld)
@@ -471,11 +507,17 @@ void QtEingabemaske::Caption(std::string_view bobbinKey, std::string_view captio
         return captions_ && !key.empty() ? QString::fromStdString(captions_->text(key)) : QString();
     };
     w().setTitle(text(bobbinKey), text(captionKey));
+    // A title that wraps onto a third line makes the dialog taller.
+    place();
 }
 
 void QtEingabemaske::Visible(bool v)
 {
     visible_ = v;
+    if (v) {
+        w().build();
+        place();
+    }
     showDialog(w(), v);
     edited_.mark(v ? feld_ : nullptr);
     if (v)
@@ -558,9 +600,18 @@ void QtIniEingabe::Aktiv(bool a)
         } catch (...) {
             reportFailure(report_, "QtIniEingabe.Stufe", std::current_exception());
         }
-        const QString heading =
-            captions_ && !caption_.empty() ? QString::fromStdString(captions_->text(caption_)) : QString();
+        // What is edited, as the input dialog names it: the bobbin over the setpoint's caption.
+        const auto text = [&](const std::string& key) {
+            return captions_ && !key.empty() ? QString::fromStdString(captions_->text(key)).trimmed() : QString();
+        };
+        QStringList lines;
+        for (const QString& line : {text(bobbin_), text(caption_)})
+            if (!line.isEmpty())
+                lines << line;
+        const QString heading = lines.join(QLatin1Char('\n'));
         w().begin(min_, max_, level, absMin_, absMax_, unitFactor_, heading);
+        // A heading on more lines than the editor had room for makes it taller.
+        place();
     }
 }
 
@@ -572,8 +623,9 @@ void QtIniEingabe::SetFocus()
 QRect QtIniEingabe::drawnRect(const QRect& placed) const
 {
     QRect r = placed;
-    const LimitEditor* editor = widget();
-    if (!editor)
+    LimitEditor* editor = widget();
+    // An editor not yet opened is as its design says; it grows when it opens.
+    if (!editor || !visible_ || !editor->built())
         return r;
     r.setHeight(std::max(r.height(), editor->neededHeight()));
     // Never below the screen's bottom edge.
@@ -591,6 +643,10 @@ void QtIniEingabe::EingabeFeld(VWSVarIn* feld)
 void QtIniEingabe::Visible(bool v)
 {
     visible_ = v;
+    if (v) {
+        w().build();
+        place();
+    }
     showDialog(w(), v);
     edited_.mark(v ? feld_ : nullptr);
 }

@@ -155,6 +155,8 @@ public:
     void Enabled(bool e) override;
     ValueState State() const override { return w().valueState(); }
     void State(ValueState s) override { w().setValueState(s); }
+    bool WriteRefused() const override { return w().state().refused; }
+    void WriteRefused(bool refused) override { w().setWriteRefused(refused); }
     double FontSize() const override { return fontSize_; }
     void FontSize(double v) override;
 
@@ -186,6 +188,7 @@ private:
     double fontSize_;
     std::string fontClass_;
     std::int16_t alignment_;
+    bool besidePicture_;
 };
 
 class QtLabel final : public QtChild<Label, TextWidget> {
@@ -217,6 +220,13 @@ class QtPictureBox final : public QtChild<PictureBox, PictureWidget> {
 public:
     QtPictureBox(QWidget* parent, const ControlDesign& d, ScreenScale s);
     void Picture(const dravon38::Picture& p) override;
+
+protected:
+    // A cover that hides a whole band is drawn over all of it (ControlDesign::coverLeft).
+    QRect drawnRect(const QRect& placed) const override;
+
+private:
+    ControlDesign design_;
 };
 
 class QtLine final : public Line {
@@ -345,6 +355,12 @@ public:
     void Caption(std::string_view bobbinKey, std::string_view captionKey) override;
     void Visible(bool v) override;
 
+protected:
+    // The dialog is as tall as its texts and keys need on this screen (Arabic
+    // lines are taller); where its design height is too low it reaches
+    // further down, over the footer, which is locked while it is open.
+    QRect drawnRect(const QRect& placed) const override;
+
 private:
     void accepted(double v);
     FailureReport report_;
@@ -373,7 +389,11 @@ public:
     void Parameter1(std::string_view v) override { parameter1_ = std::string(v); }
     void Parameter2(std::string_view v) override { parameter2_ = std::string(v); }
     void UnitFactor(double factor) override;
-    void Caption(std::string_view textKey) override { caption_ = std::string(textKey); }
+    void Caption(std::string_view bobbinKey, std::string_view captionKey) override
+    {
+        bobbin_ = std::string(bobbinKey);
+        caption_ = std::string(captionKey);
+    }
     void HighestLevel(std::int16_t level) override;
     bool Aktiv() const override { return aktiv_; }
     void Aktiv(bool a) override;
@@ -393,7 +413,7 @@ private:
     EditedField edited_;
     double absMin_ = 0, absMax_ = 0, min_ = 0, max_ = 0;
     double unitFactor_ = 1;
-    std::string caption_;
+    std::string bobbin_, caption_;
     Variant stufe_ = std::int16_t{0};
     std::string parameter1_, parameter2_;
     bool aktiv_ = false;

@@ -1,7 +1,9 @@
 #include "platform/qt/QtFonts.h"
 
-#include <QFontDatabase>
 #include <QStringList>
+
+#include <filesystem>
+#include <system_error>
 
 namespace dravon38::qt {
 
@@ -12,16 +14,16 @@ struct Families {
     QString arabic;
 };
 
-QString addFirst(std::initializer_list<const char*> files)
+// The family, when one of its files is installed where the system's font
+// configuration finds it (Debian's font packages put them there): Qt then
+// finds it by its name. Asking Qt whether it has a family, or adding the file
+// to the application, costs a start-up more than all its own text does.
+QString installed(const QString& family, std::initializer_list<const char*> files)
 {
-    for (const char* f : files) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(f));
-        if (id >= 0) {
-            const QStringList names = QFontDatabase::applicationFontFamilies(id);
-            if (!names.isEmpty())
-                return names.front();
-        }
-    }
+    std::error_code ec;
+    for (const char* f : files)
+        if (std::filesystem::is_regular_file(f, ec))
+            return family;
     return {};
 }
 
@@ -29,10 +31,11 @@ const Families& families()
 {
     static const Families f = [] {
         Families r;
-        r.latin = addFirst({"/usr/share/fonts/truetype/go/Go-Bold.ttf", "/usr/share/fonts/fonts-go/Go-Bold.ttf"});
-        r.arabic = addFirst({"/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf",
-                             "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
-                             "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
+        r.latin = installed(QStringLiteral("Go"),
+                            {"/usr/share/fonts/truetype/go/Go-Bold.ttf", "/usr/share/fonts/fonts-go/Go-Bold.ttf"});
+        r.arabic = installed(QStringLiteral("Noto Sans Arabic"),
+                             {"/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf",
+                              "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"});
         if (r.latin.isEmpty())
             r.latin = QStringLiteral("DejaVu Sans");
         if (r.arabic.isEmpty())

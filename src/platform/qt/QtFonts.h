@@ -9,7 +9,7 @@ namespace dravon38::qt {
 
 // The design font of every text control is not free; it is drawn with a free
 // humanist sans in bold, and right-to-left text falls back to a font that has
-// Arabic glyphs. The fonts are registered with Qt on first use.
+// Arabic glyphs; a face that is not installed falls back to DejaVu Sans.
 QFont designFont(double points, bool rightToLeft = false);
 
 // Size in points named by a font class of the runtime ("LSU10" -> 10); 0 when

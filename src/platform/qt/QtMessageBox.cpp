@@ -3,7 +3,10 @@
 #include "platform/qt/QtFonts.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -32,6 +35,19 @@ void QtMessageBox::show(std::string_view text)
     box.setFont(f);
     if (QAbstractButton* ok = box.button(QMessageBox::Ok))
         ok->setMinimumSize(std::max(96, panelHeight / 6), std::max(40, panelHeight / 14));
+    // Each line of the text stays one line where the panel is wide enough
+    // (a refused write is one line per field), so the box covers as few of
+    // the fields it names as it can; never wider than the panel.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        const QFontMetrics fm(f);
+        int longest = 0;
+        for (const QString& line : box.text().split(QLatin1Char('\n')))
+            longest = std::max(longest, fm.horizontalAdvance(line));
+        int panelWidth = parent_ ? parent_->window()->width() : 800;
+        if (const QScreen* screen = parent_ ? parent_->screen() : nullptr)
+            panelWidth = std::min(panelWidth, screen->availableGeometry().width());
+        label->setMinimumWidth(std::min(longest + 8, panelWidth * 9 / 10 - 48));
+    }
     run_(box);
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/PlatformError.h"
 #include "platform/files/SniffingPictureLoader.h"
+#include "platform/qt/PictureDecoding.h"
+#include "platform/qt/TextLook.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -34,11 +36,27 @@ QImage decode(const QByteArray& bytes, const char* format)
 
 } // namespace
 
+void QtPictureData::paintPart(QPainter& painter, const QRect& part) const
+{
+    const QRect r = part.intersected(image_.rect());
+    if (wmf_ || r.isEmpty())
+        return;
+    // In bands of few rows: Qt blends a picture of many rows on its pool of
+    // threads, which a screen would start for its background alone.
+    forEachBand(r, [&](const QRect& band) { painter.drawImage(band.topLeft(), image_, band); });
+}
+
 void QtPictureData::paint(QPainter& painter, const QRectF& target) const
 {
     if (wmf_)
         wmf_->play(painter, target);
-    else if (!image_.isNull())
+    else if (image_.isNull())
+        return;
+    // At its own size a picture is copied as it is (Qt blends a picture drawn
+    // into a rectangle span by span, on its pool of threads where it is large).
+    else if (target.size() == QSizeF(image_.size()) && painter.transform().type() <= QTransform::TxTranslate)
+        painter.drawImage(target.topLeft(), image_);
+    else
         painter.drawImage(target, image_);
 }
 
@@ -56,7 +74,14 @@ Picture QtPictureLoader::fromBytes(const QByteArray& bytes, const std::string& p
         p.data = std::make_shared<QtPictureData>(std::move(*wmf));
         return p;
     }
-    QImage image = decode(bytes, p.format == Picture::Format::Gif ? "GIF" : "BMP");
+    // The common bitmap is read here, far faster than Qt's reader does it;
+    // every other one is Qt's. Either way it is kept as the screen draws it.
+    QImage image = p.format == Picture::Format::Bmp ? decodeTrueColourBitmap(bytes) : QImage();
+    if (image.isNull())
+        image = decode(bytes, p.format == Picture::Format::Gif ? "GIF" : "BMP");
+    if (image.isNull())
+        refused(path, "cannot be decoded");
+    image = toScreenForm(image);
     if (image.isNull())
         refused(path, "cannot be decoded");
     // What is shown is what the header declares, or nothing.
@@ -67,6 +92,31 @@ Picture QtPictureLoader::fromBytes(const QByteArray& bytes, const std::string& p
 }
 
 Picture QtPictureLoader::load(const std::string& fullPath)
+{
+    // A picture the screen loads again (a lamp on every change of its colour,
+    // a background on every show) is decoded once: kept while its file is
+    // the same, by size and time of change.
+    std::error_code ec;
+    QString cacheName = QString::fromStdString(fullPath);
+    cacheName.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const std::filesystem::path file = cacheName.toStdString();
+    const auto stamp = std::filesystem::last_write_time(file, ec);
+    const auto bytes = ec ? std::uintmax_t{0} : std::filesystem::file_size(file, ec);
+    if (!ec) {
+        if (const auto it = cache_.find(fullPath);
+            it != cache_.end() && it->second.stamp == stamp && it->second.bytes == bytes)
+            return it->second.picture;
+    }
+    Picture p = loadFile(fullPath);
+    if (!ec && std::filesystem::is_regular_file(file, ec)) {
+        if (cache_.size() >= maxCached)
+            cache_.clear();
+        cache_[fullPath] = Cached{p, stamp, bytes};
+    }
+    return p;
+}
+
+Picture QtPictureLoader::loadFile(const std::string& fullPath)
 {
     // Paths come with "\\" separators from the path service.
     QString name = QString::fromStdString(fullPath);
@@ -80,6 +130,26 @@ Picture QtPictureLoader::load(const std::string& fullPath)
         refused(fullPath, "is too large for a picture");
     if (!file.open(QIODevice::ReadOnly))
         refused(fullPath, "cannot be read");
+    // A bitmap of true colours is read row by row into its pixels; any other
+    // picture as a whole, checked and decoded as it always was.
+    const QByteArray head = file.peek(138);
+    if (head.startsWith("BM")) {
+        const auto size = static_cast<std::uint64_t>(file.size());
+        QImage image = decodeTrueColourBitmap(head, size, [&](std::uint64_t at, std::uint8_t* into, std::size_t n) {
+            return file.seek(static_cast<qint64>(at)) &&
+                   file.read(reinterpret_cast<char*>(into), static_cast<qint64>(n)) == static_cast<qint64>(n);
+        });
+        if (!image.isNull() && image.width() <= maxPictureSide && image.height() <= maxPictureSide) {
+            Picture p;
+            p.format = Picture::Format::Bmp;
+            p.widthPx = image.width();
+            p.heightPx = image.height();
+            p.path = fullPath;
+            p.data = std::make_shared<QtPictureData>(std::move(image));
+            return p;
+        }
+        file.seek(0);
+    }
     return fromBytes(file.readAll(), fullPath);
 }
 

@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QRectF>
 
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <string>
 
 class QPainter;
 
@@ -21,6 +24,9 @@ public:
 
     // Draws the picture into target (pixels are scaled when the sizes differ).
     void paint(QPainter& painter, const QRectF& target) const;
+    // Copies the part of a picture of pixels at its own size to the same
+    // place (a metafile draws nothing here: it is drawn whole with paint()).
+    void paintPart(QPainter& painter, const QRect& part) const;
     const QImage& image() const noexcept { return image_; }
     const std::optional<Metafile>& metafile() const noexcept { return wmf_; }
 
@@ -30,13 +36,27 @@ private:
 };
 
 // Reads GIF, BMP and Windows metafile files into pictures the Qt controls draw.
-// The format is taken from the file's first bytes, never from its name.
+// The format is taken from the file's first bytes, never from its name. A
+// file loaded again while it is unchanged (same size and time of change)
+// gives the picture decoded before.
 class QtPictureLoader : public PictureLoader {
 public:
     Picture load(const std::string& fullPath) override;
 
     // The same from bytes already read; throws PlatformError 481 when they are no picture.
     static Picture fromBytes(const QByteArray& bytes, const std::string& path);
+
+private:
+    Picture loadFile(const std::string& fullPath);
+    // A screen loads some 40 pictures of one resolution; a host that keeps
+    // loading others does not make the cache grow without end.
+    static constexpr std::size_t maxCached = 256;
+    struct Cached {
+        Picture picture;
+        std::filesystem::file_time_type stamp;
+        std::uintmax_t bytes = 0;
+    };
+    std::map<std::string, Cached, std::less<>> cache_;
 };
 
 // The drawable data of a picture: its own when a Qt loader made it, else the

@@ -8,11 +8,14 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTimerEvent>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace dravon38::qt {
 
@@ -99,7 +102,7 @@ void TextWidget::setText(const QString& text)
     if (text == text_)
         return;
     text_ = text;
-    update();
+    changed();
 }
 
 void TextWidget::setTextAlignment(Qt::Alignment a)
@@ -107,7 +110,7 @@ void TextWidget::setTextAlignment(Qt::Alignment a)
     if (a == align_)
         return;
     align_ = a;
-    update();
+    changed();
 }
 
 void TextWidget::setTextColor(const QColor& c)
@@ -115,7 +118,7 @@ void TextWidget::setTextColor(const QColor& c)
     if (c == color_)
         return;
     color_ = c;
-    update();
+    changed();
 }
 
 void TextWidget::setPoints(double points, bool rightToLeft)
@@ -129,7 +132,7 @@ void TextWidget::setPoints(double points, bool rightToLeft)
     // pixel) a design point is drawn as 0.8 of the screen's point.
     const int dpi = logicalDpiY();
     setFont(designFont(dpi > 0 ? points * designDpi / dpi : points, rightToLeft));
-    update();
+    changed();
 }
 
 void TextWidget::setValueState(ValueState s)
@@ -137,7 +140,7 @@ void TextWidget::setValueState(ValueState s)
     if (s == valueState_)
         return;
     valueState_ = s;
-    update();
+    changed();
 }
 
 namespace {
@@ -164,26 +167,94 @@ void drawNotLiveMarker(QPainter& p, const QRectF& disc, const TextLook& look)
 void TextWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintText(p, rect(), textLook({color_, valueState_}));
+    if (underlay_ && testAttribute(Qt::WA_OpaquePaintEvent))
+        underlay_->paintBehind(p, geometry());
+    paintText(p, textArea(), textLook({color_, valueState_}));
+}
+
+void TextWidget::setWidestValue(const QString& widest)
+{
+    if (widest == widest_)
+        return;
+    widest_ = widest;
+    fittedFor_ = QSizeF();
+    changed();
+}
+
+void TextWidget::setUnderlay(std::function<const BackdropWidget*(const QRect& geometry)> find)
+{
+    findUnderlay_ = std::move(find);
+    changed();
+}
+
+void TextWidget::changed()
+{
+    // The panel below is looked for when there is something to paint, when
+    // the panels have their places: before that the widget is see-through.
+    if (findUnderlay_) {
+        const BackdropWidget* b = findUnderlay_(geometry());
+        if (b && !b->coversOpaquely(geometry()))
+            b = nullptr;
+        underlay_ = b;
+        if (testAttribute(Qt::WA_OpaquePaintEvent) != (b != nullptr))
+            setAttribute(Qt::WA_OpaquePaintEvent, b != nullptr);
+    }
+    update();
+}
+
+QFont TextWidget::valueFont(const QSizeF& area) const
+{
+    if (area == fittedFor_)
+        return fitted_;
+    // The largest pixel size at which the widest value fits: its advance in
+    // the width, the ink of its digits in the height with a margin of a tenth
+    // above and below. Values are numbers, drawn in the Latin design face in
+    // every language.
+    QFont f = designFont(1);
+    // Every field of a screen has the same box: the size is worked out once
+    // for all of them (each size tried loads a font of its own).
+    static std::map<std::tuple<QString, int, int>, int> sizes;
+    const auto key = std::make_tuple(widest_, static_cast<int>(area.width() * 4), static_cast<int>(area.height() * 4));
+    auto known = sizes.find(key);
+    if (known == sizes.end()) {
+        const double room = area.height() - 2 * std::max(1.0, area.height() / 10);
+        const auto fits = [&](int px) {
+            f.setPixelSize(px);
+            const QFontMetricsF fm(f);
+            return fm.horizontalAdvance(widest_) <= area.width() && fm.tightBoundingRect(widest_).height() <= room;
+        };
+        // The size from the text's measure at one size (glyphs grow with the
+        // size), then checked and stepped down where hinting makes it wider:
+        // each size tried loads a font, a costly step of a screen's start.
+        constexpr int Reference = 48;
+        f.setPixelSize(Reference);
+        const QFontMetricsF at(f);
+        const double wide = at.horizontalAdvance(widest_), tall = at.tightBoundingRect(widest_).height();
+        int px = wide > 0 && tall > 0 ? static_cast<int>(Reference * std::min(area.width() / wide, room / tall)) : 6;
+        px = std::clamp(px, 6, std::max(6, static_cast<int>(area.height() * 1.5)));
+        while (px > 6 && !fits(px))
+            --px;
+        known = sizes.emplace(key, px).first;
+    }
+    f.setPixelSize(known->second);
+    fitted_ = f;
+    fittedFor_ = area;
+    return f;
 }
 
 void TextWidget::paintText(QPainter& p, const QRectF& area, const TextLook& look) const
 {
     const QString shown = look.showText ? text_ : QString();
-    // The marker stands right before the text, or alone where there is none.
-    // Where the box is too narrow for both, a smaller marker sits on its
-    // corner and the text keeps the whole width.
-    double disc = look.notLive ? std::max(6.0, std::min(area.height() - 2, 16.0)) : 0;
+    const bool value = !widest_.isEmpty();
+    QFont f = value ? valueFont(area.size()) : font();
+    // The marker stands right before the text, or alone where there is none;
+    // the text keeps the room after it and is drawn smaller where both do
+    // not fit, so the marker never hides a digit.
+    const double disc =
+        look.notLive ? std::max(6.0, std::min({area.height() - 2, 16.0, std::max(6.0, area.width() / 3)})) : 0;
     QRectF textArea = area;
-    bool corner = false;
-    if (look.notLive) {
-        const double needed = QFontMetricsF(font()).horizontalAdvance(shown) + disc + 2;
-        corner = !shown.isEmpty() && needed > area.width();
-        if (corner)
-            disc = std::max(8.0, std::min(area.height() * 0.75, area.width() / 2));
-        else
-            textArea.adjust(disc + 2, 0, 0, 0);
-    }
+    if (look.notLive && !shown.isEmpty())
+        textArea.adjust(disc + 2, 0, 0, 0);
     if (shown.isEmpty()) {
         if (look.notLive) {
             const QPointF c = area.center();
@@ -194,23 +265,39 @@ void TextWidget::paintText(QPainter& p, const QRectF& area, const TextLook& look
     // A text longer than its field is drawn smaller rather than cut off. The
     // height test takes the font's size, not its line height: Arabic faces
     // have a line far taller than their glyphs.
-    QFont f = font();
     QFontMetricsF fm(f);
     const auto tooBig = [&] {
-        return fm.horizontalAdvance(shown) > textArea.width() || QFontInfo(f).pixelSize() > textArea.height();
+        return fm.horizontalAdvance(shown) > textArea.width() ||
+               (!value && QFontInfo(f).pixelSize() > textArea.height());
     };
-    for (int i = 0; i < 12 && f.pointSizeF() > 5 && tooBig(); ++i) {
-        f.setPointSizeF(f.pointSizeF() * 0.9);
+    for (int i = 0; i < 16 && QFontInfo(f).pixelSize() > 5 && tooBig(); ++i) {
+        if (f.pixelSize() > 0)
+            f.setPixelSize(std::max(5, static_cast<int>(f.pixelSize() * 0.9)));
+        else
+            f.setPointSizeF(f.pointSizeF() * 0.9);
         fm = QFontMetricsF(f);
     }
     p.setFont(f);
     p.setPen(look.text);
-    const int flags = static_cast<int>(align_) | Qt::TextSingleLine;
-    p.drawText(textArea, flags, shown);
-    if (corner) {
-        drawNotLiveMarker(p, QRectF(0, 0, disc, disc), look);
-    } else if (look.notLive) {
-        const QRectF drawn = p.boundingRect(textArea, flags, shown);
+    QRectF drawn;
+    if (value) {
+        // Digits centred on their ink, not on the font's line, so that the
+        // largest size that fits also sits in the middle of the box.
+        const double advance = fm.horizontalAdvance(shown);
+        const Qt::Alignment h = QStyle::visualAlignment(layoutDirection(), align_) & Qt::AlignHorizontal_Mask;
+        const double x = h & Qt::AlignLeft    ? textArea.left()
+                         : h & Qt::AlignRight ? textArea.right() - advance
+                                              : textArea.center().x() - advance / 2;
+        const QRectF ink = fm.tightBoundingRect(QStringLiteral("0"));
+        const double baseline = textArea.center().y() - ink.center().y();
+        p.drawText(QPointF(x, baseline), shown);
+        drawn = QRectF(x, baseline + ink.top(), advance, ink.height());
+    } else {
+        const int flags = static_cast<int>(align_) | Qt::TextSingleLine;
+        p.drawText(textArea, flags, shown);
+        drawn = p.boundingRect(textArea, flags, shown);
+    }
+    if (look.notLive) {
         const double left = std::max(area.left(), drawn.left() - disc - 2);
         drawNotLiveMarker(p, QRectF(left, area.center().y() - disc / 2, disc, disc), look);
     }
@@ -227,7 +314,8 @@ FieldWidget::FieldWidget(QWidget* parent) : TextWidget(parent)
 
 void FieldWidget::setState(State s)
 {
-    if (s.editing == state_.editing && s.focused == state_.focused && s.operationLocked == state_.operationLocked)
+    if (s.editing == state_.editing && s.focused == state_.focused && s.operationLocked == state_.operationLocked &&
+        s.refused == state_.refused)
         return;
     state_ = s;
     update();
@@ -244,6 +332,13 @@ void FieldWidget::setFocusFrame(bool focused)
 {
     State s = state_;
     s.focused = focused;
+    setState(s);
+}
+
+void FieldWidget::setWriteRefused(bool refused)
+{
+    State s = state_;
+    s.refused = refused;
     setState(s);
 }
 
@@ -278,6 +373,12 @@ FieldWidget::Look FieldWidget::look() const
         l.border = QColor(0x1E, 0x6F, 0xD9);
         l.borderWidth = 3;
     }
+    // A value the machine did not take keeps a red edge until it is written
+    // or discarded; where the focus frame stands on it, the edge is red too.
+    if (state_.refused && !state_.editing) {
+        l.border = QColor(0xC8, 0x1E, 0x1E);
+        l.borderWidth = 3;
+    }
     // A value that is not live is greyed behind its marker, on a grey box
     // with a dashed edge; the edges of the open dialog and of the focus
     // frame stay, so the operator still sees where they are.
@@ -304,7 +405,15 @@ void FieldWidget::paintEvent(QPaintEvent*)
     } else {
         drawPixelFrame(p, rect(), l.border, w);
     }
-    paintText(p, QRectF(rect()).adjusted(w + 2, 1, -(w + 2), -1), l.value);
+    paintText(p, textArea(), l.value);
+}
+
+QRectF FieldWidget::textArea() const
+{
+    // Inside the widest border the field is drawn with, so that its digits
+    // keep their size when the focus frame or the dialog's edge comes.
+    const int w = std::max(1, std::min({3, width() / 4, height() / 4}));
+    return QRectF(rect()).adjusted(w + 1, 2, -(w + 1), -2);
 }
 
 void FieldWidget::changeEvent(QEvent* e)
@@ -369,13 +478,28 @@ void PictureWidget::setFill(const QColor& c)
     update();
 }
 
-void PictureWidget::paintEvent(QPaintEvent*)
+void PictureWidget::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    if (filled_)
-        p.fillRect(rect(), fill_);
-    if (picture_)
-        picture_->paint(p, QRectF(QPointF(0, 0), QSizeF(natural_)));
+    const QRect whole(QPoint(0, 0), natural_);
+    // A picture of pixels is copied rectangle by rectangle of what is to be
+    // painted: behind the screen's other widgets that region is ragged, and
+    // Qt draws a large picture through a ragged clip span by span, on its
+    // pool of threads.
+    if (picture_ && picture_->metafile()) {
+        if (filled_)
+            p.fillRect(rect(), fill_);
+        picture_->paint(p, QRectF(whole));
+        return;
+    }
+    p.setClipping(false);
+    for (const QRect& r : e->region()) {
+        const QRect area = r.intersected(rect());
+        if (filled_)
+            forEachBand(area, [&](const QRect& band) { p.fillRect(band, fill_); });
+        if (picture_)
+            picture_->paintPart(p, area.intersected(whole));
+    }
 }
 
 // ---- LineWidget
@@ -487,10 +611,13 @@ QRect HeaderBand::middle() const
 {
     const int margin = height() / 4;
     const QFontMetrics fm(headerFont());
-    QFont small = headerFont();
-    small.setPixelSize(std::max(7, height() / 4));
-    const int nameWidth =
-        std::max(fm.horizontalAdvance(designation_), QFontMetrics(small).horizontalAdvance(operator_));
+    int nameWidth = fm.horizontalAdvance(designation_);
+    // The smaller font of the operator's name is loaded only when there is a name.
+    if (!operator_.isEmpty()) {
+        QFont small = headerFont();
+        small.setPixelSize(std::max(7, height() / 4));
+        nameWidth = std::max(nameWidth, QFontMetrics(small).horizontalAdvance(operator_));
+    }
     const int left = margin + nameWidth + margin;
     const int right = width() - margin - fm.horizontalAdvance(QStringLiteral("00.00.0000  00:00")) - margin;
     const int bandHeight = std::max(10, height() - 2 * (height() / 8));
@@ -540,23 +667,83 @@ void HeaderBand::setOperator(const QString& name)
     update();
 }
 
-void HeaderBand::paintNotices(QPainter& p, const QRect& area) const
+namespace {
+
+// A notice split into two lines at the blank nearest its middle (after a
+// colon where there is one), so that a long notice keeps a size read from afar.
+QStringList splitInTwo(const QString& text)
 {
-    const QStringList lines = shownNotices();
+    const int colon = text.indexOf(QStringLiteral(": "));
+    if (colon > 0)
+        return {text.left(colon + 1), text.mid(colon + 2)};
+    int best = -1;
+    for (int i = 0; i < text.size(); ++i)
+        if (text[i] == QLatin1Char(' ') &&
+            (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2)))
+            best = i;
+    if (best < 0)
+        return {text};
+    return {text.left(best), text.mid(best + 1)};
+}
+
+} // namespace
+
+HeaderBand::NoticeLayout HeaderBand::noticeLayout() const
+{
+    NoticeLayout l;
+    const QRect area = middle();
+    QStringList lines = shownNotices();
     if (lines.isEmpty() || area.width() <= 0)
-        return;
-    // Smaller than the band of a lost link, white on the header's blue: read
-    // at a glance, never taken for the link's alarm.
+        return l;
+    // Smaller than the band of a lost link; one notice takes both lines
+    // rather than shrink below what reads from a metre away.
     QFont f = headerFont();
-    f.setPixelSize(std::max(8, area.height() / (lines.size() == 1 ? 2 : 3)));
+    const int smallest = std::max(11, height() / 5);
+    const auto widest = [&](const QStringList& ls, const QFont& font) {
+        const QFontMetrics fm(font);
+        int w = 0;
+        for (const QString& line : ls)
+            w = std::max(w, fm.horizontalAdvance(line));
+        return w;
+    };
+    const auto fit = [&](const QStringList& ls) {
+        f.setPixelSize(std::max(smallest, area.height() * 2 / (ls.size() == 1 ? 6 : 7)));
+        while (f.pixelSize() > smallest && widest(ls, f) > area.width())
+            f.setPixelSize(f.pixelSize() - 1);
+        return widest(ls, f) <= area.width();
+    };
+    if (!fit(lines) && lines.size() == 1) {
+        const QStringList two = splitInTwo(lines.front());
+        if (two.size() == 2) {
+            lines = two;
+            fit(lines);
+        }
+    }
     const QFontMetrics fm(f);
-    p.setFont(f);
-    p.setPen(QColor(0xFF, 0xE0, 0x8A));
     const int lineHeight = area.height() / static_cast<int>(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
-        const QRect line(area.left(), area.top() + i * lineHeight, area.width(), lineHeight);
-        p.drawText(line, Qt::AlignCenter, fm.elidedText(lines[i], Qt::ElideRight, area.width()));
+        l.lines << fm.elidedText(lines[i], Qt::ElideRight, area.width());
+        l.rects << QRect(area.left(), area.top() + i * lineHeight, area.width(), lineHeight);
     }
+    l.font = f;
+    return l;
+}
+
+void HeaderBand::paintNotices(QPainter& p) const
+{
+    const NoticeLayout l = noticeLayout();
+    if (l.lines.isEmpty())
+        return;
+    // White on the header's blue in amber: read at a glance, never taken for the link's alarm.
+    p.setFont(l.font);
+    p.setPen(QColor(0xFF, 0xE0, 0x8A));
+    // A notice in a right-to-left language reads as a right-to-left
+    // paragraph, so that the Latin OK and ESC in it stand in their places.
+    for (int i = 0; i < l.lines.size(); ++i) {
+        p.setLayoutDirection(l.lines[i].isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        p.drawText(l.rects[i], Qt::AlignCenter, l.lines[i]);
+    }
+    p.setLayoutDirection(layoutDirection());
 }
 
 void HeaderBand::timerEvent(QTimerEvent* e)
@@ -574,10 +761,17 @@ void HeaderBand::timerEvent(QTimerEvent* e)
 void HeaderBand::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, QColor(0x2B, 0x4C, 0x7E));
-    g.setColorAt(1, QColor(0x16, 0x2C, 0x50));
-    p.fillRect(rect(), g);
+    // The blue runs darker downwards, drawn a row at a time in solid colours:
+    // a gradient over a band this tall is blended on Qt's pool of threads,
+    // which a screen that starts should not set up for its header.
+    const QColor top(0x2B, 0x4C, 0x7E), bottom(0x16, 0x2C, 0x50);
+    const int rows = std::max(1, height());
+    for (int y = 0; y < rows; ++y) {
+        const double t = rows > 1 ? static_cast<double>(y) / (rows - 1) : 0;
+        const auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+        p.fillRect(QRect(0, y, width(), 1), QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()),
+                                                   mix(top.blue(), bottom.blue())));
+    }
     shownTime_ = timeText();
     const int margin = height() / 4;
     p.setFont(headerFont());
@@ -601,7 +795,7 @@ void HeaderBand::paintEvent(QPaintEvent*)
     p.drawText(area, Qt::AlignRight | Qt::AlignVCenter, shownTime_);
     if (!lockNotice_.isEmpty() && !band_->isVisible())
         paintLock(p, headerFont());
-    paintNotices(p, middle());
+    paintNotices(p);
 }
 
 void drawPadlock(QPainter& p, double left, double centreY, double size, const QColor& colour)
@@ -666,19 +860,68 @@ QRect BackdropWidget::placedFor(QPointF f) const
     return r;
 }
 
+bool BackdropWidget::closesRight() const
+{
+    // Asked when drawn: the columns are shown one after the other.
+    if (look_ != Look::Column || !columnsEnd_ || design_.left() + design_.width() >= 18900)
+        return false;
+    const std::optional<int> end = columnsEnd_(shown_);
+    return end && geometry().right() + 1 >= *end;
+}
+
+void BackdropWidget::setColumnsEnd(std::function<std::optional<int>(QPointF factors)> end)
+{
+    columnsEnd_ = std::move(end);
+}
+
 void BackdropWidget::showEvent(QShowEvent*)
 {
     const QPointF f = factors_ ? factors_() : QPointF(1, 1);
     shown_ = f.x() > 0 && f.y() > 0 ? f : QPointF(1, 1);
-    const QRect r = placedFor(shown_);
+    QRect r = placedFor(shown_);
+    const std::optional<int> end = columnsEnd_ ? columnsEnd_(shown_) : std::nullopt;
+    if (end && (look_ == Look::SetpointRow || look_ == Look::ActualRow)) {
+        // A band reaches no further than the columns shown, short of their closing bar.
+        const int bar = std::max(3, static_cast<int>(std::floor(135 * shown_.x() / 15.0)));
+        if (*end - bar > r.left() + 1 && *end - bar <= r.right())
+            r.setRight(*end - bar - 1);
+    }
     if (geometry() != r)
         setGeometry(r);
 }
 
-void BackdropWidget::paintEvent(QPaintEvent*)
+bool BackdropWidget::coversOpaquely(const QRect& area) const
 {
+    if (!isVisible() || look_ == Look::SetpointRow)
+        return false;
+    // Clear of the edge (its line and the rounded corners) by a pixel.
+    const int corner = static_cast<int>(std::ceil(std::max(3.0, std::floor(90 * shown_.y() / 15.0))));
+    return geometry().adjusted(corner + 1, 1, -(corner + 1), -1).contains(area);
+}
+
+void BackdropWidget::paintBehind(QPainter& p, const QRect& area) const
+{
+    p.save();
+    p.translate(geometry().topLeft() - area.topLeft());
+    paintLook(p);
+    p.restore();
+}
+
+void BackdropWidget::paintEvent(QPaintEvent* e)
+{
+    // Through one rectangle of the region at a time: a large fill through
+    // the ragged clip that the widgets above leave is blended span by span
+    // on Qt's pool of threads.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    for (const QRect& r : e->region())
+        forEachBand(r, [&](const QRect& band) {
+            p.setClipRect(band);
+            paintLook(p);
+        });
+}
+
+void BackdropWidget::paintLook(QPainter& p) const
+{
     // The looks the background pictures gave these panels when they were part
     // of them: corners of 90 design twips, half that on the bands.
     const double radius = std::max(3.0, static_cast<double>(std::floor(static_cast<float>(90 * shown_.y()) / 15.0f)));
@@ -697,15 +940,66 @@ void BackdropWidget::paintEvent(QPaintEvent*)
         break;
     case Look::Column:
         p.fillRect(rect(), QColor(0xE2, 0xE8, 0xEE));
+        if (closesRight()) {
+            // The separator the next bobbin's column would have brought, in the frames' look.
+            const int bar = std::max(3, static_cast<int>(std::floor(135 * shown_.x() / 15.0)));
+            const QRect b(width() - bar, 0, bar, height());
+            p.fillRect(b, QColor(0xA8, 0xA4, 0x9C));
+            const int t = std::max(1, bar / 4);
+            p.fillRect(QRect(b.left(), 0, t, height()), QColor(0x40, 0x40, 0x40));
+            p.fillRect(QRect(b.right() - t + 1, 0, t, height()), QColor(0x40, 0x40, 0x40));
+        }
         return;
     case Look::Panel:
         fill = panelGrey();
         border = QColor(0x98, 0xA4, 0xB0);
         break;
     }
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+    paintRoundedPanel(p, rect(), r, fill, border);
+}
+
+void paintRoundedPanel(QPainter& p, const QRect& area, double radius, const QColor& fill, const QColor& border)
+{
+    // Straight parts as solid rectangles, only the corners as curves: a tall
+    // panel drawn as one rounded shape is blended on Qt's pool of threads,
+    // which would start them all for the screen's first frame.
+    const int r =
+        std::clamp(static_cast<int>(std::ceil(radius)), 1, std::max(1, std::min(area.width(), area.height()) / 2));
+    const QRect inner = area.adjusted(0, r, 0, -r);
+    p.fillRect(
+        area.adjusted(r, 1, -r, 0).intersected(QRect(area.left() + r, area.top() + 1, area.width() - 2 * r, r - 1)),
+        fill);
+    p.fillRect(inner.adjusted(1, 0, -1, 0), fill);
+    p.fillRect(QRect(area.left() + r, area.bottom() - r + 1, area.width() - 2 * r, r - 1), fill);
+    p.fillRect(QRect(area.left() + r, area.top(), area.width() - 2 * r, 1), border);
+    p.fillRect(QRect(area.left() + r, area.bottom(), area.width() - 2 * r, 1), border);
+    p.fillRect(QRect(area.left(), inner.top(), 1, inner.height()), border);
+    p.fillRect(QRect(area.right(), inner.top(), 1, inner.height()), border);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double d = 2.0 * r;
+    const QRectF box = QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5);
+    struct Corner {
+        QRectF at;
+        int angle;
+    };
+    const Corner corners[] = {{QRectF(box.left(), box.top(), d, d), 90},
+                              {QRectF(box.right() - d, box.top(), d, d), 0},
+                              {QRectF(box.right() - d, box.bottom() - d, d, d), 270},
+                              {QRectF(box.left(), box.bottom() - d, d, d), 180}};
+    const QRectF clip = p.hasClipping() ? p.clipBoundingRect() : QRectF(area);
+    for (const Corner& c : corners) {
+        // A corner outside what is painted now is not drawn at all.
+        if (!c.at.intersects(clip))
+            continue;
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawPie(c.at, c.angle * 16, 90 * 16);
+        p.setPen(QPen(border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(c.at, c.angle * 16, 90 * 16);
+    }
+    p.restore();
 }
 
 // ---- FrameWidget

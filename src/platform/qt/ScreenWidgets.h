@@ -39,8 +39,14 @@ QColor panelGrey();
 // The look and focus of the two entry dialogs: a framed, filled panel that takes the keyboard.
 void styleAsDialog(QFrame& dialog);
 
+// A panel with rounded corners of radius filling area, with a one-pixel
+// border; drawn without Qt's threads, however tall.
+void paintRoundedPanel(QPainter& p, const QRect& area, double radius, const QColor& fill, const QColor& border);
+
 // A padlock of size (its width) with its left edge at left, centred on centreY.
 void drawPadlock(QPainter& p, double left, double centreY, double size, const QColor& colour);
+
+class BackdropWidget;
 
 // A text drawn in one line, shrunk to fit its rectangle when it is too wide.
 class TextWidget : public QWidget {
@@ -58,14 +64,39 @@ public:
     // How far the value shown can be trusted; see textLook().
     void setValueState(ValueState s);
     ValueState valueState() const noexcept { return valueState_; }
+    // The widest text the widget shows as a value ("-999.9"): the value is
+    // drawn in the largest bold font in which that text fits the widget, at
+    // every size and in every language, so that all values of a screen have
+    // digits of one size. Empty: the font of the points set.
+    void setWidestValue(const QString& widest);
+    const QString& widestValue() const noexcept { return widest_; }
+    // The font a value is drawn in within a text area of this size.
+    QFont valueFont(const QSizeF& area) const;
+    // Where the text is drawn inside the widget (its value area).
+    virtual QRectF textArea() const { return rect(); }
+    // The panel the widget may stand on (a row's band). Where it lies wholly
+    // inside that panel's opaque part, the widget draws the panel's look
+    // behind its text itself and paints opaquely: a changing value then
+    // repaints itself alone, not the band, the background and the screen below.
+    void setUnderlay(std::function<const BackdropWidget*(const QRect& geometry)> find);
+    // The panel drawn behind the text now; nullptr: the widget is see-through.
+    const BackdropWidget* underlay() const noexcept { return underlay_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     // Draws the text into area as look says, shrunk to fit, with the marker
-    // of a value that is not live.
+    // of a value that is not live before it, never over it.
     void paintText(QPainter& p, const QRectF& area, const TextLook& look) const;
 
+    // Asks for a repaint, deciding first whether the widget paints opaquely.
+    void changed();
+
 private:
+    QString widest_;
+    mutable QSizeF fittedFor_;
+    mutable QFont fitted_;
+    std::function<const BackdropWidget*(const QRect&)> findUnderlay_;
+    const BackdropWidget* underlay_ = nullptr;
     QString text_;
     Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;
     QColor color_{Qt::black};
@@ -86,6 +117,7 @@ public:
         bool editing = false;         // an entry dialog is open on the field
         bool focused = false;         // the keyboard's focus frame stands on it
         bool operationLocked = false; // operation is not permitted on this screen
+        bool refused = false;         // the machine refused its value or left it unanswered
     };
     // How the field is drawn.
     struct Look {
@@ -104,8 +136,10 @@ public:
     void setEditing(bool editing);
     void setFocusFrame(bool focused);
     void setOperationLocked(bool locked);
+    void setWriteRefused(bool refused);
     const State& state() const noexcept { return state_; }
     Look look() const;
+    QRectF textArea() const override;
 
     // A press on the field with the buttons and keys of e (a press beside
     // the field, in its cell, or none: the left button), at `at` in the field.
@@ -178,6 +212,15 @@ public:
     void setNotice(int kind, const QString& text);
     // The notices shown now, the most urgent first (tests).
     QStringList shownNotices() const;
+    // How the notices are drawn: their lines (a long notice on two), each
+    // line's rectangle and the font, the largest that fits between the
+    // designation and the clock.
+    struct NoticeLayout {
+        QStringList lines;
+        QList<QRect> rects;
+        QFont font;
+    };
+    NoticeLayout noticeLayout() const;
     // Who is logged in, drawn under the designation; empty: nobody.
     void setOperator(const QString& name);
     const QString& operatorName() const noexcept { return operator_; }
@@ -192,7 +235,7 @@ private:
     QString timeText() const;
     void placeBand();
     void paintLock(QPainter& p, QFont f) const;
-    void paintNotices(QPainter& p, const QRect& area) const;
+    void paintNotices(QPainter& p) const;
     // Between the designation and the clock, never over either of them.
     QRect middle() const;
     QString designation_;
@@ -219,15 +262,29 @@ public:
     Look look() const noexcept { return look_; }
     // Where it stands for factors f, in pixels of its host.
     QRect placedFor(QPointF f) const;
+    // A widget of the same parent at `area` lies on the opaque inside of this
+    // panel, clear of its edge and corners, while the panel is shown.
+    bool coversOpaquely(const QRect& area) const;
+    // Paints the part of the panel behind a widget of the same parent at `area` into p (the widget's painter).
+    void paintBehind(QPainter& p, const QRect& area) const;
+    // Where the bobbin columns shown end, in pixels of the host (none: at the
+    // design's edge). A row's band ends there, and the last column shown
+    // closes with a separator bar of its own: the columns of bobbins a
+    // machine lacks leave no band and no open side behind.
+    void setColumnsEnd(std::function<std::optional<int>(QPointF factors)> end);
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
 
 private:
+    void paintLook(QPainter& p) const;
+    // The last column shown, with bobbins of the design beyond it: it closes with a bar.
+    bool closesRight() const;
     Look look_;
     QRectF design_;
     std::function<QPointF()> factors_;
+    std::function<std::optional<int>(QPointF)> columnsEnd_;
     QPointF shown_{1, 1};
 };
 

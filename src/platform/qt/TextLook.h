@@ -3,6 +3,12 @@
 #include <dravon38/ValueState.h>
 
 #include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
 
 namespace dravon38::qt {
 
@@ -31,5 +37,26 @@ struct TextLook {
 // box. The cue does not depend on colour alone, and it differs from a locked
 // field, whose text is grey on a white box with a solid edge.
 TextLook textLook(const TextLookInputs& in);
+
+// The fonts of a dialog on a screen of the given size in pixels, shared by
+// every dialog of the screen so that they read alike from a metre away: its
+// heading, the value being typed (taller than a field's digits), the lines
+// beside it (limits, reasons: 14 px at the least at 800 x 600) and its keys.
+struct DialogFonts {
+    QFont title;
+    QFont value;
+    QFont small;
+    QFont key;
+};
+DialogFonts dialogFonts(QSize screen);
+
+// Calls paint for area cut into bands of at most 48 rows, top to bottom. Qt
+// draws what covers more rows on its pool of threads: a screen that paints
+// its large panels and pictures band by band starts no threads for them.
+void forEachBand(const QRect& area, const std::function<void(const QRect& band)>& paint);
+
+// base, made smaller until text fits room: its advance in the width, its
+// pixel size in the height; never below minimumPx.
+QFont fittedFont(QFont base, const QString& text, QSizeF room, int minimumPx = 8);
 
 } // namespace dravon38::qt

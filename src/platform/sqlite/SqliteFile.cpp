@@ -303,6 +303,12 @@ void Connection::open(const OpenOptions& options)
         name = uriOf(name) + "?immutable=1";
         break;
     }
+    case OpenMode::ReadOnlyImmutableWithoutLog:
+        // The caller knows the log cannot be read (its folder cannot be
+        // written and the index beside it is missing) and says what is missed.
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = uriOf(name) + "?immutable=1";
+        break;
     }
     const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -420,6 +426,12 @@ void Connection::close() noexcept
     rollback();
     sqlite3_close_v2(db_);
     db_ = nullptr;
+}
+
+void Connection::checkpointOnClose(bool on) noexcept
+{
+    if (db_)
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, nullptr);
 }
 
 void Connection::fail(Operation operation, int rc, std::string_view action, std::int32_t number) const

@@ -28,6 +28,7 @@ enum class OpenMode : std::uint8_t {
     CreateOrOpen,      // read-write, made empty when missing (its folder must be there): for appending
     ReadOnly,          // an existing file, never written; a write-ahead log beside it is read too
     ReadOnlyImmutable, // an existing file on media nobody writes: no locks, no -shm; refused while a log lies beside it
+    ReadOnlyImmutableWithoutLog, // as ReadOnlyImmutable beside a log that cannot be read: what the log holds is missed
 };
 
 // What the wrapper was doing when a failure came.
@@ -135,6 +136,10 @@ public:
     // Rolls back an open transaction and closes; statements still alive
     // finalize later without harm.
     void close() noexcept;
+    // Whether closing the last connection in WAL mode copies the log into the
+    // file (SQLite's default); off for a file found damaged, which the copy
+    // would cover up. Never throws.
+    void checkpointOnClose(bool on) noexcept;
 
     // Throws the room's error for result code rc (0: the wrapper's own
     // refusal, whose words are action) of an operation on this file.

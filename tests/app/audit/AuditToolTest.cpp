@@ -1,5 +1,8 @@
+#include "platform/audit/AuditAnchor.h"
 #include "platform/audit/AuditFile.h"
 #include "support/ProcessRun.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPlatform.h"
 
 #include <gmock/gmock.h>
@@ -161,8 +164,40 @@ TEST(AuditTool, ExportWritesRfc4180WithAHeaderAndDisarmsFormulas)
     EXPECT_THAT(text, HasSubstr(",-3,450,written,"));
     EXPECT_THAT(text, HasSubstr(",Überlast,"));
     EXPECT_EQ(lines(text).size(), 7u); // header, five entries, one of them over two lines
-    EXPECT_FALSE(std::filesystem::exists(csv.string() + ".partial"));
+    // Written beside its name and renamed: nothing else is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(csv.parent_path()), {}), 1);
+
+    // "-" is standard output.
+    const ProcessRun toOut = audit(t.args({"export", "--csv", "-"}), t.base.path());
+    ASSERT_EQ(toOut.status, 0) << toOut.err;
+    EXPECT_EQ(toOut.out, text);
 }
+
+// Run as root, an export onto a device would have made it a regular file.
+class ExportRefuses : public ::testing::TestWithParam<Special> {};
+
+TEST_P(ExportRefuses, AnythingButARegularFileAndLeavesItAsItWas)
+{
+    TrailBase t;
+    const auto target = t.base.path() / "out" / "target";
+    std::filesystem::create_directories(target.parent_path());
+    if (const std::string why = makeSpecial(GetParam(), target); !why.empty())
+        GTEST_SKIP() << why;
+    const ProcessRun r = audit(t.args({"export", "--csv", target.string()}), t.base.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("Cannot write '" + target.string() + "': "));
+    EXPECT_THAT(r.err, HasSubstr("not a regular file"));
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_TRUE(stillThere(GetParam(), target));
+    if (GetParam() == Special::LinkToFile) {
+        EXPECT_EQ(contents(target.string() + ".target"), "the link's target\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ExportRefuses,
+                         ::testing::Values(Special::Device, Special::Fifo, Special::Folder, Special::LinkToFile,
+                                           Special::DanglingLink),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 // ---- wrong calls and broken file bases --------------------------------------
 
@@ -194,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongCall{"UnknownCommand", {"show"}, "unknown command 'show'"},
                       WrongCall{"ExportWithoutFile", {"export"}, "export needs --csv FILE"},
                       WrongCall{"MalformedTime", {"list", "--since", "yesterday"}, "--since needs a UTC time"},
+                      WrongCall{"MonthAndHourNinetyNine", {"list", "--since", "9999-99-99T99"}, "is no time"},
+                      WrongCall{"ThirtiethOfFebruary", {"list", "--since", "2024-02-30"}, "is no time"},
+                      WrongCall{"MinuteSixty", {"export", "--csv", "-", "--since", "2024-05-01T10:60"}, "is no time"},
                       WrongCall{"VerifyWithAFilter", {"verify", "--machine", "1"}, "takes no filter"},
                       WrongCall{"UnknownOption", {"list", "--all"}, "unknown option '--all'"},
                       WrongCall{"OcxThatClimbsOut", {"--ocx", "../x", "verify"}, "plain file name"},
@@ -228,6 +266,116 @@ TEST(AuditTool, BrokenFileBasesFailCleanlyAndStayAsTheyAre)
     r = audit({"--base", linked.path().string(), "verify"}, linked.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr("leads out of the file base"));
+}
+
+// A read-only copy or a backup on a mounted medium is no broken trail.
+TEST(AuditTool, VerifyHoldsOnATrailWhoseFolderCannotBeWrittenAndRefusesALinkAsItsLog)
+{
+    TrailBase t;
+    const ProcessRun r = runSeeingReadOnly(t.file.parent_path(), Tool, t.args({"verify"}), t.base.path());
+    if (r.status == NoReadOnlyView)
+        GTEST_SKIP() << "no read-only view of a folder can be made here: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("holds: 5 entries"));
+    EXPECT_THAT(r.err, IsEmpty());
+
+    std::filesystem::create_symlink(t.base.path() / "nowhere", t.file.string() + "-wal");
+    const ProcessRun linked = audit(t.args({"verify"}), t.base.path());
+    EXPECT_EQ(linked.status, 1);
+    EXPECT_THAT(linked.err, HasSubstr("has a symbolic link as its write-ahead log"));
+    EXPECT_THAT(linked.err, Not(HasSubstr("not an SQLite file")));
+    EXPECT_FALSE(std::filesystem::exists(t.base.path() / "nowhere"));
+}
+
+// ---- the anchor outside the file ------------------------------------------
+
+// An anchor line as the panel writes it into its log.
+std::string anchorLine(const std::string& time, std::int64_t seq, const std::string& hash)
+{
+    return time + "\tAuditAnchor\t3105\t" + anchorText("Dravon38\\Audit.db", {seq, hash}) + "\tAuditTrail\tFalse\n";
+}
+
+std::string hashOf(const std::filesystem::path& file, std::int64_t seq)
+{
+    for (const auto& r : AuditFile(file.string(), AuditFile::Mode::Read, 1s).read({}))
+        if (r.record.seq == seq)
+            return r.record.hash;
+    return {};
+}
+
+TEST(AuditTool, VerifyHoldsTheTrailAgainstTheNewestAnchorInTheLog)
+{
+    TrailBase t;
+    const std::string h5 = hashOf(t.file, 5);
+    // An older anchor in the log, a report and the newest anchor in the rotated log before it.
+    t.base.write("Dravon38.log.2",
+                 anchorLine("2024-05-01T07:00:00.000Z", 0, "") + anchorLine("2024-05-02T13:00:00.000Z", 5, h5));
+    t.base.write("Dravon38.log", "2024-05-03T08:00:00.000Z\tOpenIni\t53\tFile not found\tDravon38\tTrue\n");
+    ProcessRun r = audit(t.args({"verify"}), t.base.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("holds: 5 entries, the last is 5 with hash " + h5 +
+                                 "; it reaches the log's anchor of 2024-05-02T13:00:00.000Z in '"));
+    EXPECT_THAT(r.out, HasSubstr("Dravon38.log.2' (entry 5)"));
+
+    // The trail cut at its tail, its counter set back, as someone covering their
+    // tracks would: the chain alone holds, the anchor does not.
+    if (!haveSqliteProgram())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    sqlite3Program(t.file, "DELETE FROM audit_trail WHERE seq > 3; UPDATE sqlite_sequence SET seq = 3;");
+    r = audit(t.args({"verify"}), t.base.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("is broken at the end: the trail ends at entry 3, but the log's anchor of "
+                                 "2024-05-02T13:00:00.000Z"));
+    EXPECT_THAT(r.err, HasSubstr("names entry 5: the entries after it are missing"));
+    std::filesystem::remove(t.base.path() / "Dravon38.log.2");
+    r = audit(t.args({"verify"}), t.base.path());
+    EXPECT_EQ(r.status, 0) << "without an anchor the chain alone cannot tell";
+    EXPECT_THAT(r.out, HasSubstr("; no anchor in '"));
+}
+
+TEST(AuditTool, VerifyFindsATrailRewrittenBeforeItsAnchor)
+{
+    TrailBase t;
+    // The anchor names entry 4 with a hash the trail does not have there.
+    t.base.write("Dravon38.log", anchorLine("2024-05-02T13:00:00.000Z", 4, std::string(64, 'a')));
+    const ProcessRun r = audit(t.args({"verify"}), t.base.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("broken at entry 4: its hash is not the one the log's anchor of"));
+}
+
+TEST(AuditTool, VerifyExpectsAtLeastTheEntryTheAuditorKept)
+{
+    TrailBase t;
+    ProcessRun r = audit(t.args({"verify", "--expect-at-least", "5"}), t.base.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("it reaches --expect-at-least (entry 5)"));
+    r = audit(t.args({"verify", "--expect-at-least", "6"}), t.base.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("the trail ends at entry 5, but --expect-at-least names entry 6"));
+    r = audit(t.args({"verify", "--expect-at-least", "x"}), t.base.path());
+    EXPECT_EQ(r.status, 2);
+    r = audit(t.args({"list", "--expect-at-least", "2"}), t.base.path());
+    EXPECT_EQ(r.status, 2);
+}
+
+// A file cut 2 KB short: verify says so and names no entry beyond the last.
+TEST(AuditTool, VerifySaysAFileCutShortIsCut)
+{
+    TempFolder base;
+    const auto file = base.path() / "Dravon38" / "Audit.db";
+    {
+        AuditFile f(file.string(), AuditFile::Mode::Append, 1s);
+        std::vector<AuditRecord> records;
+        for (int i = 0; i < 300; ++i)
+            records.push_back(record(1, "WR1", 1, "2024-05-01T08:00:00.000Z"));
+        f.append(records);
+    }
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 2048);
+    const ProcessRun r = audit({"--base", base.path().string(), "verify"}, base.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("is broken at the end of the file: "));
+    EXPECT_THAT(r.err, HasSubstr("was cut short: the file has "));
+    EXPECT_THAT(r.err, Not(HasSubstr("entry 301")));
 }
 
 TEST(AuditTool, SaysItsVersion)

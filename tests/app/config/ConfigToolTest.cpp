@@ -167,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"NotWhole", {"--access-level", "2.5"}, "not '2.5'"},
                       BadCase{"Exponent", {"--resolution", "1e3"}, "not '1e3'"},
                       BadCase{"OutOfRange", {"--machine", "40000"}, "not '40000'"},
+                      BadCase{"NegativeResolution", {"--resolution", "-1024"}, "from 0 to 32767, not '-1024'"},
                       BadCase{"EmptyName", {"--ocx", ""}, "'--ocx' needs a non-empty name"},
                       BadCase{"BaseNotAFolder", {"--base", "/nonexistent/dravon38"}, "is not a folder"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -12,6 +12,8 @@
 #include "support/TestPlatform.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
 
@@ -24,11 +26,13 @@ namespace {
 
 // A panel window with the screen on the demo configuration and its host.
 struct Panel {
-    explicit Panel(const std::string& language = "en")
+    explicit Panel(const std::string& language = "en", int resolution = 1024)
     {
         qt::test::app();
         SimulatorSettings line;
         line.accessLevel = 5;
+        line.resolution = resolution;
+        line.rightToLeft = language == "ar";
         machine = std::make_unique<MachineSimulator>(*store, line);
         ScreenOptions options;
         options.variables = store;
@@ -80,14 +84,74 @@ TEST(PanelHost, ExitAsksFirstAndEndsThePanelOnlyWhenConfirmed)
     EXPECT_FALSE(question->isVisible());
     EXPECT_EQ(p.quits, 0);
 
-    // Escape keeps the panel running too; Enter ends it.
+    // The end key ends it.
     p.press(11);
-    QTest::keyClick(question, Qt::Key_Escape);
+    QTest::mouseClick(end, Qt::LeftButton);
     EXPECT_FALSE(question->isVisible());
-    p.press(11);
-    QTest::keyClick(question, Qt::Key_Return);
     EXPECT_EQ(p.quits, 1);
 }
+
+// Back is the default: a key pressed out of habit never ends the panel.
+struct ExitKey {
+    const char* name;
+    Qt::Key key;
+    bool ends;
+};
+
+class ExitQuestionKey : public ::testing::TestWithParam<ExitKey> {};
+
+TEST_P(ExitQuestionKey, EndsThePanelOnlyOnItsOwnKey)
+{
+    Panel p;
+    QWidget* question = p.child(QStringLiteral("ExitConfirmation"));
+    ASSERT_NE(question, nullptr);
+    p.press(11);
+    ASSERT_TRUE(question->isVisible());
+    QTest::keyClick(question, GetParam().key);
+    EXPECT_FALSE(question->isVisible());
+    EXPECT_EQ(p.quits, GetParam().ends ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ExitQuestionKey,
+                         ::testing::Values(ExitKey{"EnterIsBack", Qt::Key_Return, false},
+                                           ExitKey{"KeypadEnterIsBack", Qt::Key_Enter, false},
+                                           ExitKey{"EscapeIsBack", Qt::Key_Escape, false},
+                                           ExitKey{"EndEnds", Qt::Key_End, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FitCase {
+    const char* name;
+    const char* language;
+    int resolution;
+};
+
+class ExitQuestionFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(ExitQuestionFit, KeysAndTextsStayInsideTheBoxAndTheBoxOnThePanel)
+{
+    Panel p(GetParam().language, GetParam().resolution);
+    p.press(11);
+    QWidget* box = p.child(QStringLiteral("ExitConfirmation_Box"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(p.window.rect().contains(QRect(box->mapTo(&p.window, QPoint()), box->size())));
+    auto* question = p.child<QLabel>(QStringLiteral("ExitConfirmation_Question"));
+    EXPECT_TRUE(box->rect().contains(question->geometry()));
+    EXPECT_LE(question->heightForWidth(question->width()), question->height()) << "the question is cut";
+    for (const char* name : {"ExitConfirmation_End", "ExitConfirmation_Back"}) {
+        auto* key = p.child<QAbstractButton>(QString::fromLatin1(name));
+        EXPECT_TRUE(box->rect().contains(key->geometry())) << name;
+        EXPECT_LE(QFontMetricsF(key->font()).horizontalAdvance(key->text()), key->width() - 4) << name;
+        EXPECT_LE(QFontInfo(key->font()).pixelSize(), key->height()) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, ExitQuestionFit,
+                         ::testing::Values(FitCase{"English800", "en", 800}, FitCase{"German800", "de", 800},
+                                           FitCase{"Arabic800", "ar", 800}, FitCase{"English1024", "en", 1024},
+                                           FitCase{"German1024", "de", 1024}, FitCase{"Arabic1024", "ar", 1024},
+                                           FitCase{"English1280", "en", 1280}, FitCase{"German1280", "de", 1280},
+                                           FitCase{"Arabic1280", "ar", 1280}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PanelHost, AsksInTheScreensLanguage)
 {

@@ -88,7 +88,7 @@ struct Panel {
         rules.parameters = Cheap;
         rules.clock = [this] { return now; };
         PanelAccounts::Place place;
-        place.base = base.path().string();
+        place.folders = FileBaseFolders::single(base.path());
         place.machineNr = 1;
         place.machine = "WR1";
         panelAccounts = std::make_unique<PanelAccounts>(std::move(accountStore), std::make_unique<KeptEntries>(entries),
@@ -469,7 +469,7 @@ TEST_P(PanelAccountsOpen, TakesAccountsOnlyWhereTheFileBaseHasSome)
     GetParam().make(base.path());
     std::ostringstream log;
     PanelAccounts::Place place;
-    place.base = base.path().string();
+    place.folders = FileBaseFolders::single(base.path());
     const auto accounts = PanelAccounts::open(place, log);
     EXPECT_EQ(accounts != nullptr, GetParam().withAccounts);
     EXPECT_THAT(log.str(), HasSubstr(GetParam().logSays));
@@ -512,7 +512,7 @@ TEST(PanelAccountsOpen, NeverMakesAnAccountFile)
     test::TempFolder base;
     std::ostringstream log;
     PanelAccounts::Place place;
-    place.base = base.path().string();
+    place.folders = FileBaseFolders::single(base.path());
     EXPECT_EQ(PanelAccounts::open(place, log), nullptr);
     EXPECT_FALSE(fs::exists(base.path() / "Dravon38" / "Users.db"));
 }

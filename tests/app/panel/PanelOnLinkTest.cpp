@@ -168,9 +168,11 @@ TEST_F(APanelOnALink, WritesAnEntryToAModbusServerAndShowsARefusal)
     server.command("fail 1 holding 0");
     const auto refused = panel(entry);
     EXPECT_EQ(refused.status, 0) << refused.err;
+    // One line for the field, the machine's words cut short to keep it one.
     EXPECT_THAT(refused.err, HasSubstr("message: Not written to the machine:\nBobbin 1, Max. diameter [mm] 450: "
                                        "refused by the machine: '" +
-                                       Setpoint + "' (unit 1 holding 0) refused: exception 2"));
+                                       Setpoint.substr(0, 20)));
+    EXPECT_THAT(refused.err, HasSubstr("...\n"));
 }
 
 // A server that answers later than the link waits: the screen is drawn and

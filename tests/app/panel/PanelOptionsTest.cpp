@@ -9,6 +9,8 @@
 namespace dravon38::panel {
 namespace {
 
+const FileBaseFolders Demo = FileBaseFolders::single("/demo");
+
 struct OptionCase {
     const char* name;
     QStringList args;
@@ -32,7 +34,7 @@ TEST_P(PanelCommandLine, ParsesOrRefuses)
     std::string error;
     QStringList args{"dravon38-panel"};
     args << c.args;
-    const auto o = parsePanelOptions(args, "/demo", error);
+    const auto o = parsePanelOptions(args, Demo, error);
     ASSERT_EQ(o.has_value(), c.ok) << error;
     if (!o)
         return;
@@ -67,33 +69,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PanelCommandLine, PanelIdGoesToTheAuditTrail)
 {
     std::string error;
-    const auto o = parsePanelOptions({"dravon38-panel", "--panel-id", "Linie 3 links"}, "/demo", error);
+    const auto o = parsePanelOptions({"dravon38-panel", "--panel-id", "Linie 3 links"}, Demo, error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->panelId, "Linie 3 links");
-    EXPECT_TRUE(parsePanelOptions({"dravon38-panel"}, "/demo", error)->panelId.empty());
+    EXPECT_TRUE(parsePanelOptions({"dravon38-panel"}, Demo, error)->panelId.empty());
 }
 
-TEST(PanelCommandLine, BaseDefaultsToTheDemoFileBase)
+TEST(PanelCommandLine, PlacesComeFromTheirOptionsOverBaseOverTheDefault)
 {
     std::string error;
-    EXPECT_EQ(parsePanelOptions({"p"}, "/demo", error)->base, "/demo");
-    EXPECT_EQ(parsePanelOptions({"p", "--base", "/elsewhere"}, "/demo", error)->base, "/elsewhere");
-}
-
-TEST(PanelCommandLine, DefaultBaseIsTheInstalledOneBesideTheProgramElseTheBuildTrees)
-{
-    namespace fs = std::filesystem;
-    const fs::path prefix = fs::temp_directory_path() / ("dravon38-prefix-" + std::to_string(::getpid()));
-    fs::create_directories(prefix / "bin");
-    const fs::path program = prefix / "bin" / "dravon38-panel";
-    const std::string relative = "../share/dravon38/filebase";
-    EXPECT_EQ(defaultFileBase(program, relative, "/build/data/filebase"), "/build/data/filebase")
-        << "nothing installed yet";
-    fs::create_directories(prefix / "share/dravon38/filebase");
-    EXPECT_EQ(defaultFileBase(program, relative, "/build/data/filebase"),
-              (prefix / "share/dravon38/filebase").string());
-    EXPECT_EQ(defaultFileBase({}, relative, "/build/data/filebase"), "/build/data/filebase") << "program unknown";
-    fs::remove_all(prefix);
+    const FileBaseFolders installed{"/etc/dravon38", "/var/lib/dravon38", "/usr/share/dravon38"};
+    EXPECT_EQ(parsePanelOptions({"p"}, installed, error)->folders, installed);
+    EXPECT_EQ(parsePanelOptions({"p", "--base", "/elsewhere"}, installed, error)->folders,
+              FileBaseFolders::single("/elsewhere"));
+    EXPECT_EQ(parsePanelOptions({"p", "--state", "/tmp/s"}, installed, error)->folders,
+              (FileBaseFolders{"/etc/dravon38", "/tmp/s", "/usr/share/dravon38"}));
+    EXPECT_EQ(parsePanelOptions({"p", "--base", "/b", "--config=/c", "--data", "/d"}, installed, error)->folders,
+              (FileBaseFolders{"/c", "/b", "/d"}));
+    EXPECT_FALSE(parsePanelOptions({"p", "--state", ""}, installed, error));
+    EXPECT_EQ(error, "--state needs a folder");
 }
 
 TEST(PanelCommandLine, PressesBeforeTheScreenshotKeepTheirOrder)
@@ -101,7 +95,7 @@ TEST(PanelCommandLine, PressesBeforeTheScreenshotKeepTheirOrder)
     std::string error;
     const auto o = parsePanelOptions({"p", "--press-key", "4", "--press-key", "10", "--press-field", "21", "--type",
                                       "Tab Return  5", "--type", "F10", "--dump-variables", "/tmp/v"},
-                                     "", error);
+                                     Demo, error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->pressKeys, (std::vector<int>{4, 10}));
     EXPECT_EQ(o->pressField, 21);
@@ -126,24 +120,31 @@ TEST(PanelCommandLine, AnUnknownLanguageIsRefusedNamingTheOnesThereAre)
 {
     TwoLanguages two;
     std::string error;
-    EXPECT_EQ(availableLanguages(two.base.string()), (std::vector<std::string>{"de", "en"}));
-    EXPECT_TRUE(parsePanelOptions({"p", "--language", "de"}, two.base.string(), error)) << error;
-    EXPECT_FALSE(parsePanelOptions({"p", "--language", "fr"}, two.base.string(), error));
+    const FileBaseFolders base = FileBaseFolders::single(two.base);
+    EXPECT_EQ(availableLanguages(base), (std::vector<std::string>{"de", "en"}));
+    // A table the administrator adds to the configuration counts as one of the data's.
+    std::filesystem::create_directories(two.base / "config/Languages");
+    std::ofstream(two.base / "config/Languages/ar.ini") << "[Dravon38]\n0=x\n";
+    EXPECT_EQ(availableLanguages({two.base / "config", two.base / "state", two.base}),
+              (std::vector<std::string>{"ar", "de", "en"}));
+    EXPECT_TRUE(parsePanelOptions({"p", "--language", "de"}, base, error)) << error;
+    EXPECT_FALSE(parsePanelOptions({"p", "--language", "fr"}, base, error));
     EXPECT_NE(error.find("'fr'"), std::string::npos) << error;
     EXPECT_NE(error.find("available: de en"), std::string::npos) << error;
     // A file base without any tables runs on with the text keys; its log says why.
-    EXPECT_TRUE(parsePanelOptions({"p", "--language", "fr"}, (two.base / "nothing").string(), error)) << error;
+    EXPECT_TRUE(parsePanelOptions({"p", "--language", "fr"}, FileBaseFolders::single(two.base / "nothing"), error))
+        << error;
 }
 
 TEST(PanelCommandLine, HelpNamesTheProgramAndTheRealRanges)
 {
     std::string help;
-    EXPECT_FALSE(parsePanelOptions({"p", "--help"}, "", help));
+    EXPECT_FALSE(parsePanelOptions({"p", "--help"}, Demo, help));
     EXPECT_NE(help.find("Usage: dravon38-panel"), std::string::npos) << help;
     EXPECT_NE(help.find("0 to 10000"), std::string::npos) << help;
     std::string error;
-    EXPECT_TRUE(parsePanelOptions({"p", "--ticks", "10000"}, "", error));
-    EXPECT_FALSE(parsePanelOptions({"p", "--ticks", "10001"}, "", error));
+    EXPECT_TRUE(parsePanelOptions({"p", "--ticks", "10000"}, Demo, error));
+    EXPECT_FALSE(parsePanelOptions({"p", "--ticks", "10001"}, Demo, error));
     EXPECT_NE(error.find("--ticks 0 to 10000"), std::string::npos) << error;
 }
 

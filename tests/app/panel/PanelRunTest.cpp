@@ -3,6 +3,8 @@
 // leaves nothing outside its file base touched, and keeps its log short.
 #include "platform/audit/AuditFile.h"
 #include "support/ProcessRun.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPlatform.h"
 
 #include <gmock/gmock.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,9 +131,17 @@ TEST_P(PanelOnFileBase, DrawsItsScreenAndExitsCleanly)
 INSTANTIATE_TEST_SUITE_P(
     Bases, PanelOnFileBase,
     ::testing::Values(
-        BaseCase{
-            "DemoBase", [](const Spoiled&) {},
-            [](const Spoiled& s, const ProcessRun&) { EXPECT_EQ(logOf(s), "") << "a clean base reports nothing"; }},
+        BaseCase{"DemoBase", [](const Spoiled&) {},
+                 [](const Spoiled& s, const ProcessRun&) {
+                     // A clean base reports nothing; the log holds the trail's anchors alone, at
+                     // the start (no entry yet) and at the stop (the parameter set's reload).
+                     const auto log = lines(logOf(s));
+                     ASSERT_EQ(log.size(), 2u) << logOf(s);
+                     EXPECT_THAT(log[0], ::testing::HasSubstr("\tAuditAnchor\t3105\tAnchor of the audit trail "
+                                                              "Dravon38\\Audit.db: entry 0, hash \tAuditTrail\t"));
+                     EXPECT_THAT(log[1], ::testing::HasSubstr("\tAuditAnchor\t3105\tAnchor of the audit trail "
+                                                              "Dravon38\\Audit.db: entry 1, hash "));
+                 }},
         BaseCase{"WithoutPresetFile", [](const Spoiled& s) { fs::remove(s.base / "Dravon38/Dravon38.mdb"); }},
         BaseCase{"PresetFileNoDatabase",
                  [](const Spoiled& s) { write(s.base / "Dravon38/Dravon38.mdb", "not a database"); }},
@@ -162,11 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Spoiled& s) {
                      write(s.base / "Languages/en.ini",
                            std::string("\xFF\xFE[Dravon38\n\0\0=", 16) + std::string(100000, '=') + "\n[]\n=x\n");
-                 }},
-        BaseCase{"EmptyFolder",
-                 [](const Spoiled& s) {
-                     fs::remove_all(s.base);
-                     fs::create_directory(s.base);
                  }},
         // Cut in half, the background would show half black, hiding what is drawn on it.
         BaseCase{"TruncatedPictures",
@@ -242,6 +248,79 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A folder without Parameter\Program.ini is no file base: the panel makes
+// nothing there (no log, no trail) and says why.
+TEST(Panel, RefusesAFolderThatIsNoFileBaseAndMakesNothingThere)
+{
+    TempFolder work;
+    const fs::path empty = work.path() / "empty";
+    fs::create_directory(empty);
+    const ProcessRun r = runProgram(
+        DRAVON38_PANEL, {"--base", empty.string(), "--screenshot", (work.path() / "s.png").string()}, work.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, ::testing::HasSubstr("is no file base: it has no Parameter\\Program.ini"));
+    EXPECT_TRUE(fs::is_empty(empty));
+    EXPECT_FALSE(fs::exists(work.path() / "s.png"));
+}
+
+// Key names are checked as the command line is read, with or without a screenshot to type them in.
+TEST(Panel, RefusesAKeyNameThatIsNoKey)
+{
+    TempFolder work;
+    const std::string base = demoBaseCopy(work.path() / "base").string();
+    for (const bool screenshot : {false, true}) {
+        std::vector<std::string> args{"--base", base, "--type", "Tab NoSuchKey"};
+        if (screenshot)
+            args.insert(args.end(), {"--screenshot", (work.path() / "s.png").string()});
+        const ProcessRun r = runProgram(DRAVON38_PANEL, args, work.path(), 20);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_THAT(r.err, ::testing::HasSubstr("--type: no such key 'NoSuchKey'"));
+    }
+    EXPECT_FALSE(fs::exists(work.path() / "s.png"));
+}
+
+// The picture and the variables' dump are written as every tool writes a
+// file: a device, a FIFO or a link at the name is refused and left as it was.
+struct OutputCase {
+    const char* name;
+    const char* option;
+    Special target;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PanelOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(PanelOutput, RefusesAnythingButARegularFile)
+{
+    TempFolder work;
+    const std::string base = demoBaseCopy(work.path() / "base").string();
+    const fs::path target = work.path() / "target";
+    if (const std::string why = makeSpecial(GetParam().target, target); !why.empty())
+        GTEST_SKIP() << why;
+    std::vector<std::string> args{"--base", base, "--ticks", "1", GetParam().option, target.string()};
+    if (std::string(GetParam().option) != "--screenshot")
+        args.insert(args.end(), {"--screenshot", (work.path() / "s.png").string()});
+    const ProcessRun r = runProgram(DRAVON38_PANEL, args, work.path(), 60);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_THAT(r.err, ::testing::HasSubstr(std::string(GetParam().option) + ": Cannot write '" + target.string()));
+    EXPECT_THAT(r.err, ::testing::HasSubstr("not a regular file"));
+    EXPECT_TRUE(stillThere(GetParam().target, target));
+    if (GetParam().target == Special::LinkToFile) {
+        EXPECT_EQ(contents(target.string() + ".target"), "the link's target\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, PanelOutput,
+                         ::testing::Values(OutputCase{"ScreenshotOnADevice", "--screenshot", Special::Device},
+                                           OutputCase{"ScreenshotThroughALink", "--screenshot", Special::LinkToFile},
+                                           OutputCase{"DumpOnAFifo", "--dump-variables", Special::Fifo},
+                                           OutputCase{"DumpOnADevice", "--dump-variables", Special::Device}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Panel, KeepsItsAuditTrailAndShowsItOnKeySeven)
 {
     // The panel's id comes from --panel-id, or else from the link file of a
@@ -289,6 +368,142 @@ TEST(Panel, ATrailThatIsNoDatabaseIsReportedOnceAndLeftAsItIs)
     EXPECT_TRUE(fs::exists(shot));
     EXPECT_EQ(contents(base / "Dravon38/Audit.db"), "not a database");
     EXPECT_THAT(r.err, ::testing::HasSubstr("is not an SQLite file of an audit trail"));
+}
+
+// Every file below base with its content, to see that a run left it as it was.
+std::map<std::string, std::string> filesBelow(const fs::path& base)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(base))
+        files[fs::relative(e.path(), base).string()] = e.is_regular_file() ? contents(e.path()) : "(folder)";
+    return files;
+}
+
+void permissionsBelow(const fs::path& base, bool writable)
+{
+    for (const auto& e : fs::recursive_directory_iterator(base))
+        fs::permissions(e.path(),
+                        e.is_directory() ? fs::perms(writable ? 0755 : 0555) : fs::perms(writable ? 0644 : 0444));
+    fs::permissions(base, fs::perms(writable ? 0755 : 0555));
+}
+
+// The installed layout: the built demo base is configuration and data, read
+// only; the panel's state starts empty, and the first start fills it.
+TEST(Panel, OnTheInstalledLayoutWritesOnlyToItsStateAndStartsItFromTheTemplate)
+{
+    TempFolder work;
+    const fs::path state = work.path() / "state";
+    const auto before = filesBelow(DRAVON38_DEMO_BASE);
+    const fs::path shot = work.path() / "screen.png";
+    const ProcessRun r = runProgram(DRAVON38_PANEL,
+                                    {"--config", DRAVON38_DEMO_BASE, "--data", DRAVON38_DEMO_BASE, "--state",
+                                     state.string(), "--screenshot", shot.string(), "--ticks", "2"},
+                                    work.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, ::testing::Not(::testing::HasSubstr("header notice")));
+    EXPECT_EQ(contents(state / "Dravon38/Dravon38.mdb"),
+              contents(fs::path(DRAVON38_DEMO_BASE) / "Dravon38/Dravon38.mdb"));
+    EXPECT_TRUE(fs::exists(state / "Dravon38/Audit.db"));
+    EXPECT_FALSE(fs::exists(state / "Standard")) << "pictures are read where they lie";
+    EXPECT_EQ(filesBelow(DRAVON38_DEMO_BASE), before) << "configuration and data are never written";
+}
+
+// A base the panel cannot write (the installed demo base to a user, a
+// read-only mount): the header says so, a limit edit is refused with the
+// same words, nothing is written and the panel ends well. Root writes where
+// permissions forbid it, so as root the panel runs as nobody.
+TEST(Panel, OnABaseItCannotWriteSaysSoAndRefusesLimitEdits)
+{
+    TempFolder work;
+    const fs::path base = demoBaseCopy(work.path() / "base");
+    const fs::path out = work.path() / "out";
+    fs::create_directory(out);
+    std::string program = DRAVON38_PANEL;
+    std::vector<std::string> prefix;
+    if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "as root, the test needs setpriv (util-linux) to run the panel as another user";
+        program = "/usr/bin/setpriv";
+        prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", DRAVON38_PANEL};
+        fs::permissions(work.path(), fs::perms(0755));
+        fs::permissions(out, fs::perms(0777));
+    }
+    permissionsBelow(base, false);
+    const auto before = filesBelow(base);
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        std::vector<std::string> args = prefix;
+        // Key 4 switches to limit editing, the press on field 1 opens the editor, the
+        // level asked for goes to 3 and Return completes it: a change, which cannot be kept.
+        args.insert(args.end(), {"--base", base.string(), "--language", language, "--press-key", "4", "--press-field",
+                                 "1", "--type", "Tab Tab 3 Return", "--screenshot", (out / "screen.png").string()});
+        const ProcessRun r = runProgram(program, args, work.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string why = std::string(language) == "en"
+                                    ? "Changes cannot be stored: Dravon38\\Audit.db is read-only"
+                                    : "Änderungen nicht speicherbar: Dravon38\\Audit.db schreibgeschützt";
+        EXPECT_THAT(r.err, ::testing::HasSubstr("header notice: " + why));
+        EXPECT_THAT(r.err, ::testing::HasSubstr("message: " + why));
+    }
+    EXPECT_EQ(filesBelow(base), before) << "nothing written, the preset file as it was";
+    permissionsBelow(base, true);
+}
+
+// Under systemd standard error is the journal's stream: each line carries its
+// priority there, and on a terminal or in a file it does not.
+TEST(Panel, GivesItsLinesTheirPriorityOnlyWhenStandardErrorIsTheJournal)
+{
+    TempFolder work;
+    const fs::path base = demoBaseCopy(work.path() / "base");
+    // A missing picture is a message for the operator, missing language tables a report in the log.
+    fs::remove(base / "Dravon38/Dravon38_800.bmp");
+    fs::remove_all(base / "Languages");
+    const std::vector<std::string> args{"--base",       base.string(),
+                                        "--resolution", "800",
+                                        "--screenshot", (work.path() / "screen.png").string(),
+                                        "--ticks",      "1"};
+    const ProcessRun plain = runProgram(DRAVON38_PANEL, args, work.path());
+    std::vector<std::string> viaJournal{"-c", "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/2) exec \"$0\" \"$@\"",
+                                        DRAVON38_PANEL};
+    viaJournal.insert(viaJournal.end(), args.begin(), args.end());
+    const ProcessRun journal = runProgram("/bin/sh", viaJournal, work.path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(journal.status, 0) << journal.err;
+
+    EXPECT_THAT(plain.err, ::testing::HasSubstr("message: Picture '"));
+    EXPECT_THAT(plain.err, ::testing::Not(::testing::HasSubstr("<4>")));
+    EXPECT_THAT(plain.err, ::testing::Not(::testing::HasSubstr("<3>")));
+    EXPECT_THAT(journal.err, ::testing::HasSubstr("<4>message: Picture '"));
+    int reports = 0;
+    for (const std::string& line : lines(journal.err)) {
+        // A report is a line of tab-separated fields.
+        if (line.find('\t') != std::string::npos) {
+            ++reports;
+            EXPECT_TRUE(line.starts_with("<3>")) << "a report is an error: " << line;
+        }
+    }
+    EXPECT_GT(reports, 0) << journal.err;
+}
+
+// The component's folder on a read-only copy: the trail cannot be written,
+// and the log says so in those words, not that the file is no trail.
+TEST(Panel, ATrailWhoseFolderCannotBeWrittenIsReportedForWhatItIs)
+{
+    TempFolder work;
+    const fs::path base = demoBaseCopy(work.path() / "base");
+    const fs::path shot = work.path() / "s.png";
+    // Two entries: the failure the first met is reported with the second.
+    const ProcessRun r = runSeeingReadOnly(
+        base / "Dravon38", DRAVON38_PANEL,
+        {"--base", base.string(), "--press-field", "1", "--type", "4 5 0 Return F10", "--screenshot", shot.string()},
+        work.path());
+    if (r.status == NoReadOnlyView)
+        GTEST_SKIP() << "no read-only view of a folder can be made here: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string log = contents(base / "Dravon38.log");
+    EXPECT_THAT(log, ::testing::HasSubstr("\t3101\tAudit trail '"));
+    EXPECT_THAT(log, ::testing::HasSubstr("cannot be written: its folder '"));
+    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("not an SQLite file")));
 }
 
 // The panel on a machine behind a link held in memory, in the states an

@@ -87,7 +87,7 @@ xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window
 
 # Pixels in the window at 1024 x 768, from the layout: field 1 is (433, 214)
 # 80 x 26, its cell reaches 17 pixels to the left; the input dialog of bobbins
-# 1 and 2 stands at (752, 112) 224 x 465 with OK the bottom-right key of its
+# 1 and 2 stands at (752, 112) 224 x 510 with OK the bottom-right key of its
 # keypad; footer keys are 93 pixels wide from y 687.
 at() { xdotool mousemove --window "$window" "$1" "$2"; }
 click() {
@@ -105,7 +105,7 @@ sleep 1 # the first refresh ticks fill the fields
 # 1. Touch: a press beside the field, inside its cell; digits; OK; footer OK.
 click 420 227
 keys 5 8 0
-click 936 542
+click 931 588
 click 884 727
 
 # 2. Keys beside the display: focus frame to field 21, Enter opens it.
@@ -113,9 +113,13 @@ keys Tab Right Return
 keys 4 9 0 Return
 keys F10
 
-# 3. Exit: the question, confirmed.
+# 3. Exit: the question; Enter is Back, End ends.
 click 977 727
 keys Return
+sleep 1
+ended && fail "Enter on the exit question ended the panel"
+click 977 727
+keys End
 
 within 20 ended || fail "the panel did not end after the confirmed exit"
 status=0

@@ -168,9 +168,9 @@ keys 9 0 Return
 type_text "$anna_pin"
 keys Return
 
-# 5. Exit: the question, confirmed.
+# 5. Exit: the question, confirmed by its own key (Enter would mean Back).
 click 977 727
-keys Return
+keys End
 
 within 20 ended || fail "the panel did not end after the confirmed exit"
 status=0

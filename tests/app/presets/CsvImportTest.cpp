@@ -1,5 +1,8 @@
 #include "app/presets/CsvImport.h"
 
+#include "platform/PlatformError.h"
+#include "support/TestPlatform.h"
+
 #include <gtest/gtest.h>
 
 using namespace dravon38::presets;
@@ -95,6 +98,59 @@ TEST(CsvImport, EveryBadRowIsListedAndGoodOnesAreKeptApart)
     EXPECT_EQ(c.problems[1], "line 4: expected 8 fields, found 4");
     ASSERT_EQ(c.rows.size(), 1u);
     EXPECT_EQ(c.rows[0].row.var_name, "b");
+}
+
+} // namespace
+
+// ---- the file of an import, read as it streams in ---------------------------
+
+namespace {
+
+struct ImportFile {
+    dravon38::test::TempFolder folder;
+    std::string write(const std::string& text) const { return folder.write("in.csv", text).string(); }
+};
+
+TEST(ImportFileReading, GivesWhatTheWholeTextGivesAcrossReadsAndQuotedLineBreaks)
+{
+    // Rows past the first read of 64 KB, a quoted field with line breaks
+    // across that boundary, a bad row after it: the lines must still be right.
+    std::string text = Kopf;
+    int row = 0;
+    while (text.size() < 65536 - 40)
+        text += "M1,r" + std::to_string(row++) + ",0,0,1000,200,800,0\r\n";
+    text += "M1,\"split\r\nacross\r\nthe read\",0,0,1000,200,800,0\r\n";
+    text += "M1,bad,0,0,1000,900,800,0\r\nM1,last,0,0,1000,200,800,0";
+    ImportFile f;
+    const ImportCheck streamed = readImportFile(f.write(text));
+    const ImportCheck whole = checkImport(text);
+    EXPECT_EQ(streamed.problems, whole.problems);
+    ASSERT_EQ(streamed.problems.size(), 1u);
+    EXPECT_TRUE(streamed.problems[0].starts_with("line " + std::to_string(row + 5) + ": limits out of order"))
+        << streamed.problems[0];
+    ASSERT_EQ(streamed.rows.size(), whole.rows.size());
+    ASSERT_EQ(streamed.rows.size(), static_cast<std::size_t>(row + 2));
+    EXPECT_EQ(streamed.rows[static_cast<std::size_t>(row)].row.var_name, "split\r\nacross\r\nthe read");
+    EXPECT_EQ(streamed.rows[static_cast<std::size_t>(row)].line, row + 2);
+    EXPECT_EQ(streamed.rows.back().line, row + 6);
+
+    // A quote that is never closed stops the reading where it opened.
+    const ImportCheck open = readImportFile(f.write(Kopf + "M1,\"a,0,0,1000,200,800,0\r\nM1,b,0,0,1,0,1,0\r\n"));
+    EXPECT_EQ(open.problems, checkImport(Kopf + "M1,\"a,0,0,1000,200,800,0\r\nM1,b,0,0,1,0,1,0\r\n").problems);
+}
+
+TEST(ImportFileReading, AFileAboveTheLimitIsRefusedAndOneAtItIsRead)
+{
+    ImportFile f;
+    const std::string text = Kopf + "M1,a,0,0,1000,200,800,0\r\n";
+    EXPECT_EQ(readImportFile(f.write(text), text.size()).rows.size(), 1u);
+    try {
+        readImportFile(f.write(text + "M1,b,0,0,1000,200,800,0\r\n"), text.size());
+        ADD_FAILURE() << "a file above the limit was read";
+    } catch (const dravon38::PlatformError& e) {
+        EXPECT_NE(e.description().find("an import reads"), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find("in.csv"), std::string::npos) << e.description();
+    }
 }
 
 } // namespace

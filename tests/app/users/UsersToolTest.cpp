@@ -55,7 +55,8 @@ struct Base {
 struct TwoAccounts : Base {
     TwoAccounts()
     {
-        EXPECT_EQ(users_({"add", "anna", "--level", "5", "--display", "Anna Weber", "--badge", "4711"}, "24681357\n24681357\n")
+        EXPECT_EQ(users_({"add", "anna", "--level", "5", "--display", "Anna Weber", "--badge", "4711"},
+                         "24681357\n24681357\n")
                       .status,
                   0);
         EXPECT_EQ(users_({"add", "bob", "--level", "2"}, "13572468\n13572468\n").status, 0);

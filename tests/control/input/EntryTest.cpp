@@ -1,5 +1,7 @@
 #include "InputScreen.h"
 
+#include "platform/memory/MemoryControls.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -200,8 +202,9 @@ TEST(LimitEditor, OpensOnThePressedFieldWithItsPresetInOrder)
                 ElementsAre("IniEingabe.Left=7680", "IniEingabe.EingabeFeld=Sollwert(3)", "IniEingabe.AbsolutMin=0",
                             "IniEingabe.AbsolutMax=999.5", "IniEingabe.GrenzeMin=125", "IniEingabe.GrenzeMax=800",
                             "IniEingabe.Stufe=2", "IniEingabe.Parameter1=param_i1", "IniEingabe.Parameter2=param_i2",
-                            "IniEingabe.UnitFactor=10", "IniEingabe.Caption=@Dravon38.14", "IniEingabe.HighestLevel=3",
-                            "IniEingabe.Aktiv=True", "IniEingabe.Visible=True", "IniEingabe.SetFocus="));
+                            "IniEingabe.UnitFactor=10", "IniEingabe.Caption=@Dravon38.1 @Dravon38.14",
+                            "IniEingabe.HighestLevel=3", "IniEingabe.Aktiv=True", "IniEingabe.Visible=True",
+                            "IniEingabe.SetFocus="));
     EXPECT_EQ(s.editor().feld_, &s.c.Sollwert(3));
     EXPECT_FALSE(s.dialog().Aktiv());
 }
@@ -279,6 +282,53 @@ INSTANTIATE_TEST_SUITE_P(LimitEditor, LimitEditorFinish,
                                            Returned{"LevelHalfRoundsDownToEven", 11, 0, 10, 2.5, 0, 10, 2},
                                            Returned{"LevelHalfRoundsUpToEven", 12, 0, 10, 3.5, 0, 10, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file base the screen cannot write: the edit is not taken, the operator is
+// told which file, the field keeps its limits and nothing goes to the preset file.
+TEST(LimitEditor, IsRefusedWithTheReasonWhereChangesCannotBeStored)
+{
+    InputScreen s;
+    s.c.PasswortStufe = 5;
+    s.c.Taste4Aktiv = true;
+    s.c.Presets(21) = PresetDef{};
+    s.c.Presets(21).Min = 20;
+    s.c.Presets(21).Max = 60;
+    s.c.Presets(21).Pass = 2;
+    s.platform.unwritable = "Dravon38\\Audit.db";
+    s.press(21);
+    s.editor().min_ = 100;
+    s.editor().max_ = 900;
+    s.editor().stufe_ = std::int16_t{4};
+
+    s.c.IniEingabe_EingabeFertig();
+
+    EXPECT_DOUBLE_EQ(s.c.Presets(21).Min, 20);
+    EXPECT_DOUBLE_EQ(s.c.Presets(21).Max, 60);
+    EXPECT_EQ(s.c.Presets(21).Pass, 2);
+    EXPECT_FALSE(s.editor().Visible());
+    EXPECT_THAT(s.platform.records.messages, ElementsAre("Changes cannot be stored: Dravon38\\Audit.db is read-only"));
+    ASSERT_FALSE(s.platform.records.audit.empty());
+    const AuditEntry& e = s.platform.records.audit.back();
+    EXPECT_EQ(e.action, AuditAction::LimitEdit);
+    EXPECT_EQ(e.outcome, AuditOutcome::Refused);
+    EXPECT_EQ(e.oldValue, "Min=20;Max=60;Pass=2");
+    EXPECT_EQ(e.newValue, "Min=10;Max=90;Pass=4") << "what the operator entered, in the field's unit";
+    for (const AuditEntry& a : s.platform.records.audit)
+        EXPECT_NE(a.action, AuditAction::PresetsWriteBack) << "nothing written to the preset file";
+    const auto* header = dynamic_cast<const MemoryHeader*>(s.c.Header.get());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->notice(HeaderNotice::CannotStore), "Changes cannot be stored: Dravon38\\Audit.db is read-only");
+
+    // Once the base can be written again, the next edit is stored.
+    s.platform.unwritable.reset();
+    s.press(21);
+    s.editor().min_ = 100;
+    s.editor().max_ = 900;
+    s.editor().stufe_ = std::int16_t{4};
+    s.c.IniEingabe_EingabeFertig();
+    EXPECT_DOUBLE_EQ(s.c.Presets(21).Max, 90);
+    EXPECT_EQ(header->notice(HeaderNotice::CannotStore), "") << "the header no longer says so";
+}
 
 TEST(LimitEditor, UnconvertibleLevelIsReportedAndTheRestStillDone)
 {

@@ -63,6 +63,7 @@ struct InputScreen {
     }
 
     MemoryFusszeile& footer() { return container.child<MemoryFusszeile>("Fußzeile"); }
+    MemoryHeader& header() { return container.child<MemoryHeader>("Header"); }
     MemoryEingabemaske& dialog() { return container.child<MemoryEingabemaske>("Eingabemaske"); }
     MemoryIniEingabe& editor() { return container.child<MemoryIniEingabe>("IniEingabe"); }
     MemoryVarIn& field(int k) { return container.child<MemoryVarIn>("Sollwert", k); }

@@ -34,7 +34,8 @@ struct LinkedEntry : InputScreen {
                  {"@Dravon38.WriteRefused", "refused by the machine"},
                  {"@Dravon38.WriteUnanswered", "no answer from the machine"},
                  {"@Dravon38.WriteNotSent", "not sent, no connection to the machine"},
-                 {"@Dravon38.KeptMarked", "The marked fields keep the values entered: press OK to send them again."},
+                 {"@Dravon38.ChangesWaiting1", "1 change waiting"},
+                 {"@Dravon38.ChangesWaiting", "%1 changes waiting"},
                  {"@Dravon38.LinkDownOk", "No connection to the machine: nothing was sent."}})
             container.texts[key] = text;
         c.FooterTasten(10).Bild = "Standard\\F_Help.gif";
@@ -102,7 +103,12 @@ TEST_P(FailedWrite, IsReportedShownOnceAndKeepsWhatTheOperatorEntered)
         EXPECT_EQ(s.field(32).ForeColor(), 0x8000);
         EXPECT_EQ(s.field(1).ForeColor(), 0);
         EXPECT_TRUE(s.waitsForOkOrEsc());
-        EXPECT_THAT(box, HasSubstr("press OK to send them again"));
+        // The box stays one line per field; the field keeps a red edge and
+        // the header says what OK and ESC do with it.
+        EXPECT_THAT(box, ::testing::Not(HasSubstr("\n\n")));
+        EXPECT_TRUE(s.field(32).WriteRefused());
+        EXPECT_FALSE(s.field(1).WriteRefused());
+        EXPECT_EQ(s.header().notice(HeaderNotice::ChangesWaiting), "1 change waiting");
         // The refresh leaves the kept field alone.
         s.c.TimerZyklus_Timer();
         EXPECT_EQ(convert::toDouble(s.field(32).Value()), 15);

@@ -4,6 +4,8 @@
 #include "platform/audit/AuditErrors.h"
 #include "platform/audit/Sha256.h"
 #include "support/ProcessRun.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPlatform.h"
 
 #include <gmock/gmock.h>
@@ -200,10 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
         Tampering{"DeletedFirstWithoutCheckpoint",
                   [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail WHERE seq <= 2"); }, 3,
                   "no checkpoint records their removal"},
-        Tampering{"DeletedLast", [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail WHERE seq = 5"); }, 5,
-                  "the last 1 entries are missing"},
-        Tampering{"AllDeleted", [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail"); }, 1,
-                  "the last 5 entries are missing"},
+        // The entry named is one that exists: the last, after which the others are gone.
+        Tampering{"DeletedLast", [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail WHERE seq = 5"); }, 0,
+                  "the end: after entry 4, the last, 1 entry is missing (the file counted up to 5)"},
+        Tampering{"AllDeleted", [](const TrailFile& t) { sql(t.file, "DELETE FROM audit_trail"); }, 0,
+                  "the end: no entry is left, 5 entries are missing"},
         Tampering{"TwoSwapped",
                   [](const TrailFile& t) {
                       sql(t.file, std::string(DropTrigger) + "UPDATE audit_trail SET seq = -2 WHERE seq = 2;"
@@ -342,5 +345,99 @@ TEST(AuditFile, ReadingNeverMakesAFile)
     EXPECT_THROW(AuditFile(missing.string(), AuditFile::Mode::Read, 1s), PlatformError);
     EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 }
+
+// ---- a trail on a folder that cannot be written --------------------------
+
+// Entries of the trail as a reader in a child sees them, or -1 when it cannot read it.
+int entriesReadBy(const std::filesystem::path& file, std::string* note = nullptr)
+{
+    try {
+        AuditFile f(file.string(), AuditFile::Mode::Read, 1s);
+        if (note)
+            *note = f.note();
+        if (!f.verify().holds)
+            return -2;
+        return static_cast<int>(f.read({}).size());
+    } catch (const PlatformError&) {
+        return -1;
+    }
+}
+
+TEST(AuditFile, OnAFolderThatCannotBeWrittenASoundTrailIsReadAndAnAppendSaysWhyItCannot)
+{
+    TrailFile t;
+    t.fill(3);
+    const auto folder = t.file.parent_path();
+    // Closed: no log beside it; read as the immutable file it is.
+    int status = test::inChildSeeingReadOnly(folder, [&] {
+        if (entriesReadBy(t.file) != 3)
+            return 1;
+        try {
+            AuditFile f(t.file.string(), AuditFile::Mode::Append, 1s);
+            return 2;
+        } catch (const PlatformError& e) {
+            if (e.number() != auditError::CannotOpen ||
+                e.description().find("its folder '" + folder.string() + "' is not writable") == std::string::npos)
+                return 3;
+        }
+        return 0;
+    });
+    if (status == test::NoReadOnlyView)
+        GTEST_SKIP() << "no read-only view of a folder can be made here (root without a mount namespace)";
+    EXPECT_EQ(status, 0) << "the check that failed";
+
+    // A writer still has entries in its log: read through the log's index.
+    AuditFile writer(t.file.string(), AuditFile::Mode::Append, 1s);
+    std::vector<AuditRecord> one{sample(4)};
+    writer.append(one);
+    ASSERT_GT(std::filesystem::file_size(t.file.string() + "-wal"), 0u);
+    status = test::inChildSeeingReadOnly(folder, [&] { return entriesReadBy(t.file) == 4 ? 0 : 1; });
+    EXPECT_EQ(status, 0) << "the entry in the log was not read";
+
+    // A copy of the file and its log without the index: the log cannot be
+    // read there, and the reading says what it misses.
+    test::TempFolder copy;
+    std::filesystem::copy_file(t.file, copy.path() / "Audit.db");
+    std::filesystem::copy_file(t.file.string() + "-wal", copy.path() / "Audit.db-wal");
+    status = test::inChildSeeingReadOnly(copy.path(), [&] {
+        std::string note;
+        if (entriesReadBy(copy.path() / "Audit.db", &note) < 3)
+            return 1;
+        return note.find("is not writable: the trail is read without its write-ahead log") != std::string::npos ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// SQLite opens the log and its index by name, following links.
+class ACompanionThatIsNoFile : public ::testing::TestWithParam<std::tuple<const char*, test::Special>> {};
+
+TEST_P(ACompanionThatIsNoFile, IsRefusedForReadingAndAppendingAndLeftAlone)
+{
+    const auto [suffix, special] = GetParam();
+    TrailFile t;
+    t.fill(2);
+    const std::filesystem::path companion = t.file.string() + suffix;
+    ASSERT_EQ(test::makeSpecial(special, companion), "");
+    for (auto mode : {AuditFile::Mode::Read, AuditFile::Mode::Append}) {
+        try {
+            AuditFile f(t.file.string(), mode, 1s);
+            ADD_FAILURE() << "opened beside " << companion;
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.number(), auditError::CannotOpen);
+            EXPECT_THAT(e.description(), HasSubstr("as its " + std::string(std::string(suffix) == "-wal"
+                                                                               ? "write-ahead log"
+                                                                               : "shared-memory index of its log")));
+            EXPECT_THAT(e.description(), HasSubstr("'" + companion.string() + "'"));
+        }
+    }
+    EXPECT_TRUE(test::stillThere(special, companion));
+    EXPECT_FALSE(std::filesystem::exists(companion.string() + ".nowhere")) << "the link's target was made";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Companions, ACompanionThatIsNoFile,
+    ::testing::Values(std::tuple("-wal", test::Special::DanglingLink), std::tuple("-wal", test::Special::LinkToFile),
+                      std::tuple("-wal", test::Special::Fifo), std::tuple("-shm", test::Special::DanglingLink)),
+    [](const auto& info) { return std::string(std::get<0>(info.param) + 1) + test::nameOf(std::get<1>(info.param)); });
 
 } // namespace

@@ -13,6 +13,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <new>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 using namespace dravon38;
 using namespace dravon38::audit;
 using namespace std::chrono_literals;
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
 
 namespace {
@@ -228,6 +232,145 @@ TEST(SqliteAuditTrail, RetentionPrunesWithACheckpointAndTheChainHolds)
     EXPECT_TRUE(AuditFile(s.file.string(), AuditFile::Mode::Read, 1s).verify().holds);
 }
 
+// ---- the file alone, the anchor, a file cut short ----------------------------
+
+// Entries of a copy of the trail's file alone, without its log: what a backup
+// that copies Audit.db holds, and what is left when the log is deleted.
+std::int64_t countOfFileAlone(const std::filesystem::path& file)
+{
+    test::TempFolder copy;
+    std::filesystem::copy_file(file, copy.path() / "Audit.db");
+    return countOf(copy.path() / "Audit.db");
+}
+
+TEST(SqliteAuditTrail, EveryCommittedBurstIsInTheFileItselfNotOnlyInItsLog)
+{
+    Store s;
+    AuditStoreSettings settings = s.settings();
+    settings.checkpointEvery = 0ms; // the second the panel waits at most, taken as none
+    SqliteAuditTrail trail(settings);
+    for (int burst = 1; burst <= 3; ++burst) {
+        for (int i = 0; i < 300; ++i)
+            trail.record(entry(i));
+        ASSERT_TRUE(trail.flush(5s));
+        EXPECT_EQ(countOfFileAlone(s.file), 300 * burst) << "burst " << burst;
+    }
+}
+
+// Anchors as the store hands them out.
+struct Anchors {
+    std::mutex mutex;
+    std::vector<AuditAnchor> seen;
+    std::function<void(const AuditAnchor&)> sink()
+    {
+        return [this](const AuditAnchor& a) {
+            std::lock_guard lock(mutex);
+            seen.push_back(a);
+        };
+    }
+    std::vector<std::int64_t> seqs()
+    {
+        std::lock_guard lock(mutex);
+        std::vector<std::int64_t> n;
+        for (const auto& a : seen)
+            n.push_back(a.seq);
+        return n;
+    }
+};
+
+TEST(SqliteAuditTrail, AnchorsGoOutAtTheStartEveryNEntriesAndAtTheStopWithTheEntrysHash)
+{
+    Store s;
+    Anchors anchors;
+    AuditStoreSettings settings = s.settings();
+    settings.anchorEvery = 10;
+    settings.anchorSinks.push_back(anchors.sink());
+    {
+        SqliteAuditTrail trail(settings);
+        for (int i = 1; i <= 25; ++i) {
+            trail.record(entry(i));
+            ASSERT_TRUE(trail.flush(5s));
+        }
+    }
+    ASSERT_EQ(anchors.seqs(), (std::vector<std::int64_t>{0, 10, 20, 25}));
+    const auto r = rows(s.file);
+    ASSERT_EQ(r.size(), 25u);
+    EXPECT_EQ(anchors.seen[0].hash, "") << "an empty trail has no hash to anchor";
+    EXPECT_EQ(anchors.seen[1].hash, r[9].record.hash);
+    EXPECT_EQ(anchors.seen[3].hash, r[24].record.hash);
+
+    // A store that starts on a trail anchors its head at once, before any entry.
+    anchors.seen.clear();
+    SqliteAuditTrail next(settings);
+    ASSERT_TRUE(eventually([&] { return !anchors.seqs().empty(); }));
+    ASSERT_EQ(anchors.seqs(), (std::vector<std::int64_t>{25}));
+    EXPECT_EQ(anchors.seen[0].hash, r[24].record.hash);
+}
+
+// How much is cut off the trail's file while the store writes it.
+struct Cut {
+    const char* name;
+    std::uintmax_t (*keep)(std::uintmax_t size); // the bytes left
+};
+
+void PrintTo(const Cut& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ACutWhileItIsWritten : public ::testing::TestWithParam<Cut> {};
+
+TEST_P(ACutWhileItIsWritten, IsNoticedSaidOnceAndTheGapRecordedWhenItCanWriteAgain)
+{
+    Store s;
+    AuditStoreSettings settings = s.settings();
+    settings.checkpointEvery = 0ms;
+    SqliteAuditTrail trail(settings);
+    for (int i = 0; i < 200; ++i)
+        trail.record(entry(i));
+    ASSERT_TRUE(trail.flush(5s));
+    ASSERT_FALSE(trail.failing());
+
+    std::filesystem::resize_file(s.file, GetParam().keep(std::filesystem::file_size(s.file)));
+    int thrown = 0;
+    std::string said;
+    for (int i = 200; i < 260; ++i) {
+        s.clock.ms += 100;
+        try {
+            trail.record(entry(i));
+        } catch (const PlatformError& e) {
+            ++thrown;
+            said = e.description();
+        }
+        // Held entries are not written while it fails: no use waiting for them.
+        if (!trail.failing())
+            trail.flush(20ms);
+    }
+    EXPECT_TRUE(trail.failing()) << "the writer did not notice";
+    EXPECT_EQ(thrown, 1) << "said once, not at every entry";
+    EXPECT_THAT(said, AnyOf(HasSubstr("was cut short"), HasSubstr("the file is damaged")));
+    EXPECT_THAT(said, HasSubstr("Audit.db"));
+    EXPECT_FALSE(trail.flush(50ms)) << "it wrote on into the cut file";
+
+    // Someone takes the damaged file away (its log first): the trail writes again, the gap first.
+    for (const char* suffix : {"-wal", "-shm", ""})
+        std::filesystem::remove(s.file.string() + suffix);
+    ASSERT_TRUE(trail.flush(5s));
+    EXPECT_FALSE(trail.failing());
+    const auto r = rows(s.file);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r[0].record.action, "gap");
+    EXPECT_THAT(r[0].record.reason, AnyOf(HasSubstr("was cut short"), HasSubstr("the file is damaged")));
+    EXPECT_TRUE(AuditFile(s.file.string(), AuditFile::Mode::Read, 1s).verify().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, ACutWhileItIsWritten,
+                         ::testing::Values(Cut{"TwoKilobytes", [](std::uintmax_t size) { return size - 2048; }},
+                                           // Whole pages: the file still looks like an SQLite file, only smaller.
+                                           Cut{"HalfItsPages",
+                                               [](std::uintmax_t size) { return size / 4096 / 2 * 4096; }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- a full disk --------------------------------------------------------------
 
 // The child fills its "disk": it may not write files beyond a few pages, so
@@ -293,27 +436,51 @@ TEST(SqliteAuditTrail, AFullDiskIsReportedOnceAndTheGapRecordedWhenThereIsRoomAg
 
 // ---- kill -9 in the middle of a burst ---------------------------------------
 
+// What the child writer and the parent share across the fork.
+struct ChildWriter {
+    std::atomic<std::uint64_t> confirmed{0}; // entries the child's store has committed
+    std::atomic<bool> stop{false};           // the parent asks the child to finish its burst
+    std::atomic<bool> idle{false};           // the child's store has written everything and waits
+};
+
 TEST(SqliteAuditTrail, KilledDuringABurstTheFileIsWholeAndItsChainHolds)
 {
     test::TempFolder base;
     const auto file = base.path() / "Dravon38" / "Audit.db";
+    void* shared = mmap(nullptr, sizeof(ChildWriter), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
     std::int64_t before = 0;
     for (int round = 0; round < 6; ++round) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // The child writes as fast as it can until it is killed: through the
-            // store in even rounds, one entry per transaction in odd ones.
+        // Rounds 0 and 3: the store in a burst, its log deleted in the middle;
+        // 1 and 4: one entry per transaction; 2 and 5: the store, its log
+        // deleted once it has written everything, as a careless cleaner would.
+        const int kind = round % 3;
+        auto* child = new (shared) ChildWriter;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
             AuditStoreSettings s;
             s.path = file.string();
             s.host = "child";
-            if (round % 2 == 0) {
+            s.checkpointEvery = 0ms; // the second the panel waits at most, taken as none
+            if (kind != 1) {
                 SqliteAuditTrail trail(s);
-                for (int i = 0;; ++i) {
-                    trail.record(entry(i));
-                    if (i % 64 == 0)
+                for (int i = 0; !child->stop; ++i) {
+                    try {
+                        trail.record(entry(i));
+                    } catch (const PlatformError&) {
+                        // The deleted log is said once; the entries are kept all the same.
+                    }
+                    if (i % 64 == 0) {
+                        child->confirmed = trail.committed();
                         std::this_thread::yield();
+                    }
                 }
+                trail.flush(5s);
+                child->confirmed = trail.committed();
+                child->idle = true;
+                for (;;)
+                    pause();
             }
             AuditFile f(file.string(), AuditFile::Mode::Append, 5s);
             for (int i = 0;; ++i) {
@@ -324,20 +491,38 @@ TEST(SqliteAuditTrail, KilledDuringABurstTheFileIsWholeAndItsChainHolds)
         }
         // Killed at a different moment each round, once some entries have landed.
         const std::int64_t target = before + 20 + 37 * round;
-        ASSERT_TRUE(eventually([&] { return countOf(file) >= target; })) << "round " << round;
+        if (kind == 0) {
+            ASSERT_TRUE(eventually([&] { return child->confirmed >= 200; })) << "round " << round;
+            std::filesystem::remove(file.string() + "-wal");
+            const std::uint64_t atDeletion = child->confirmed;
+            ASSERT_TRUE(eventually([&] { return child->confirmed >= atDeletion + 300; })) << "round " << round;
+        } else if (kind == 1) {
+            ASSERT_TRUE(eventually([&] { return countOf(file) >= target; })) << "round " << round;
+        } else {
+            ASSERT_TRUE(eventually([&] { return child->confirmed >= 900; })) << "round " << round;
+            child->stop = true;
+            ASSERT_TRUE(eventually([&] { return child->idle.load(); })) << "round " << round;
+            std::filesystem::remove(file.string() + "-wal");
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(700 * round));
-        kill(child, SIGKILL);
+        const auto confirmed = static_cast<std::int64_t>(child->confirmed.load());
+        kill(pid, SIGKILL);
         int status = 0;
-        waitpid(child, &status, 0);
+        waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
 
         EXPECT_EQ(integrity(file), "ok") << "round " << round;
         const Verification v = AuditFile(file.string(), AuditFile::Mode::Read, 1s).verify();
         EXPECT_TRUE(v.holds) << "round " << round << ": " << v.problem;
         const std::int64_t now = countOf(file);
-        EXPECT_GE(now, target) << "a committed entry was lost";
+        EXPECT_GE(now, kind == 1 ? target : before + confirmed) << "round " << round << ": a committed entry was lost";
+        if (kind == 2) {
+            EXPECT_GE(countOfFileAlone(file), before + confirmed)
+                << "round " << round << ": the file alone misses confirmed entries";
+        }
         before = now;
     }
+    munmap(shared, sizeof(ChildWriter));
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -185,6 +187,32 @@ TEST_F(ALinkFile, ReportsWhatIsWrongAndKeepsTheDefaultThere)
     EXPECT_FALSE(settings.machineCount);
     settings.url = LinkUrl{"mqtt", "broker", 1883};
     EXPECT_EQ(settingsProblem(settings), "the topic prefix holds '+', '#' or a NUL");
+}
+
+// Under systemd the password comes as a credential only the panel's user reads.
+TEST_F(ALinkFile, NamesACredentialOfTheServiceManager)
+{
+    base.write("Parameter/Link.ini", "[Link]\nUrl=mqtt://broker\nUser=panel\nPasswordFile=credential:link-password\n");
+    ::unsetenv("CREDENTIALS_DIRECTORY");
+    ASSERT_TRUE(readLinkFile(paths, settings, problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("started without credentials"), std::string::npos) << problems[0];
+    EXPECT_TRUE(settings.passwordFile.empty());
+
+    ::setenv("CREDENTIALS_DIRECTORY", "/run/credentials/dravon38-panel.service", 1);
+    problems.clear();
+    ASSERT_TRUE(readLinkFile(paths, settings, problems));
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(settings.passwordFile, "/run/credentials/dravon38-panel.service/link-password");
+
+    // A credential is named, never a way to another folder.
+    base.write("Parameter/Link.ini", "[Link]\nPasswordFile=credential:../../etc/shadow\n");
+    problems.clear();
+    settings = {};
+    ASSERT_TRUE(readLinkFile(paths, settings, problems));
+    EXPECT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(settings.passwordFile.empty());
+    ::unsetenv("CREDENTIALS_DIRECTORY");
 }
 
 struct PollCase {

@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"ArmPositionBeyondBound", 1, {20, 80}, {"20", "80"}, "1001", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LimitEditor, ShowsTheSetpointsCaptionWithItsUnit)
+TEST(LimitEditor, NamesTheBobbinAndTheSetpointWithItsUnit)
 {
     test::app();
     QWidget parent;
@@ -191,9 +191,16 @@ TEST(LimitEditor, ShowsTheSetpointsCaptionWithItsUnit)
     d.name = "IniEingabe";
     d.width = 7530;
     d.height = 4920;
-    auto captions = std::make_shared<LanguageTexts>(LanguageTexts::parse("[Dravon38]\n11=Max. diameter [mm]\n"));
+    auto captions =
+        std::make_shared<LanguageTexts>(LanguageTexts::parse("[Dravon38]\n2=Bobbin 2\n11=Max. diameter [mm]\n"));
     QtIniEingabe editor(&parent, d, ScreenScale{}, DialogTexts{}, captions);
-    editor.Caption("@Dravon38.11");
+    editor.Caption("@Dravon38.2", "@Dravon38.11");
+    editor.Aktiv(true);
+    EXPECT_EQ(editor.widget()->heading(), "Bobbin 2\nMax. diameter [mm]");
+
+    // Without a bobbin the setpoint alone; without either, no heading.
+    editor.Aktiv(false);
+    editor.Caption("", "@Dravon38.11");
     editor.Aktiv(true);
     EXPECT_EQ(editor.widget()->heading(), "Max. diameter [mm]");
 }
@@ -207,6 +214,32 @@ TEST(LimitEditor, CancelGivesBackTheValuesAsGiven)
     EXPECT_EQ(s.editor->GrenzeMin(), 100);
     EXPECT_EQ(s.editor->GrenzeMax(), 800);
     EXPECT_EQ(s.editor->Stufe(), Variant(std::int16_t{2}));
+}
+
+// A panel PC's keyboard: Tab and Backtab move between the rows and never
+// take the focus out of the editor, digits go to the row reached, Enter ends it.
+TEST(LimitEditor, TabMovesBetweenItsRowsByKeyboardAlone)
+{
+    EditorOnScreen s;
+    QWidget other(&s.parent);
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    s.parent.activateWindow();
+    s.editor->SetFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(&s.screen(), Qt::Key_Tab);
+    QTest::keyClick(&s.screen(), Qt::Key_Tab);
+    QTest::keyClick(&s.screen(), '4');
+    QTest::keyClick(&s.screen(), Qt::Key_Backtab);
+    QTest::keyClick(&s.screen(), '9');
+    QTest::keyClick(&s.screen(), '0');
+    QTest::keyClick(&s.screen(), '0');
+    EXPECT_FALSE(other.hasFocus());
+    QTest::keyClick(&s.screen(), Qt::Key_Return);
+    EXPECT_EQ(s.finished, 1);
+    EXPECT_EQ(s.editor->GrenzeMin(), 100);
+    EXPECT_EQ(s.editor->GrenzeMax(), 900);
+    EXPECT_EQ(s.editor->Stufe(), Variant(std::int16_t{4}));
 }
 
 TEST(LimitEditor, LosingTheFocusIsReportedAfterTheChange)

@@ -2,6 +2,7 @@
 
 #include "QtTestSupport.h"
 #include "platform/PlatformError.h"
+#include "platform/qt/PictureDecoding.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace dravon38::qt {
@@ -134,6 +136,99 @@ TEST(QtPictureLoader, MissingFileIsFileNotFound)
     } catch (const PlatformError& e) {
         EXPECT_EQ(e.number(), errorNumber::FileNotFound);
     }
+}
+
+// A picture of four different pixels per row, so that an order of rows or
+// of colours that is wrong shows.
+QImage pattern(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 37) & 0xFF, (y * 53) & 0xFF, (x * y * 11) & 0xFF));
+    return img;
+}
+
+QByteArray encoded(const QImage& img, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, format);
+    return bytes;
+}
+
+TEST(PictureDecoding, ATrueColourBitmapIsReadAsQtReadsIt)
+{
+    test::app();
+    // Widths whose rows need no padding and ones that do.
+    for (const QSize size : {QSize(4, 3), QSize(5, 7), QSize(1, 1), QSize(33, 2)}) {
+        const QImage source = pattern(size.width(), size.height());
+        for (const QImage::Format depth : {QImage::Format_RGB888, QImage::Format_RGB32}) {
+            const QByteArray bytes = encoded(source.convertToFormat(depth), "BMP");
+            const QImage ours = decodeTrueColourBitmap(bytes);
+            ASSERT_FALSE(ours.isNull()) << size.width() << "x" << size.height();
+            QImage theirs;
+            theirs.loadFromData(bytes, "BMP");
+            EXPECT_EQ(ours.convertToFormat(QImage::Format_RGB32), theirs.convertToFormat(QImage::Format_RGB32))
+                << size.width() << "x" << size.height() << " depth " << depth;
+        }
+    }
+}
+
+TEST(PictureDecoding, ABitmapThatIsNotOfTrueColoursOrIsCutShortIsLeftToQt)
+{
+    test::app();
+    const QByteArray whole = encoded(pattern(8, 8), "BMP");
+    EXPECT_TRUE(decodeTrueColourBitmap(whole.left(whole.size() - 5)).isNull()) << "rows missing";
+    EXPECT_TRUE(decodeTrueColourBitmap(whole.left(30)).isNull()) << "header cut";
+    EXPECT_TRUE(decodeTrueColourBitmap(encoded(pattern(8, 8).convertToFormat(QImage::Format_Indexed8), "BMP")).isNull())
+        << "a palette";
+    EXPECT_TRUE(decodeTrueColourBitmap(redGif).isNull());
+    QByteArray huge = whole;
+    huge[18] = '\xFF';
+    huge[19] = '\xFF';
+    EXPECT_TRUE(decodeTrueColourBitmap(huge).isNull()) << "a width beyond the rows there are";
+}
+
+TEST(PictureDecoding, EveryPictureIsKeptAsTheScreensSurfaceIs)
+{
+    test::app();
+    QImage indexed = pattern(300, 200).convertToFormat(QImage::Format_Indexed8);
+    const QImage screen = toScreenForm(indexed);
+    EXPECT_EQ(screen.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(screen, indexed.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QImage clear(3, 3, QImage::Format_ARGB32);
+    clear.fill(qRgba(200, 100, 50, 128));
+    EXPECT_EQ(toScreenForm(clear), clear.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+TEST(QtPictureLoader, APictureLoadedAgainIsDecodedOnceWhileItsFileStaysTheSame)
+{
+    test::app();
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + QStringLiteral("/lamp.gif")).toStdString();
+    {
+        std::ofstream(path, std::ios::binary).write(redGif.constData(), redGif.size());
+    }
+    QtPictureLoader loader;
+    const Picture first = loader.load(path);
+    const Picture again = loader.load(path);
+    EXPECT_EQ(first.data, again.data) << "decoded twice";
+
+    // A file that changed is read anew, whatever its name.
+    const QByteArray blue = encoded(pattern(2, 2), "BMP");
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(blue.constData(), blue.size());
+    }
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    const Picture changed = loader.load(path);
+    EXPECT_NE(changed.data, first.data);
+    EXPECT_EQ(changed.widthPx, 2);
+
+    // One that is gone fails as before.
+    std::filesystem::remove(path);
+    EXPECT_THROW(loader.load(path), PlatformError);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/LinkReasons.h"
 #include "platform/link/LinkErrors.h"
 
+#include "support/CollectedReports.h"
 #include "support/Processes.h"
 #include "support/TestPlatform.h"
 
@@ -19,24 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::waitFor;
 
-class Reports : public Fehlermelder {
-public:
-    void ErrMessage(double number, const std::string& text, const std::string&, const std::string&, bool) override
-    {
-        const std::lock_guard<std::mutex> l(mutex_);
-        all_ += std::to_string(static_cast<int>(number)) + " " + text + "\n";
-    }
-    void CloseMe() override {}
-    std::string all() const
-    {
-        const std::lock_guard<std::mutex> l(mutex_);
-        return all_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::string all_;
-};
+using Reports = test::CollectedReports;
 
 enum class Peer {
     PasswordBroker, // takes user "panel" with password "s3cret"

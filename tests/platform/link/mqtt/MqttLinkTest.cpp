@@ -9,6 +9,7 @@
 
 #include <dravon38/VariableNames.h>
 
+#include "support/CollectedReports.h"
 #include "support/Processes.h"
 
 #include <gtest/gtest.h>
@@ -23,37 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::waitFor;
 
-// Collects reports from the link's thread.
-class Reports : public Fehlermelder {
-public:
-    void ErrMessage(double number, const std::string& text, const std::string&, const std::string&, bool) override
-    {
-        const std::lock_guard<std::mutex> l(mutex_);
-        lines_.push_back(std::to_string(static_cast<int>(number)) + " " + text);
-    }
-    void CloseMe() override {}
-    // How many reports carry number and contain part.
-    int count(std::int32_t number, const std::string& part = {}) const
-    {
-        const std::lock_guard<std::mutex> l(mutex_);
-        int n = 0;
-        for (const std::string& line : lines_)
-            n += line.starts_with(std::to_string(number) + " ") && line.find(part) != std::string::npos;
-        return n;
-    }
-    std::string all() const
-    {
-        const std::lock_guard<std::mutex> l(mutex_);
-        std::string s;
-        for (const std::string& line : lines_)
-            s += line + "\n";
-        return s;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using Reports = test::CollectedReports;
 
 MqttLinkSettings settingsFor(int port)
 {

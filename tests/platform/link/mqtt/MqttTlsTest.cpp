@@ -5,6 +5,7 @@
 #include "platform/link/mqtt/MqttLink.h"
 #include "platform/link/mqtt/MqttMachineEndpoint.h"
 
+#include "support/CollectedReports.h"
 #include "support/ProcessRun.h"
 #include "support/Processes.h"
 
@@ -19,24 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::waitFor;
 
-class Reports : public Fehlermelder {
-public:
-    void ErrMessage(double, const std::string& text, const std::string&, const std::string&, bool) override
-    {
-        const std::lock_guard<std::mutex> l(mutex_);
-        all_ += text + "\n";
-    }
-    void CloseMe() override {}
-    std::string all() const
-    {
-        const std::lock_guard<std::mutex> l(mutex_);
-        return all_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::string all_;
-};
+using Reports = test::CollectedReports;
 
 class OneValue : public ServedMachine {
 public:
