@@ -2,7 +2,8 @@
 # replay tests of the normal suite (tests/fuzz): for each, its libraries, the
 # files of the demo file base its seed corpus starts from (SEEDS) and those
 # of the seeds the fuzz build makes itself (MADE: small pictures, a CSV).
-set(DRAVON38_FUZZ_TARGETS profile_reader strict_ini picture_sniff qt_picture language_tables csv_import link_messages modbus_tag_map modbus_frames audit_anchor)
+set(DRAVON38_FUZZ_TARGETS profile_reader strict_ini picture_sniff qt_picture language_tables csv_import link_messages modbus_tag_map modbus_frames
+    audit_anchor users_settings)
 
 set(DRAVON38_FUZZ_profile_reader_LIBS dravon38_files)
 set(DRAVON38_FUZZ_profile_reader_SEEDS Parameter/*.ini Dravon38/*.ini Languages/*.ini)
@@ -34,5 +35,8 @@ set(DRAVON38_FUZZ_modbus_tag_map_SEEDS Parameter/*.csv)
 # Answers of a Modbus server to a request the input chooses; the seeds are kept inputs alone.
 set(DRAVON38_FUZZ_modbus_frames_LIBS dravon38_link)
 
+# The panel's settings for its operators.
+set(DRAVON38_FUZZ_users_settings_LIBS dravon38_accounts dravon38_files)
+set(DRAVON38_FUZZ_users_settings_SEEDS Parameter/Users.ini)
 # A line of the error log read for the audit trail's anchor; the seeds are kept inputs alone.
 set(DRAVON38_FUZZ_audit_anchor_LIBS dravon38_audit)

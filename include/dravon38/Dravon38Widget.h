@@ -68,6 +68,10 @@ public:
     void refresh();
     /// Ends an entry: marks dropped, every field shows the machine's value, keys released (ESC).
     void discardEntries();
+    /// The same, each dropped setpoint in the audit trail with why ("discarded at logout").
+    void discardEntries(const std::string& reason);
+    /// A change waits for OK or ESC: a host asks before it replaces the screen (a new operator).
+    bool changesWaiting() const;
     /// Sends every changed setpoint, then the change signal, and releases the screen (OK).
     void writeSetpoints();
     /// Reads the limits and access levels of every setpoint from the preset file.

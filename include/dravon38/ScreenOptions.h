@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dravon38/ScreenOperator.h>
 #include <dravon38/ValueState.h>
 #include <dravon38/VariablenDienst.h>
 
@@ -57,6 +58,18 @@ struct ScreenOptions {
     /// entry of the audit trail (Dravon38\Audit.db below the file base, which
     /// records each change the operator makes). Empty: the host name alone.
     std::string panelId;
+    // Who is logged in, for a host with a login of its own: the screen acts
+    // on the operator's level (read once, at creation), shows the name in its
+    // header and names the operator in every entry of the audit trail.
+    ScreenOperator screenOperator;
+    // Who is logged in now, asked on the screen's thread at each entry of the
+    // audit trail and each refresh (the header follows within one): a host's
+    // way to say the operator changed. A new level takes a new screen. Null: screenOperator.
+    std::function<ScreenOperator()> currentOperator;
+    // Has a change signed with the operator's secret before the screen stores
+    // it (a limit edit): the host asks, then calls answer once on the screen's
+    // thread, at once or later; the screen stays locked until then. Null: stored unsigned.
+    std::function<void(const ChangeToSign& change, std::function<void(Signature)> answer)> signChange;
 };
 
 } // namespace dravon38

@@ -13,6 +13,8 @@
 #include "platform/memory/MemoryVariableStore.h"
 #include "platform/sqlite/SqlitePresetEngine.h"
 
+#include <dravon38/VariableNames.h>
+
 namespace dravon38 {
 
 namespace {
@@ -20,12 +22,20 @@ namespace {
 // The name the component library is built under (libDravon38.so).
 constexpr const char* ComponentLibraryName = "Dravon38";
 
-// Hands a store that others hold too to the process context.
+// Hands a store that others hold too to the process context. With a level of
+// the host's login, the access level reads as that level: the component reads
+// it from its variable as it always does, and the host's own store keeps what
+// it holds.
 class SharedVariables : public VariablenDienst {
 public:
-    explicit SharedVariables(std::shared_ptr<VariablenDienst> v) noexcept : v_(std::move(v)) {}
+    SharedVariables(std::shared_ptr<VariablenDienst> v, int level) noexcept : v_(std::move(v)), level_(level) {}
     void VariableSchreiben(std::string_view name, const Variant& value) override { v_->VariableSchreiben(name, value); }
-    Variant VariableLesen(std::string_view name) override { return v_->VariableLesen(name); }
+    Variant VariableLesen(std::string_view name) override
+    {
+        if (level_ >= 0 && name == variables::AccessLevel)
+            return Variant(static_cast<std::int16_t>(level_));
+        return v_->VariableLesen(name);
+    }
     // The host's service may wait for its answers: the screen waits for them its own way.
     std::shared_ptr<PendingWrite> startWrite(std::string_view name, const Variant& value) override
     {
@@ -34,6 +44,7 @@ public:
 
 private:
     std::shared_ptr<VariablenDienst> v_;
+    int level_;
 };
 
 // The component's own file name: the shared library that holds it
@@ -70,10 +81,15 @@ Platform defaultPlatform(DefaultSettings settings)
                             settings.operationPermitted)
             .folders();
     Platform p;
-    if (settings.variables)
-        p.variables = [v = settings.variables] { return std::make_unique<SharedVariables>(v); };
-    else
+    const int level =
+        settings.accessLevel >= 0 && settings.accessLevel <= variables::HighestAccessLevel ? settings.accessLevel : -1;
+    if (settings.variables || level >= 0) {
+        std::shared_ptr<VariablenDienst> v =
+            settings.variables ? settings.variables : std::make_shared<MemoryVariableStore>();
+        p.variables = [v, level] { return std::make_unique<SharedVariables>(v, level); };
+    } else {
         p.variables = [] { return std::make_unique<MemoryVariableStore>(); };
+    }
     p.paths = [folders, permitted = settings.operationPermitted] {
         return std::make_unique<FileBasePathService>(folders, permitted);
     };

@@ -22,6 +22,7 @@ struct DefaultSettings {
     std::shared_ptr<VariablenDienst> variables; // null: a fresh MemoryVariableStore
     std::string panelId;                        // the panel's id in the audit trail, beside the host name
     std::function<std::chrono::system_clock::time_point()> clock; // of the log; empty: the system clock
+    int accessLevel = -1; // 0 to 9: what the panel variable of the access level reads; -1: what the variables hold
 };
 
 // The platform the component runs on without a panel: in-memory variables (or
@@ -32,6 +33,8 @@ struct DefaultSettings {
 // messages on a stream, the sniffing picture loader, the SQLite preset
 // engine, the own library name, the audit trail in "<own name>\Audit.db",
 // and the check of whether the trail, the preset file and the log can be written.
+// With an access level given, the component reads it from the panel variable
+// of the access level, whatever the variables hold there.
 Platform defaultPlatform(DefaultSettings settings);
 
 } // namespace dravon38

@@ -19,10 +19,12 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 namespace dravon38 {
 
@@ -86,6 +88,16 @@ qt::ScreenServices services(ProcessContext& ctx, const std::string& language)
     return s;
 }
 
+// Who is logged in as the host says it now; nobody named when its answer fails.
+ScreenOperator operatorOf(const ScreenOptions& o) noexcept
+{
+    try {
+        return o.currentOperator ? o.currentOperator() : o.screenOperator;
+    } catch (...) {
+        return {};
+    }
+}
+
 // Both are told from the event loop, so that a host's slot never runs inside
 // one of the screen's own steps and may call the widget back; a screen gone
 // meanwhile is told nothing.
@@ -121,7 +133,8 @@ void tellLinkState(QPointer<Dravon38Widget> screen, const LinkStatus& s)
 
 // The platform of a host's screen: the default platform on the host's
 // variables and file base, with pictures and message boxes of Qt.
-Platform screenPlatform(const ScreenOptions& o, QPointer<Dravon38Widget> screen)
+Platform screenPlatform(const ScreenOptions& o, QPointer<Dravon38Widget> screen,
+                        std::shared_ptr<const std::optional<ScreenOperator>> hostOperator)
 {
     DefaultSettings settings;
     settings.fileBase = o.fileBase;
@@ -132,6 +145,8 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<Dravon38Widget> screen)
     settings.operationPermitted = o.operationPermitted ? -1 : 0;
     settings.variables = o.variables;
     settings.panelId = o.panelId;
+    // The level of the host's operator is read once, as the screen reads its level.
+    settings.accessLevel = operatorOf(o).level;
     Platform p = defaultPlatform(settings);
     p.pictureLoader = [] { return std::make_unique<qt::QtPictureLoader>(); };
     if (o.messageBoxes == MessageBoxes::Unattended) {
@@ -158,6 +173,12 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<Dravon38Widget> screen)
         p.valueStates = [states] { return states; };
     }
     p.decimalSeparator = o.decimalSeparator;
+    p.screenOperator = [set = std::move(hostOperator), current = o.currentOperator, fixed = o.screenOperator] {
+        if (set && *set)
+            return **set;
+        return current ? current() : fixed;
+    };
+    p.signChange = o.signChange;
     return p;
 }
 
@@ -171,6 +192,21 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<Dravon38Widget> screen)
 struct Dravon38Widget::Private {
     Private() = default;
     Private(std::shared_ptr<ProcessContext> p, std::string l) : process(std::move(p)), language(std::move(l)) {}
+
+    // The header shows who is logged in, as the host says it now; an
+    // unchanged answer leaves the header alone.
+    void showOperator()
+    {
+        Prozedur p{"Dravon38Widget.Operator", process->errors()};
+        p([&] {
+            const ScreenOperator who = process->screenOperator();
+            const std::string& name = who.displayName.empty() ? who.name : who.displayName;
+            if (shownOperator && *shownOperator == name)
+                return;
+            core->Header->Operator(name);
+            shownOperator = name;
+        });
+    }
 
     void init(Dravon38Widget* q)
     {
@@ -209,6 +245,11 @@ struct Dravon38Widget::Private {
         keys = std::make_unique<ScreenKeys>(*container, *core);
         q->installEventFilter(keys.get());
         q->setFocusPolicy(Qt::StrongFocus);
+        showOperator();
+        // A host's operator may change while the screen lives: the header follows within a refresh.
+        operatorWatch.setInterval(500);
+        QObject::connect(&operatorWatch, &QTimer::timeout, q, [this] { showOperator(); });
+        operatorWatch.start();
     }
 
     // Runs a step of the host's call on the screen; no failure leaves the
@@ -229,8 +270,11 @@ struct Dravon38Widget::Private {
     std::unique_ptr<Dravon38> core;
     std::unique_ptr<ScreenKeys> keys;
     std::function<void(int)> hostKey;
-    std::string operatorName;
-    int operatorLevel = -1;
+    QTimer operatorWatch;
+    std::optional<std::string> shownOperator;
+    // The operator the host set by setOperator(), once it has: it names the
+    // operator in the header and the trail over what the options said.
+    std::shared_ptr<std::optional<ScreenOperator>> hostOperator = std::make_shared<std::optional<ScreenOperator>>();
     bool inResize = false;
 };
 
@@ -252,6 +296,7 @@ Dravon38Widget::Dravon38Widget(std::unique_ptr<Private> p, QWidget* parent) : QW
 
 Dravon38Widget::~Dravon38Widget()
 {
+    d->operatorWatch.stop();
     d->keys.reset();
     d->hostKey = nullptr;
     d->guarded("Dravon38Widget.Destroy", [&] { d->core->UserControl_Terminate(); });
@@ -272,7 +317,7 @@ void Dravon38Widget::setOptions(const ScreenOptions& options)
     }
     d->language = options.language;
     // The message box stands over this widget, so its platform is made here.
-    d->process = std::make_shared<ProcessContext>(screenPlatform(options, this));
+    d->process = std::make_shared<ProcessContext>(screenPlatform(options, this, d->hostOperator));
     d->init(this);
     // Already on the host's window, the screen shows itself as a shown widget does.
     if (isVisible())
@@ -306,11 +351,23 @@ void Dravon38Widget::showHostNotice(const std::string& text, bool warning)
 void Dravon38Widget::refresh()
 {
     d->guarded("Dravon38Widget.refresh", [&] { d->core->TimerZyklus_Timer(); });
+    if (d->core)
+        d->showOperator();
 }
 
 void Dravon38Widget::discardEntries()
 {
     d->guarded("Dravon38Widget.discardEntries", [&] { d->core->WerteLesen(false); });
+}
+
+void Dravon38Widget::discardEntries(const std::string& reason)
+{
+    d->guarded("Dravon38Widget.discardEntries", [&] { d->core->discardEntries(reason); });
+}
+
+bool Dravon38Widget::changesWaiting() const
+{
+    return d->core->EingabeAktiv || d->core->AenderungOffen;
 }
 
 void Dravon38Widget::writeSetpoints()
@@ -368,11 +425,14 @@ void Dravon38Widget::setHostKeyHandler(std::function<void(int key)> handler)
 
 void Dravon38Widget::setOperator(const std::string& name, int level)
 {
-    if (name == d->operatorName && level == d->operatorLevel)
+    std::optional<ScreenOperator>& set = *d->hostOperator;
+    if (set && name == set->name && level == set->level)
         return;
-    d->operatorName = name;
-    d->operatorLevel = level;
+    set = ScreenOperator{name, {}, level};
     Q_EMIT operatorChanged(QString::fromStdString(name), level);
+    // The header names the new operator at once; a screen not yet made names it when it is.
+    if (d->core)
+        d->showOperator();
 }
 
 std::string Dravon38Widget::keyCaption(int key) const

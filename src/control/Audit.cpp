@@ -1,4 +1,5 @@
 #include "control/Dravon38.h"
+#include "control/LimitsText.h"
 
 #include <dravon38/VariableNames.h>
 
@@ -18,12 +19,6 @@ std::string valueText(const Variant& v) noexcept
     } catch (...) {
         return "?";
     }
-}
-
-std::string limitsText(const PresetDef& d)
-{
-    return "Min=" + convert::formatNumber(d.Min) + ";Max=" + convert::formatNumber(d.Max) +
-           ";Pass=" + std::to_string(d.Pass);
 }
 
 std::string datenbankName(const std::string& ocx)
@@ -48,6 +43,14 @@ AuditEntry Dravon38::auditEntry(AuditAction action, AuditOutcome outcome, int k)
     e.machineNr = MaschinenNr;
     e.machine = MaschinenBez;
     e.level = PasswortStufe;
+    // Who works at the screen as the host knows it now; an answer that cannot
+    // be had leaves the entry without a name, never without the entry.
+    try {
+        const ScreenOperator who = process_.screenOperator();
+        e.operatorName = who.name;
+        e.operatorDisplay = who.displayName;
+    } catch (...) {
+    }
     if (variables::isFieldIndex(k)) {
         e.field = static_cast<std::int16_t>(k);
         e.variable = setpointName(MaschinenBez, k);
@@ -150,7 +153,8 @@ std::optional<PresetDef> Dravon38::limitsBeforeEdit(int k) const noexcept
     }
 }
 
-void Dravon38::auditLimitEdit(Prozedur& p, int k, const std::optional<PresetDef>& before) noexcept
+void Dravon38::auditLimitEdit(Prozedur& p, int k, const std::optional<PresetDef>& before,
+                              const std::string& signedBy) noexcept
 {
     if (!variables::isFieldIndex(k))
         return;
@@ -161,8 +165,24 @@ void Dravon38::auditLimitEdit(Prozedur& p, int k, const std::optional<PresetDef>
         AuditEntry e = auditEntry(AuditAction::LimitEdit, stored ? AuditOutcome::Stored : AuditOutcome::Failed, k);
         e.oldValue = before ? limitsText(*before) : "";
         e.newValue = limitsText(Presets(k));
+        e.signedBy = signedBy;
         if (!stored)
             e.reason = pos > 0 ? "the preset file was not saved" : "no row for this setpoint in the preset file";
+        recordAudit(p, e);
+    });
+}
+
+void Dravon38::auditLimitNotSigned(Prozedur& p, const LimitEdit& edit, Signature s) noexcept
+{
+    if (!variables::isFieldIndex(edit.field))
+        return;
+    p([&] {
+        AuditEntry e =
+            auditEntry(AuditAction::LimitEdit,
+                       s == Signature::Refused ? AuditOutcome::Refused : AuditOutcome::Cancelled, edit.field);
+        e.oldValue = edit.before ? limitsText(*edit.before) : "";
+        e.newValue = limitsText(editedPreset(edit));
+        e.reason = s == Signature::Refused ? "not stored: the signature was refused" : "not stored: not signed";
         recordAudit(p, e);
     });
 }

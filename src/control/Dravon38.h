@@ -91,6 +91,10 @@ public:
     // 11 unless they are OK and ESC of a waiting change.
     bool leavesKeyToHost(std::int16_t Taste) const;
 
+    // Ends a waiting change as ESC does, for a host that must (a logout):
+    // each marked setpoint goes into the audit trail as discarded, with reason.
+    void discardEntries(const std::string& reason);
+
     // Members, in declaration order, with their creation values.
     VbArray<PresetDef, 1, 90> Presets;
     VbArray<FooterTaste, 1, 10> FooterTasten;
@@ -172,7 +176,8 @@ private:
     // OK refused while the link is down: each pending setpoint, not sent.
     void auditNotSent(Prozedur& p) noexcept;
     std::optional<PresetDef> limitsBeforeEdit(int k) const noexcept;
-    void auditLimitEdit(Prozedur& p, int k, const std::optional<PresetDef>& before) noexcept;
+    void auditLimitEdit(Prozedur& p, int k, const std::optional<PresetDef>& before,
+                        const std::string& signedBy) noexcept;
     void auditReload(Prozedur& p, std::int16_t records) noexcept;
     void auditWriteBack(Prozedur& p) noexcept;
     AuditEntry auditEntry(AuditAction action, AuditOutcome outcome, int k) const;
@@ -217,6 +222,26 @@ private:
 
     // The operator's level is the one that edits limits and access levels.
     bool editsLimits() const noexcept;
+
+    // A limit edit as the editor handed it back (Entry.cpp): the field, the
+    // limits in the editor's steps and the level as the editor holds them
+    // (nothing where a value could not be read), and the record before.
+    struct LimitEdit {
+        std::int16_t field = 0;
+        std::optional<double> min, max;
+        std::optional<Variant> level;
+        std::optional<PresetDef> before;
+    };
+    // Takes the edit into the field's record, saves the parameter set and
+    // releases the screen; signedBy names who signed it (empty: unsigned).
+    void storeLimits(Prozedur& p, const LimitEdit& edit, const std::string& signedBy);
+    // Hands the edit to the host's signature and keeps the screen locked until it answers.
+    void askSignature(Prozedur& p, LimitEdit edit);
+    // The host's answer: signed, the edit is stored; otherwise nothing is, and the screen is released.
+    void limitsSigned(Signature s);
+    // The field's record as the edit would make it.
+    PresetDef editedPreset(const LimitEdit& edit) const;
+    void auditLimitNotSigned(Prozedur& p, const LimitEdit& edit, Signature s) noexcept;
     // Keys 10 and 11 back from OK and ESC to their own look, number and picture
     // (key 10 locked), each step through p; for OK and for ESC alike.
     void okEscKeysBack(Prozedur& p);
@@ -269,6 +294,11 @@ private:
     std::array<std::optional<std::string>, 91> valueAtPress_;
     // What the last IniSchreiben achieved in the preset file.
     PresetWriteBack lastWriteBack_;
+    // A limit edit waiting for the host's signature; nothing while none waits.
+    std::optional<LimitEdit> signing_;
+    // Held while the instance lives: an answer to a signature that comes
+    // after the instance is gone finds it expired and does nothing.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Set while the limit editor saves a parameter set it did not change.
     bool saveUnchanged_ = false;
     struct QuietSave {

@@ -1,4 +1,5 @@
 #include "control/Dravon38.h"
+#include "control/LimitsText.h"
 
 #include <dravon38/VariableNames.h>
 
@@ -56,8 +57,9 @@ void Dravon38::Sollwert_MouseDown(std::int16_t Index, std::int16_t /*Button*/, s
         p([&] { process().messageBox().show(VWLanguage->Text("Standard.15000")); });
         return;
     }
-    // A dialog whose state cannot be read counts as closed.
-    if (!p.test([&] { return !Eingabemaske->Aktiv() && !IniEingabe->Aktiv(); }))
+    // A dialog whose state cannot be read counts as closed; a limit edit
+    // waiting for its signature keeps the screen as the open editor did.
+    if (!p.test([&] { return !Eingabemaske->Aktiv() && !IniEingabe->Aktiv() && !signing_; }))
         return;
     // A locked field raises no press, but a host may call in and a lock may
     // have failed to apply: only a real field the operator may change starts
@@ -153,8 +155,38 @@ void Dravon38::Eingabemaske_Eingabefertig()
 void Dravon38::IniEingabe_EingabeFertig()
 {
     Prozedur p{"IniEingabe_EingabeFertig", errors()};
-    const int k = AktIndex;
-    const std::optional<PresetDef> before = limitsBeforeEdit(k);
+    // What the editor hands back is read once; a value that cannot be read
+    // leaves its part of the record unchanged.
+    LimitEdit edit;
+    p([&] { edit.field = AktIndex; });
+    edit.before = limitsBeforeEdit(edit.field);
+    p([&] { edit.min = IniEingabe->GrenzeMin(); });
+    p([&] { edit.max = IniEingabe->GrenzeMax(); });
+    p([&] { edit.level = IniEingabe->Stufe(); });
+    p([&] { IniEingabe->Aktiv(false); });
+    p([&] { IniEingabe->Visible(false); });
+    // A host that signs changes is asked first; the screen stays locked until it
+    // answers. Nothing changed is nothing to sign, and a change the file base
+    // cannot keep is refused before anyone is asked to sign it.
+    // (A value the editor handed that cannot be read is reported when the limits are stored.)
+    const auto unchanged = [&] {
+        try {
+            return edit.before && variables::isFieldIndex(edit.field) &&
+                   samePresetLimits(*edit.before, editedPreset(edit));
+        } catch (...) {
+            return false;
+        }
+    };
+    if (p.test([&] { return static_cast<bool>(process().signChange()); }) && !unchanged() && !cannotStore(p)) {
+        askSignature(p, std::move(edit));
+        return;
+    }
+    storeLimits(p, edit, {});
+}
+
+void Dravon38::storeLimits(Prozedur& p, const LimitEdit& edit, const std::string& signedBy)
+{
+    const int k = edit.field;
     // A field the row could not give stays unread unless the operator changed
     // it here: a limit or level left as it was handed is not written over the
     // row's own content.
@@ -165,47 +197,37 @@ void Dravon38::IniEingabe_EingabeFertig()
                 Presets(k).unread.set(spalte, false);
         });
     };
-    geaendert(PresetColumn::Min, [&] { return IniEingabe->GrenzeMin() != Presets(k).Min * einheit; });
-    geaendert(PresetColumn::Max, [&] { return IniEingabe->GrenzeMax() != Presets(k).Max * einheit; });
-    geaendert(PresetColumn::Pass, [&] { return convert::toDouble(IniEingabe->Stufe()) != Presets(k).Pass; });
-    if (p.test([&] { return inTenths(k); })) {
-        p([&] {
-            const double v = IniEingabe->GrenzeMin() / Zehntel;
-            Presets(k).Min = v;
-        });
-        p([&] {
-            const double v = IniEingabe->GrenzeMax() / Zehntel;
-            Presets(k).Max = v;
-        });
-    } else {
-        p([&] {
-            const double v = IniEingabe->GrenzeMin();
-            Presets(k).Min = v;
-        });
-        p([&] {
-            const double v = IniEingabe->GrenzeMax();
-            Presets(k).Max = v;
-        });
-    }
+    geaendert(PresetColumn::Min, [&] { return edit.min && *edit.min != Presets(k).Min * einheit; });
+    geaendert(PresetColumn::Max, [&] { return edit.max && *edit.max != Presets(k).Max * einheit; });
+    geaendert(PresetColumn::Pass, [&] { return edit.level && convert::toDouble(*edit.level) != Presets(k).Pass; });
+    const double teiler = p.test([&] { return inTenths(k); }) ? Zehntel : 1;
     p([&] {
-        const std::int16_t stufe = convert::toInteger(IniEingabe->Stufe());
+        if (edit.min)
+            Presets(k).Min = *edit.min / teiler;
+    });
+    p([&] {
+        if (edit.max)
+            Presets(k).Max = *edit.max / teiler;
+    });
+    p([&] {
+        if (!edit.level)
+            return;
+        const std::int16_t stufe = convert::toInteger(*edit.level);
         Presets(k).Pass = stufe;
     });
-    p([&] { IniEingabe->Aktiv(false); });
-    p([&] { IniEingabe->Visible(false); });
     // Limits need no OK: they go to the preset file at once. Only a change is
     // a limit edit: cancel, or OK on the limits as they were, leaves no entry
     // in the trail, neither of the edit nor of the save. Where the file base
     // cannot keep a change it is not taken: the operator is told why, and the
     // field keeps the limits it had; no change there is nothing to store.
     const bool unveraendert =
-        p.test([&] { return before && variables::isFieldIndex(k) && samePresetLimits(*before, Presets(k)); });
+        p.test([&] { return edit.before && variables::isFieldIndex(k) && samePresetLimits(*edit.before, Presets(k)); });
     if (const std::optional<std::string> why = cannotStore(p)) {
         if (!unveraendert) {
-            auditLimitRefused(p, k, before, *why);
+            auditLimitRefused(p, k, edit.before, *why);
             p([&] {
-                if (before)
-                    Presets(k) = *before;
+                if (edit.before)
+                    Presets(k) = *edit.before;
             });
             p([&] { process().messageBox().show(*why); });
         }
@@ -215,10 +237,66 @@ void Dravon38::IniEingabe_EingabeFertig()
             p([&] { IniSchreiben(); });
         }
         if (!unveraendert)
-            auditLimitEdit(p, k, before);
+            auditLimitEdit(p, k, edit.before, signedBy);
     }
     p([&] { EingabeDarstellen(false); });
     p([&] { FußzeileFreigabe(true); });
+}
+
+void Dravon38::askSignature(Prozedur& p, LimitEdit edit)
+{
+    ChangeToSign change;
+    change.machine = MaschinenBez;
+    change.field = edit.field;
+    if (variables::isFieldIndex(edit.field)) {
+        std::string what = screenText(p, "@" + OcxName + "." + std::to_string(bobbinOf(edit.field)));
+        p([&] { what += " \u00B7 " + screenText(p, Beschriftung(slotOf(edit.field)).TextKey()); });
+        change.what = what;
+    }
+    change.before = edit.before ? limitsText(*edit.before) : "";
+    p([&] { change.after = limitsText(editedPreset(edit)); });
+    signing_ = std::move(edit);
+    // The answer finds out whether this screen is still there: a host may
+    // answer after the screen it asked for is gone.
+    std::weak_ptr<int> here = alive_;
+    p([&] {
+        process().signChange()(change, [this, here](Signature s) {
+            if (!here.expired())
+                limitsSigned(s);
+        });
+    });
+}
+
+void Dravon38::limitsSigned(Signature s)
+{
+    Prozedur p{"IniEingabe_Signed", errors()};
+    // Only the first answer counts, and none after the screen terminated.
+    if (!signing_ || terminated_)
+        return;
+    const LimitEdit edit = std::move(*signing_);
+    signing_.reset();
+    if (s == Signature::Signed) {
+        std::string signer;
+        p([&] { signer = process().screenOperator().name; });
+        storeLimits(p, edit, signer);
+        return;
+    }
+    auditLimitNotSigned(p, edit, s);
+    p([&] { EingabeDarstellen(false); });
+    p([&] { FußzeileFreigabe(true); });
+}
+
+PresetDef Dravon38::editedPreset(const LimitEdit& edit) const
+{
+    PresetDef d = Presets(edit.field);
+    const double teiler = inTenths(edit.field) ? Zehntel : 1;
+    if (edit.min)
+        d.Min = *edit.min / teiler;
+    if (edit.max)
+        d.Max = *edit.max / teiler;
+    if (edit.level)
+        d.Pass = convert::toInteger(*edit.level);
+    return d;
 }
 
 void Dravon38::IniEingabe_LostFocus()

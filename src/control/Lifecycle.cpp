@@ -42,6 +42,11 @@ void Dravon38::UserControl_Terminate()
 {
     Prozedur p{"UserControl_Terminate", errors()};
     terminated_ = true;
+    // A limit edit still waiting for its signature is not stored, and the trail says so.
+    if (signing_) {
+        auditLimitNotSigned(p, *signing_, Signature::Cancelled);
+        signing_.reset();
+    }
     p([&] { TimerZyklus->Enabled(false); });
     // Closing the shared reporter ignores its own failures; the next report of
     // any instance opens a new one.

@@ -200,6 +200,15 @@ void Dravon38::Fußzeile_TasteClick(std::int16_t Taste)
     }
 }
 
+void Dravon38::discardEntries(const std::string& reason)
+{
+    Prozedur p{"discardEntries", errors()};
+    if (p.test([&] { return EingabeAktiv; }))
+        auditPending(p, AuditAction::SetpointDiscard, AuditOutcome::Discarded, reason.c_str());
+    p([&] { AenderungOffen = false; });
+    p([&] { WerteLesen(false); });
+}
+
 bool Dravon38::leavesKeyToHost(std::int16_t Taste) const
 {
     switch (Taste) {

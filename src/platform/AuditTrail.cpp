@@ -25,6 +25,28 @@ std::string_view actionName(AuditAction a) noexcept
         return "gap";
     case AuditAction::Checkpoint:
         return "checkpoint";
+    case AuditAction::Login:
+        return "login";
+    case AuditAction::Logout:
+        return "logout";
+    case AuditAction::Signature:
+        return "signature";
+    case AuditAction::AccountAdd:
+        return "account-add";
+    case AuditAction::AccountLevel:
+        return "account-level";
+    case AuditAction::AccountPin:
+        return "account-pin";
+    case AuditAction::AccountBadge:
+        return "account-badge";
+    case AuditAction::AccountDisable:
+        return "account-disable";
+    case AuditAction::AccountEnable:
+        return "account-enable";
+    case AuditAction::AccountUnlock:
+        return "account-unlock";
+    case AuditAction::AccountRemove:
+        return "account-remove";
     }
     return "unknown";
 }
@@ -50,6 +72,14 @@ std::string_view outcomeName(AuditOutcome o) noexcept
         return "lost";
     case AuditOutcome::Pruned:
         return "pruned";
+    case AuditOutcome::Accepted:
+        return "accepted";
+    case AuditOutcome::Locked:
+        return "locked";
+    case AuditOutcome::Cancelled:
+        return "cancelled";
+    case AuditOutcome::Done:
+        return "done";
     }
     return "unknown";
 }

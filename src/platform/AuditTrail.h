@@ -25,6 +25,17 @@ enum class AuditAction : std::uint8_t {
     PressRefused,     // a press on a setpoint field that the screen refused
     Gap,              // the trail itself: it could not write for a while
     Checkpoint,       // the trail itself: the oldest entries were pruned
+    Login,            // an operator's login at the panel, with a PIN or a badge
+    Logout,           // the operator logged out (by key 3, or after a time without a touch)
+    Signature,        // a change signed with the operator's PIN
+    AccountAdd,       // the account tool: a new operator account
+    AccountLevel,     // the account tool: an account's access level
+    AccountPin,       // a new PIN (the account tool, or the operator at a login that asked for one)
+    AccountBadge,     // the account tool: an account's badge number
+    AccountDisable,   // the account tool: an account may no longer log in
+    AccountEnable,    // the account tool: it may again
+    AccountUnlock,    // the account tool: a lock after wrong PINs ended
+    AccountRemove,    // the account tool: an account removed
 };
 
 // How it ended.
@@ -38,6 +49,10 @@ enum class AuditOutcome : std::uint8_t {
     Read,      // read from the preset file
     Lost,      // a gap: entries that could not be kept
     Pruned,    // a checkpoint: entries removed by the retention setting
+    Accepted,  // a login or signature with the right PIN or a known badge
+    Locked,    // refused: the account is locked after wrong PINs
+    Cancelled, // the operator did not answer (a signature asked for and not given)
+    Done,      // a logout
 };
 
 // Stable names of the stored trail ("setpoint-write", "link-down").
@@ -60,6 +75,9 @@ struct AuditEntry {
     std::string oldValue;              // before: the machine's value, or "Min=..;Max=..;Pass=.." for limits
     std::string newValue;              // after: what was written or entered
     std::optional<std::int64_t> count; // records read or written back, entries lost or pruned
+    std::string operatorName;          // the account of who made it; empty: nobody named (a level alone)
+    std::string operatorDisplay;       // that operator's display name; empty when none
+    std::string signedBy;              // the account whose PIN signed it; empty: not signed
 };
 
 // One entry as the trail holds it: the component's entry with what the trail

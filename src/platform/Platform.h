@@ -5,6 +5,7 @@
 #include "platform/PresetEngine.h"
 #include "platform/Services.h"
 
+#include <dravon38/ScreenOperator.h>
 #include <dravon38/ValueState.h>
 
 #include <functional>
@@ -41,6 +42,11 @@ struct Platform {
     std::function<std::string()> ownFileName;
     // Decimal separator of the panel's locale, used for the actual diameter.
     std::string decimalSeparator = ".";
+    // Who is logged in now, named in every entry of the audit trail; null: nobody named.
+    std::function<ScreenOperator()> screenOperator;
+    // Has a change signed with the operator's secret before it is stored: the
+    // host calls the answer once, now or later, on the screen's thread; null: stored unsigned.
+    std::function<void(const ChangeToSign& change, std::function<void(Signature)> answer)> signChange;
 };
 
 } // namespace dravon38

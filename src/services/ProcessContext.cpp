@@ -87,6 +87,11 @@ std::string ProcessContext::ownFileName() const
     return platform_.ownFileName();
 }
 
+ScreenOperator ProcessContext::screenOperator() const
+{
+    return platform_.screenOperator ? platform_.screenOperator() : ScreenOperator{};
+}
+
 void ProcessContext::reset()
 {
     resolution = {};

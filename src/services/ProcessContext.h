@@ -69,6 +69,13 @@ public:
     // factory. Throws what the check throws.
     std::optional<std::string> unwritableFile() const;
     const std::string& decimalSeparator() const noexcept { return platform_.decimalSeparator; }
+    // Who is logged in now; nobody named without the platform's answer. Throws what the host's answer threw.
+    ScreenOperator screenOperator() const;
+    // The host's signature of a change; null: changes are stored unsigned.
+    const std::function<void(const ChangeToSign&, std::function<void(Signature)>)>& signChange() const noexcept
+    {
+        return platform_.signChange;
+    }
 
     ErrorReporting& errors() noexcept { return errors_; }
 

@@ -53,6 +53,8 @@ Screen::Screen(const ScreenSettings& s)
     };
     if (s.auditTrail)
         platform.auditTrail = [make = s.auditTrail](PfadDienst&, const std::string&) { return make(); };
+    platform.screenOperator = s.currentOperator;
+    platform.signChange = s.signChange;
     // Linked into the test program, the component would take the program's name for its own.
     platform.ownFileName = [] { return std::string("Dravon38"); };
 

@@ -58,6 +58,9 @@ struct ScreenSettings {
     std::filesystem::path pictures{};
     // The screen's audit trail; empty: the panel's own, the SQLite file in the file base.
     std::function<std::unique_ptr<AuditTrail>()> auditTrail{};
+    // Who the host says is logged in, and its signature of changes (ScreenOptions alike); empty: none.
+    std::function<ScreenOperator()> currentOperator{};
+    std::function<void(const ChangeToSign&, std::function<void(Signature)>)> signChange{};
 };
 
 // The screen as the panel runs it: a copy of the demo file base, the

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -50,11 +51,14 @@ inline std::vector<std::string> lines(const std::string& text)
 
 // Runs program with its working folder set to work, standard output and
 // error captured apart; status is -1 when it did not exit by itself (a crash
-// or a hang: a program still running after `seconds` is killed).
+// or a hang: a program still running after `seconds` is killed). Standard
+// input is `input`, or nothing (/dev/null) without one.
 inline ProcessRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& work, int seconds = 120)
+                             const std::filesystem::path& work, int seconds = 120,
+                             const std::optional<std::string>& input = std::nullopt)
 {
     TempFolder capture;
+    const std::filesystem::path in = input ? capture.write("in", *input) : std::filesystem::path("/dev/null");
     // Appended piece by piece: GCC 12 at -O2 warns falsely (-Wrestrict) on " " + std::string.
     std::string command = "cd ";
     command.append(quoted(work.string())).append(" && timeout -k 5 ").append(std::to_string(seconds)).append(" ");
@@ -63,6 +67,7 @@ inline ProcessRun runProgram(const std::string& program, const std::vector<std::
         command.append(" ").append(quoted(a));
     command.append(" >").append(quoted((capture.path() / "out").string()));
     command.append(" 2>").append(quoted((capture.path() / "err").string()));
+    command.append(" <").append(quoted(in.string()));
     ProcessRun r;
     const int raw = std::system(command.c_str());
     // The shell reports a program killed by a signal as 128 + the signal, timeout one it killed as 124.

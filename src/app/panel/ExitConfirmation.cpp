@@ -9,24 +9,28 @@
 
 namespace dravon38::panel {
 
-ExitConfirmation::ExitConfirmation(QWidget* window, const Texts& texts, std::function<void()> confirmed)
-    : QFrame(window), confirmed_(std::move(confirmed))
+ExitConfirmation::ExitConfirmation(QWidget* window, const Texts& texts, std::function<void()> confirmed,
+                                   std::function<void()> declined, const QString& name, bool pressBesideDeclines,
+                                   bool enterConfirms)
+    : QFrame(window), confirmed_(std::move(confirmed)), declined_(std::move(declined)),
+      pressBesideDeclines_(pressBesideDeclines), enterConfirms_(enterConfirms)
 {
-    setObjectName(QStringLiteral("ExitConfirmation"));
+    setObjectName(name);
     setFocusPolicy(Qt::StrongFocus);
     box_ = new QFrame(this);
-    box_->setObjectName(QStringLiteral("ExitConfirmation_Box"));
-    box_->setStyleSheet(QStringLiteral("#ExitConfirmation_Box { background: #E8E6E1; border: 2px solid #2B4C7E; "
-                                       "border-radius: 8px; }"));
+    box_->setObjectName(name + QStringLiteral("_Box"));
+    box_->setStyleSheet(QStringLiteral("#%1_Box { background: #E8E6E1; border: 2px solid #2B4C7E; "
+                                       "border-radius: 8px; }")
+                            .arg(name));
     question_ = new QLabel(texts.question, box_);
-    question_->setObjectName(QStringLiteral("ExitConfirmation_Question"));
+    question_->setObjectName(name + QStringLiteral("_Question"));
     question_->setAlignment(Qt::AlignCenter);
     question_->setWordWrap(true);
     end_ = new QPushButton(texts.end, box_);
-    end_->setObjectName(QStringLiteral("ExitConfirmation_End"));
+    end_->setObjectName(name + QStringLiteral("_End"));
     end_->setStyleSheet(QStringLiteral("QPushButton { background: #B03A2E; color: white; border-radius: 6px; }"));
     back_ = new QPushButton(texts.back, box_);
-    back_->setObjectName(QStringLiteral("ExitConfirmation_Back"));
+    back_->setObjectName(name + QStringLiteral("_Back"));
     // The default key is framed, as the focus frame of the screen's fields is.
     back_->setStyleSheet(QStringLiteral("QPushButton { background: #F4F4F4; border: 3px solid #1E6FD9; "
                                         "border-radius: 6px; }"));
@@ -47,6 +51,12 @@ void ExitConfirmation::ask()
     setFocus(Qt::OtherFocusReason);
 }
 
+void ExitConfirmation::ask(const QString& question)
+{
+    question_->setText(question);
+    ask();
+}
+
 void ExitConfirmation::confirm()
 {
     close();
@@ -57,6 +67,8 @@ void ExitConfirmation::confirm()
 void ExitConfirmation::cancel()
 {
     close();
+    if (declined_)
+        declined_();
 }
 
 void ExitConfirmation::close()
@@ -69,19 +81,20 @@ void ExitConfirmation::close()
 void ExitConfirmation::keyPressEvent(QKeyEvent* e)
 {
     // Every key is the question's while it is open.
-    // Enter takes the default, Back: a panel is never ended by a key pressed
-    // out of habit. The end has a key of its own.
+    // Enter takes the default, Back: a panel is never ended (nor an operator
+    // logged out) by a key pressed out of habit. The end has a key of its own.
     e->accept();
-    if (e->key() == Qt::Key_End)
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (e->key() == Qt::Key_End || (enter && enterConfirms_))
         confirm();
-    else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)
+    else if (enter || e->key() == Qt::Key_Escape)
         cancel();
 }
 
 void ExitConfirmation::mousePressEvent(QMouseEvent* e)
 {
     e->accept();
-    if (!box_->geometry().contains(e->position().toPoint()))
+    if (pressBesideDeclines_ && !box_->geometry().contains(e->position().toPoint()))
         cancel();
 }
 

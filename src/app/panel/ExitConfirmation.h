@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,8 @@ namespace dravon38::panel {
 // keys. Back is the default: Enter, Escape, the back key or a press beside the
 // box keep the panel running; only a deliberate press on the end key, or the
 // keyboard's End key, ends it. While it is open nothing reaches the screen.
+// The panel asks its other yes-or-no questions the same way (log out?, a
+// change waits), each under a name of its own.
 class ExitConfirmation : public QFrame {
 public:
     struct Texts {
@@ -23,10 +26,19 @@ public:
         QString back = QStringLiteral("Back");
     };
 
-    ExitConfirmation(QWidget* window, const Texts& texts, std::function<void()> confirmed);
+    // name is the object name of the overlay and the prefix of its parts'
+    // ("ExitConfirmation_Question", "_End", "_Back"); declined runs on the back
+    // key and Escape, and on a press beside the box unless pressBesideDeclines is false.
+    // Enter takes the back key, unless enterConfirms: a question without a safe side
+    // (a change waits: OK or ESC) lets Enter mean OK, as the keypad's Enter does.
+    ExitConfirmation(QWidget* window, const Texts& texts, std::function<void()> confirmed,
+                     std::function<void()> declined = {}, const QString& name = QStringLiteral("ExitConfirmation"),
+                     bool pressBesideDeclines = true, bool enterConfirms = false);
 
     // Shows the question over the window and takes the keyboard.
     void ask();
+    // The same with another question ("Log out Anna Weber?").
+    void ask(const QString& question);
     void confirm();
     void cancel();
     // The widget that gets the keyboard back when the question goes.
@@ -43,7 +55,10 @@ private:
     void arrange();
 
     std::function<void()> confirmed_;
-    QWidget* returnFocus_ = nullptr;
+    std::function<void()> declined_;
+    bool pressBesideDeclines_;
+    bool enterConfirms_;
+    QPointer<QWidget> returnFocus_;
     QFrame* box_;
     QLabel* question_;
     QPushButton* end_;

@@ -105,14 +105,18 @@ void PanelDriver::adapt(ScreenOptions& screen)
     boxWatcher_.start(10);
 }
 
-int PanelDriver::run(QWidget& window, Dravon38Widget& screen, PanelMachine& machine)
+int PanelDriver::run(QWidget& window, const std::function<Dravon38Widget&()>& current, PanelMachine& machine)
 {
     window.show();
-    screen.setFocus();
-    for (int i = 0; i < options_.ticks; ++i) {
-        machine.advance(std::chrono::milliseconds(500));
-        screen.refresh();
-    }
+    Dravon38Widget* screen = &current();
+    screen->setFocus();
+    auto tick = [&](Dravon38Widget& s) {
+        for (int i = 0; i < options_.ticks; ++i) {
+            machine.advance(std::chrono::milliseconds(500));
+            s.refresh();
+        }
+    };
+    tick(*screen);
     for (int k : options_.pressKeys) {
         if (auto* key = window.findChild<QAbstractButton*>(QStringLiteral("Fusszeile_Taste_%1").arg(k)))
             key->click();
@@ -125,6 +129,9 @@ int PanelDriver::run(QWidget& window, Dravon38Widget& screen, PanelMachine& mach
             return 2;
         }
     }
+    // A screen made anew for an operator who logged in shows the machine as the first one did.
+    if (&current() != screen)
+        tick(current());
     // Work the screen hands to other threads (the changes view reads the audit
     // trail there) is done before the picture, so that it shows its result.
     QThreadPool::globalInstance()->waitForDone(5000);

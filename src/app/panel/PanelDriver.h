@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <functional>
+
 class QWidget;
 
 namespace dravon38 {
@@ -40,7 +42,9 @@ public:
     void adapt(ScreenOptions& screen);
     // Runs the presses and types of the options on the shown window and writes
     // the picture; the exit status: 0 written, 1 not written, 2 a key that is none.
-    int run(QWidget& window, Dravon38Widget& screen, PanelMachine& machine);
+    // current gives the screen shown now: a login made by the keys typed
+    // replaces it, and the new one gets its refresh ticks too.
+    int run(QWidget& window, const std::function<Dravon38Widget&()>& current, PanelMachine& machine);
 
 private:
     const PanelOptions& options_;

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <QString>
+
 class QWidget;
 
 namespace dravon38 {
@@ -18,11 +20,18 @@ namespace dravon38::panel {
 // leaves to its host go through one table by key number: Exit (key 11) asks
 // whether to end the panel and then quits; Changes (key 7) shows the last
 // changes of the machine from the audit trail; every other key says briefly
-// that its screen is not part of this application. The words come from the
+// that its screen is not part of this application (Login, key 3, is the
+// panel's own where it has operator accounts). The words come from the
 // screen's language tables ([Panel]), English where they have none.
 class PanelHost {
 public:
     PanelHost(QWidget& window, Dravon38Widget& screen, std::function<void()> quit);
+
+    // The screen the keys come from from now on (a new one for another operator).
+    void attach(Dravon38Widget& screen);
+    Dravon38Widget& screen() const noexcept { return *screen_; }
+    // A text of the screen's language tables, english where they have none.
+    QString words(const char* key, const char* english) const;
     PanelHost(const PanelHost&) = delete;
     PanelHost& operator=(const PanelHost&) = delete;
     ~PanelHost();
@@ -32,9 +41,7 @@ public:
     HostNotice& notice() noexcept { return *notice_; }
 
 private:
-    QString words(const char* key, const char* english) const;
-
-    Dravon38Widget& screen_;
+    Dravon38Widget* screen_;
     HostKeys keys_;
     ExitConfirmation* exit_;
     HostNotice* notice_;

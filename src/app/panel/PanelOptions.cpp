@@ -90,7 +90,8 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption resolution(QStringLiteral("resolution"), QStringLiteral("Panel width: 800, 1024 or 1280."),
                                         QStringLiteral("PX"), QStringLiteral("1024"));
-    const QCommandLineOption level(QStringLiteral("access-level"), QStringLiteral("Operator access level 0 to 9."),
+    const QCommandLineOption level(QStringLiteral("access-level"),
+                                   QStringLiteral("Access level 0 to 9 where the file base has no operator accounts."),
                                    QStringLiteral("N"), QStringLiteral("5"));
     const QCommandLineOption language(
         QStringLiteral("language"),

@@ -5,10 +5,13 @@
 // screen in a window and answers the keys the screen leaves to it.
 #include "FirstFrame.h"
 #include "JournalMessages.h"
+#include "PanelAccounts.h"
 #include "PanelDriver.h"
 #include "PanelHost.h"
+#include "PanelLogin.h"
 #include "PanelMachine.h"
 #include "PanelOptions.h"
+#include "PanelScreens.h"
 #include "PanelWindow.h"
 #include "StopSignals.h"
 
@@ -63,17 +66,40 @@ int main(int argc, char** argv)
     if (panel::PanelDriver::drives(*options))
         driver.adapt(screenOptions);
 
+    // With operator accounts in the file base, who is logged in sets the level
+    // the screen acts on (nobody: the default level of Parameter\Users.ini);
+    // without, the panel works at the level it was started with.
+    panel::PanelAccounts::Place place;
+    place.folders = options->folders;
+    place.panelId = screenOptions.panelId;
+    place.machineNr = options->machine;
+    const auto accounts = panel::PanelAccounts::open(place, std::cerr);
+    std::unique_ptr<panel::PanelLogin> login;
+    auto optionsNow = [&] {
+        return accounts ? panel::operatorOptions(screenOptions, *accounts, login) : screenOptions;
+    };
+
     const QSize panelSize(options->resolution, panelHeightFor(options->resolution));
     panel::PanelWindow window(panelSize);
-    auto* screen = new Dravon38Widget(screenOptions, &window);
-    window.setScreen(screen);
+    panel::PanelScreens screens(window, optionsNow);
     // A window of its own has the panel's size; full screen it may be larger.
     if (!options->fullscreen)
         window.setFixedSize(panelSize);
-    panel::PanelHost host(window, *screen, [&app] { app.quit(); });
-
+    panel::PanelHost host(window, screens.current(), [&app] { app.quit(); });
+    if (accounts) {
+        accounts->setMachine(options->machine, screens.current().machineDesignation());
+        login = std::make_unique<panel::PanelLogin>(window, screens, host, *accounts,
+                                                    panel::isRightToLeft(options->language));
+        host.keys().on(3, [&login](int) { login->loginKey(); });
+    }
+    // The login goes before its host, screens and window do.
+    struct LoginEnds {
+        std::unique_ptr<panel::PanelLogin>& login;
+        ~LoginEnds() { login.reset(); }
+    } loginEnds{login};
     if (panel::PanelDriver::drives(*options)) {
-        status = driver.run(window, *screen, *machine);
+        status = driver.run(
+            window, [&screens]() -> Dravon38Widget& { return screens.current(); }, *machine);
         return status == 0 ? machine->dumpedTo(options->dumpVariables, status) : status;
     }
 
@@ -89,7 +115,7 @@ int main(int argc, char** argv)
     } else {
         window.show();
     }
-    screen->setFocus();
+    screens.current().setFocus();
     status = stopSignals.arrived() ? 0 : app.exec();
     return machine->dumpedTo(options->dumpVariables, status);
 }

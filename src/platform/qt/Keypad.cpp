@@ -125,6 +125,20 @@ void KeypadWidget::setCaptions(const QString& ok, const QString& cancel)
     fitTexts();
 }
 
+void KeypadWidget::setDigitsOnly(bool digitsOnly)
+{
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        const QString n = b->objectName();
+        if (n.endsWith(QStringLiteral("_Minus")) || n.endsWith(QStringLiteral("_Komma"))) {
+            // Kept in the grid, so that the keys stand where the operator knows them.
+            QSizePolicy keep = b->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            b->setSizePolicy(keep);
+            b->setVisible(!digitsOnly);
+        }
+    }
+}
+
 QSize KeypadWidget::sizeFor(QSize key)
 {
     return QSize(columns * key.width() + (columns - 1) * spacing, rows * key.height() + (rows - 1) * spacing);

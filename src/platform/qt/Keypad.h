@@ -47,6 +47,8 @@ public:
     std::function<void()> cancelled;
 
     void setCaptions(const QString& ok, const QString& cancel);
+    // Digits alone (a PIN): the sign and point keys stay empty.
+    void setDigitsOnly(bool digitsOnly);
     // Every key gets this size; the keypad is then exactly as large as its keys.
     void setKeySize(QSize key);
     QSize keySize() const noexcept { return keySize_; }

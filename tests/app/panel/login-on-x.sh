@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# Operators at the panel on a real X server, by touches and keys:
+#   login-on-x PANEL USERS AUDIT DEMO_BASE
+# Two accounts made by dravon38-users on a copy of the demo file base (bob at
+# level 2, anna at level 5 with badge 4711), Parameter\Users.ini with
+# InactivitySeconds=3, the panel at 1024 x 768 on an Xvfb of its own, driven
+# with xdotool:
+#   1. F3, the badge typed with Enter: anna is in at level 5, her name in the
+#      header; field 12 (level 4) takes a touch, a value and F10;
+#   2. three seconds without a touch log her out: field 12 takes no press;
+#   3. bob's row touched, five wrong PINs: bob is locked, his right PIN refused;
+#   4. anna again by badge, F4, field 11, its lower limit typed: the PIN asked
+#      again, given, the limit stored;
+#   5. the exit key, Enter.
+# Then the panel's log, its dump of the machine's variables and the audit
+# trail (dravon38-audit list, verify, export) must show each step, naming the
+# operator, and no PIN may be in any file the run wrote. Both processes are
+# stopped by their pid.
+set -euo pipefail
+
+panel="$1"
+users="$2"
+audit="$3"
+demo="$4"
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is not installed (scripts/install-deps installs it)"
+    # CI must run it; elsewhere a missing tool skips it.
+    [ "${CI:-}" = true ] && exit 1
+    exit 77
+  fi
+done
+
+work="$(mktemp -d)"
+xvfb_pid=""
+panel_pid=""
+stop() {
+  [ -n "$panel_pid" ] && kill "$panel_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$panel_pid" ] && wait "$panel_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap stop EXIT
+
+fail() {
+  echo "FAILED: $*"
+  if [ -f "$work/panel.err" ]; then
+    echo "--- panel's error output"
+    cat "$work/panel.err"
+  fi
+  if [ -f "$work/base/Dravon38/Audit.db" ]; then
+    echo "--- audit trail"
+    "$audit" --base "$work/base" list || true
+  fi
+  exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+within() {
+  local seconds="$1"
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+
+ended() {
+  local state=""
+  [ -r "/proc/$panel_pid/stat" ] || return 0
+  read -r _ _ state _ <"/proc/$panel_pid/stat" || return 0
+  [ "$state" = Z ]
+}
+
+said() { grep -qF -- "$1" "$work/panel.err"; }
+times_said() { grep -cF -- "$1" "$work/panel.err" || true; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb_pid=$!
+within 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
+
+cp -r "$demo" "$work/base"
+# The PINs have eight digits, so that none turns up by chance in a hash of the trail.
+anna_pin=24681357
+bob_pin=13572468
+wrong_pin=80642097
+mkdir -m 700 "$work/secrets"
+(umask 077 && printf '%s\n' "$anna_pin" >"$work/secrets/anna" && printf '%s\n' "$bob_pin" >"$work/secrets/bob")
+"$users" --base "$work/base" --by admin add bob --level 2 --display "Bob Kaya" --pin-file "$work/secrets/bob" >/dev/null ||
+  fail "dravon38-users could not add bob"
+"$users" --base "$work/base" --by admin add anna --level 5 --display "Anna Weber" --badge 4711 \
+  --pin-file "$work/secrets/anna" >/dev/null || fail "dravon38-users could not add anna"
+printf '[Users]\r\nDefaultLevel=0\r\nInactivitySeconds=3\r\nSignLimitChanges=1\r\n' >"$work/base/Parameter/Users.ini"
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+export LSAN_OPTIONS="suppressions=$here/x-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+QT_QPA_PLATFORM=xcb "$panel" --base "$work/base" --resolution 1024 --machine 1 \
+  --dump-variables "$work/variables.txt" >"$work/panel.out" 2>"$work/panel.err" &
+panel_pid=$!
+
+find_window() {
+  ended && fail "the panel ended before it showed its window"
+  window="$(xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
+  [ -n "$window" ]
+}
+within 30 find_window || fail "no panel window"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+
+# Pixels in the window at 1024 x 768, from the layout: the setpoint fields of
+# bobbin 1 are 80 x 26 from x 433, field 11 at y 390, field 12 at y 423;
+# the login view lists its operators from y 92, 79 pixels a row, from x 35.
+at() { xdotool mousemove --window "$window" "$1" "$2"; }
+click() {
+  at "$1" "$2"
+  xdotool click 1
+  sleep 0.3
+}
+keys() {
+  xdotool key --delay 60 "$@"
+  sleep 0.3
+}
+type_text() {
+  xdotool type --delay 60 "$1"
+  sleep 0.2
+}
+
+sleep 1 # the first refresh ticks fill the fields
+
+# 1. The badge: anna at level 5; field 12 asks level 4.
+keys F3
+type_text 4711
+keys Return
+within 10 said "Anna Weber (anna) logged in at level 5" || fail "the badge did not let anna in at level 5"
+click 473 436
+keys 3 0 Return
+keys F10
+
+# 2. Three seconds without a touch: logged out, field 12 locked again.
+within 15 said "Anna Weber (anna) logged out (inactivity); the panel is at level 0" ||
+  fail "anna was not logged out after three seconds without a touch"
+click 473 436
+keys 7 7 Return F10
+
+# 3. Bob's row, five wrong PINs: locked; then his right PIN is refused.
+keys F3
+click 300 205
+for _ in 1 2 3 4 5; do
+  type_text "$wrong_pin"
+  keys Return
+done
+type_text "$bob_pin"
+keys Return
+keys Escape
+said "(bob) logged in" && fail "bob got in while locked"
+
+# 4. Anna again; a limit edit of field 11, signed with her PIN.
+keys F3
+type_text 4711
+keys Return
+within 10 test "$(times_said "Anna Weber (anna) logged in at level 5")" -ge 2 || fail "the badge did not let anna in again"
+keys F4
+click 473 403
+keys 9 0 Return
+type_text "$anna_pin"
+keys Return
+
+# 5. Exit: the question, confirmed by its own key (Enter would mean Back).
+click 977 727
+keys End
+
+within 20 ended || fail "the panel did not end after the confirmed exit"
+status=0
+wait "$panel_pid" || status=$?
+panel_pid=""
+[ "$status" -eq 0 ] || fail "the panel ended with status $status"
+
+variables="$work/variables.txt"
+grep -qx 'Ch1.WR1_T_dravon38<.mWR1_bobine1_pendmin>=30' "$variables" ||
+  fail "field 12 did not reach the machine at level 5, or took a value once locked: $(grep 'bobine1_pendmin>' "$variables")"
+
+trail="$("$audit" --base "$work/base" list)" || fail "dravon38-audit list failed"
+"$audit" --base "$work/base" verify >/dev/null || fail "the trail's chain does not hold"
+entries() { printf '%s\n' "$trail" | awk -F '\t' -v action="$1" -v outcome="$2" '$7 == action && $14 == outcome'; }
+[ "$(entries login locked | wc -l)" -ge 2 ] || fail "the lock of bob's account is not in the trail"
+[ "$(entries login refused | wc -l)" -ge 4 ] || fail "bob's wrong PINs are not in the trail"
+[ "$(entries logout done | wc -l)" -ge 2 ] || fail "the logouts (inactivity, the panel's end) are not in the trail"
+entries logout done | grep -q 'inactivity' || fail "the trail does not say the logout came from inactivity"
+entries setpoint-write written | grep -qF '	12	' || fail "the write of field 12 is not in the trail"
+entries signature accepted | grep -q . || fail "the signature is not in the trail"
+entries limit-edit stored | grep -qF 'Min=90;Max=95;Pass=4' || fail "the signed limit edit of field 11 is not stored"
+
+# No PIN in anything the run wrote or said: the file base, the panel's output, a listing and an export.
+"$audit" --base "$work/base" export --csv "$work/export.csv" >/dev/null || fail "dravon38-audit export failed"
+"$users" --base "$work/base" list >"$work/users.txt" || fail "dravon38-users list failed"
+printf '%s\n' "$trail" >"$work/trail.txt"
+for pin in "$anna_pin" "$bob_pin" "$wrong_pin"; do
+  if grep -rlaF --exclude-dir=secrets -- "$pin" "$work"; then
+    fail "the PIN $pin is in the files above"
+  fi
+done
+echo "operators logged in by badge and PIN, out by inactivity, locked by wrong PINs, and signed a limit edit"
