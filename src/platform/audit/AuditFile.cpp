@@ -43,38 +43,7 @@ std::string absolut(const std::string& path)
 // What went wrong, in words an operator's engineer acts on.
 std::string why(const sqlite::Failure& f)
 {
-    // An I/O error says more through the system's own error.
-    if (f.cause == Cause::Io) {
-        switch (f.systemError) {
-        case ENOSPC:
-        case EDQUOT:
-            return "the disk is full";
-        case EFBIG:
-            return "the file may not grow (the disk is full or a size limit is reached)";
-        case EROFS:
-            return "the file system is read-only";
-        case EACCES:
-        case EPERM:
-            return "the file cannot be written";
-        default:
-            break;
-        }
-    }
-    switch (f.cause) {
-    case Cause::Full:
-        return "the disk is full";
-    case Cause::ReadOnly:
-        return "the file cannot be written";
-    case Cause::CannotOpen:
-        return "the file or its write-ahead log beside it cannot be opened";
-    case Cause::Busy:
-        return "another program holds it locked";
-    case Cause::Corrupt:
-    case Cause::NotADatabase:
-        return "the file is damaged";
-    default:
-        return std::string(f.sqliteText) + " (" + std::to_string(f.resultCode) + ")";
-    }
+    return sqlite::causeInWords(f, "the file or its write-ahead log beside it cannot be opened");
 }
 
 // The audit trail's words for a failure of the wrapper: the number the step
