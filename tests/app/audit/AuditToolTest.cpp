@@ -363,6 +363,31 @@ TEST(AuditTool, VerifyHoldsOnATrailWhoseFolderCannotBeWrittenAndRefusesALinkAsIt
     EXPECT_FALSE(std::filesystem::exists(t.base.path() / "nowhere"));
 }
 
+TEST(AuditTool, ATrailOfBeforeIsListedAndVerifiedAsItIsReadOnlyOrNot)
+{
+    TempFolder base;
+    const auto file = base.path() / "Dravon38" / "Audit.db";
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::copy_file(std::filesystem::path(DRAVON38_FIXTURES) / "audit" / "version1-trail.db", file);
+    const std::string before = contents(file);
+    const std::vector<std::string> args{"--base", base.path().string(), "verify"};
+
+    const ProcessRun readOnly = runSeeingReadOnly(file.parent_path(), Tool, args, base.path());
+    if (readOnly.status != NoReadOnlyView) {
+        EXPECT_EQ(readOnly.status, 0) << readOnly.err;
+        EXPECT_THAT(readOnly.out, HasSubstr("holds: 4 entries, the last is 4 with hash 67ef4d9f"));
+    }
+    const ProcessRun verified = audit(args, base.path());
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_THAT(verified.out, HasSubstr("holds: 4 entries, the last is 4 with hash 67ef4d9f"));
+    const ProcessRun listed = audit({"--base", base.path().string(), "list"}, base.path());
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const auto l = lines(listed.out);
+    ASSERT_EQ(l.size(), 6u) << listed.out;
+    EXPECT_TRUE(l[1].ends_with("\tstored\t\t\t\t\t")) << "nobody named: " << l[1];
+    EXPECT_EQ(contents(file), before) << "the tool never upgrades a trail";
+}
+
 // ---- the anchor outside the file ------------------------------------------
 
 // An anchor line as the panel writes it into its log.
