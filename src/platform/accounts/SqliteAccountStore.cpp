@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/accounts/AccountErrors.h"
+#include "platform/files/FolderOwner.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,13 +70,15 @@ void createPrivately(const std::string& path)
     std::error_code ec;
     const auto folder = std::filesystem::absolute(path, ec).parent_path();
     // The component's folder is normally there; a missing one is made, one level only.
-    if (!ec && !std::filesystem::exists(folder, ec) && std::filesystem::is_directory(folder.parent_path(), ec))
-        std::filesystem::create_directory(folder, ec);
+    if (!ec && !std::filesystem::exists(folder, ec) && std::filesystem::is_directory(folder.parent_path(), ec) &&
+        std::filesystem::create_directory(folder, ec))
+        giveToFolderOwner(folder);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         // The umask may have taken bits away, never added any; the mode is set all the same.
         ::fchmod(fd, 0600);
         ::close(fd);
+        giveToFolderOwner(path);
     } else if (errno != EEXIST) {
         raise(accountError::CannotOpen, path, std::string("cannot be made: ") + std::strerror(errno));
     }

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/audit/AuditErrors.h"
+#include "platform/files/FolderOwner.h"
 
 #include <algorithm>
 #include <array>
@@ -518,6 +519,9 @@ AuditFile::AuditFile(const std::string& path, Mode mode, std::chrono::millisecon
     if (id != ApplicationId && (tables > 0 || mode != Mode::Append))
         raise(auditError::NotAnAuditTrail, path_, "is an SQLite file of something else; it is left untouched");
     if (mode == Mode::Append) {
+        // A trail root begins (a tool before the panel's first start) stays the panel's to append to.
+        if (tables == 0)
+            giveToFolderOwner(path_);
         if (id != ApplicationId)
             makeSchema();
         if (db_.queryInteger("PRAGMA user_version") > FormatVersion)

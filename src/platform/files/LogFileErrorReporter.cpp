@@ -1,5 +1,6 @@
 #include "platform/files/LogFileErrorReporter.h"
 
+#include "platform/files/FolderOwner.h"
 #include "platform/files/JournalStream.h"
 
 #include "platform/Conversions.h"
@@ -68,6 +69,7 @@ int openLog(int folder, const char* name) noexcept
         ::close(fd);
         return -1;
     }
+    giveToFolderOwner(fd, folder);
     return fd;
 }
 

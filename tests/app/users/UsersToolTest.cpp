@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -240,6 +241,29 @@ TEST(UsersTool, AFileBaseThatIsNoFolderOrAForeignFileIsRefused)
     const ProcessRun r = b.users_({"add", "carl", "--level", "1"}, "1111\n1111\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr("Users.db"));
+}
+
+// Run by root on a panel PC whose state belongs to the panel's own user, the
+// tool leaves every file it makes there to that user: the accounts, the trail
+// and the log, and the component's folder.
+TEST(UsersTool, FilesItMakesAsRootBelongToTheOwnerOfTheState)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    Base b;
+    constexpr uid_t Panel = 65534;
+    ASSERT_EQ(::chown(b.folder.path().c_str(), Panel, Panel), 0);
+    ASSERT_EQ(b.users_({"add", "anna", "--level", "5"}, "24681357\n24681357\n").status, 0);
+    for (const std::filesystem::path& made :
+         {b.folder.path() / "Dravon38", b.users, b.trail, b.folder.path() / "Dravon38.log"}) {
+        struct stat st {};
+        if (::lstat(made.c_str(), &st) != 0)
+            continue; // the log is there only when something was reported
+        EXPECT_EQ(st.st_uid, Panel) << made;
+    }
+    struct stat users {};
+    ASSERT_EQ(::stat(b.users.c_str(), &users), 0);
+    EXPECT_EQ(users.st_mode & 0777, 0600u) << "still its owner's alone";
 }
 
 TEST(UsersTool, AnswersVersionAndHelp)
