@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QRgb>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+namespace dravon38::qt {
+
+// An opaque picture kept as runs of one colour along each row. A background
+// drawn with a few flat colours (as the screen's are) holds some ten
+// kilobytes so, where its pixels would take megabytes: the screen keeps it
+// at that size and spreads the runs into pixels only for the rows it paints.
+class RowRuns {
+public:
+    RowRuns(int width, int height);
+
+    int width() const noexcept { return width_; }
+    int height() const noexcept { return static_cast<int>(rowStart_.size()) - 1; }
+    int expectedHeight() const noexcept { return height_; }
+    // What the runs take, in bytes.
+    std::size_t bytes() const noexcept;
+
+    // Adds the next row, from top to bottom: width() pixels, their alpha ignored.
+    void addRow(const QRgb* pixels);
+
+    // Writes rows from the first on into image (RGB32 or a form of 32 bits per
+    // pixel), each beginning at column left, as many as image is wide and high.
+    void spread(QImage& image, int left, int top) const;
+    // The whole picture as pixels.
+    QImage toImage() const;
+    // Draws part (in the picture's pixels) at the same place plus offset, in
+    // bands of a few rows through one buffer of a band's size.
+    void paintPart(QPainter& painter, const QRect& part, QPoint offset = {}) const;
+
+private:
+    struct Run {
+        QRgb colour;
+        std::uint32_t length;
+    };
+    int width_;
+    int height_;
+    std::vector<Run> runs_;
+    std::vector<std::size_t> rowStart_; // the first run of each row, and one past the last row
+    mutable QImage band_;               // reused from paint to paint
+};
+
+} // namespace dravon38::qt
