@@ -59,13 +59,17 @@ std::optional<Layout> layoutOf(const QByteArray& header, std::uint64_t size)
     return l;
 }
 
-// Reads row y (from the top) of the bitmap into out as opaque pixels.
-bool readPixels(const Layout& l, int y, const RowReader& readRow, std::vector<std::uint8_t>& row, QRgb* out)
+// Reads row y (from the top) of the bitmap as it is stored.
+bool readBytes(const Layout& l, int y, const RowReader& readRow, std::vector<std::uint8_t>& row)
 {
     // Rows are stored bottom-up unless the height is negative.
     const std::uint64_t at = l.pixels + l.stride * static_cast<std::uint64_t>(l.bottomUp ? l.rows - 1 - y : y);
-    if (!readRow(at, row.data(), row.size()))
-        return false;
+    return readRow(at, row.data(), row.size());
+}
+
+// A stored row as opaque pixels.
+void toPixels(const Layout& l, const std::vector<std::uint8_t>& row, QRgb* out)
+{
     const std::uint8_t* in = row.data();
     // Blue, green, red in that order are the low three bytes of a
     // little-endian word: four bytes read at once, the fourth masked off
@@ -77,6 +81,13 @@ bool readPixels(const Layout& l, int y, const RowReader& readRow, std::vector<st
         out[x] = 0xFF000000u | (v & 0x00FFFFFFu);
     }
     out[x] = 0xFF000000u | (static_cast<QRgb>(in[2]) << 16) | (static_cast<QRgb>(in[1]) << 8) | in[0];
+}
+
+bool readPixels(const Layout& l, int y, const RowReader& readRow, std::vector<std::uint8_t>& row, QRgb* out)
+{
+    if (!readBytes(l, y, readRow, row))
+        return false;
+    toPixels(l, row, out);
     return true;
 }
 
@@ -110,12 +121,21 @@ ScreenBitmap decodeScreenBitmap(const QByteArray& header, std::uint64_t size, co
     auto runs = std::make_shared<RowRuns>(l->width, l->rows);
     QImage image;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(l->stride));
+    std::vector<std::uint8_t> before(row.size());
     std::vector<QRgb> pixels(static_cast<std::size_t>(l->width));
     for (int y = 0; y < l->rows; ++y) {
         if (image.isNull()) {
-            if (!readPixels(*l, y, readRow, row, pixels.data()))
+            if (!readBytes(*l, y, readRow, row))
                 return {};
-            runs->addRow(pixels.data());
+            // A row as the one above it (most of a background's) repeats its runs.
+            const auto used = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(l->width) * l->step);
+            if (y > 0 && std::equal(row.begin(), row.begin() + used, before.begin())) {
+                runs->repeatRow();
+            } else {
+                toPixels(*l, row, pixels.data());
+                runs->addRow(pixels.data());
+            }
+            row.swap(before);
             if (runs->bytes() > budget) {
                 image = QImage(l->width, l->rows, QImage::Format_ARGB32_Premultiplied);
                 if (image.isNull())

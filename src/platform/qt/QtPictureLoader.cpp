@@ -90,8 +90,11 @@ Picture QtPictureLoader::fromBytes(const QByteArray& bytes, const std::string& p
     // The common bitmap is read here, far faster than Qt's reader does it;
     // every other one is Qt's. Either way it is kept as the screen draws it.
     QImage image = p.format == Picture::Format::Bmp ? decodeTrueColourBitmap(bytes) : QImage();
-    if (image.isNull())
+    bool opaque = !image.isNull();
+    if (image.isNull()) {
         image = decode(bytes, p.format == Picture::Format::Gif ? "GIF" : "BMP");
+        opaque = !image.isNull() && !image.hasAlphaChannel();
+    }
     if (image.isNull())
         refused(path, "cannot be decoded");
     image = toScreenForm(image);
@@ -100,7 +103,7 @@ Picture QtPictureLoader::fromBytes(const QByteArray& bytes, const std::string& p
     // What is shown is what the header declares, or nothing.
     if (image.width() != p.widthPx || image.height() != p.heightPx)
         refused(path, "does not have the size its header declares");
-    p.data = std::make_shared<QtPictureData>(std::move(image));
+    p.data = std::make_shared<QtPictureData>(std::move(image), opaque);
     return p;
 }
 
@@ -177,7 +180,7 @@ Picture QtPictureLoader::loadFile(const std::string& fullPath)
             p.heightPx = side.height();
             p.path = fullPath;
             p.data = bitmap.runs ? std::make_shared<QtPictureData>(std::move(bitmap.runs))
-                                 : std::make_shared<QtPictureData>(std::move(bitmap.pixels));
+                                 : std::make_shared<QtPictureData>(std::move(bitmap.pixels), true);
             return p;
         }
         file.seek(0);

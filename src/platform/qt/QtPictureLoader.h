@@ -21,15 +21,18 @@ namespace dravon38::qt {
 // whatever size it is drawn.
 class QtPictureData : public PictureData {
 public:
-    explicit QtPictureData(QImage image) : image_(std::move(image)) {}
+    // opaque: every pixel of image is (a true-colour bitmap's are).
+    explicit QtPictureData(QImage image, bool opaque = false) : image_(std::move(image)), opaque_(opaque) {}
     explicit QtPictureData(Metafile wmf) : wmf_(std::move(wmf)) {}
-    explicit QtPictureData(std::shared_ptr<const RowRuns> runs) : runs_(std::move(runs)) {}
+    explicit QtPictureData(std::shared_ptr<const RowRuns> runs) : runs_(std::move(runs)), opaque_(true) {}
 
     // Draws the picture into target (pixels are scaled when the sizes differ).
     void paint(QPainter& painter, const QRectF& target) const;
     // Copies the part of a picture of pixels at its own size to the same
     // place (a metafile draws nothing here: it is drawn whole with paint()).
     void paintPart(QPainter& painter, const QRect& part) const;
+    // Pixels that cover their whole rectangle, nothing shining through.
+    bool opaque() const noexcept { return opaque_; }
     // The picture as pixels (runs spread into them; null for a metafile).
     QImage image() const { return runs_ ? runs_->toImage() : image_; }
     const std::optional<Metafile>& metafile() const noexcept { return wmf_; }
@@ -38,6 +41,7 @@ private:
     QImage image_;
     std::optional<Metafile> wmf_;
     std::shared_ptr<const RowRuns> runs_;
+    bool opaque_ = false;
 };
 
 // Reads GIF, BMP and Windows metafile files into pictures the Qt controls draw.

@@ -38,6 +38,18 @@ void RowRuns::addRow(const QRgb* pixels)
     rowStart_.push_back(runs_.size());
 }
 
+void RowRuns::repeatRow()
+{
+    const std::size_t n = rowStart_.size();
+    if (n < 2)
+        return;
+    const std::size_t from = rowStart_[n - 2], to = rowStart_[n - 1];
+    runs_.reserve(runs_.size() + (to - from));
+    for (std::size_t r = from; r < to; ++r)
+        runs_.push_back(runs_[r]);
+    rowStart_.push_back(runs_.size());
+}
+
 void RowRuns::spread(QImage& image, int left, int top) const
 {
     const int w = std::min(image.width(), width_ - left);

@@ -29,6 +29,8 @@ public:
 
     // Adds the next row, from top to bottom: width() pixels, their alpha ignored.
     void addRow(const QRgb* pixels);
+    // Adds the row before once more (a background repeats most of its rows).
+    void repeatRow();
 
     // Writes rows from the first on into image (RGB32 or a form of 32 bits per
     // pixel), each beginning at column left, as many as image is wide and high.
