@@ -62,7 +62,7 @@ void QtPictureData::paint(QPainter& painter, const QRectF& target) const
              painter.transform().type() <= QTransform::TxTranslate && target.topLeft().toPoint() == target.topLeft())
         runs_->paintPart(painter, QRect(0, 0, runs_->width(), runs_->height()), target.topLeft().toPoint());
     else if (runs_)
-        painter.drawImage(target, runs_->toImage());
+        painter.drawImage(target, runs_->pixels());
     else if (image_.isNull())
         return;
     // At its own size a picture is copied as it is (Qt blends a picture drawn

@@ -13,9 +13,9 @@ constexpr int BandRows = 48;
 
 } // namespace
 
-RowRuns::RowRuns(int width, int height) : width_(std::max(0, width)), height_(std::max(0, height))
+RowRuns::RowRuns(int width, int height) : width_(std::max(0, width))
 {
-    rowStart_.reserve(static_cast<std::size_t>(height_) + 1);
+    rowStart_.reserve(static_cast<std::size_t>(std::max(0, height)) + 1);
     rowStart_.push_back(0);
 }
 
@@ -79,6 +79,13 @@ QImage RowRuns::toImage() const
     if (!image.isNull())
         spread(image, 0, 0);
     return image;
+}
+
+const QImage& RowRuns::pixels() const
+{
+    if (pixels_.size() != QSize(width_, height()))
+        pixels_ = toImage();
+    return pixels_;
 }
 
 void RowRuns::paintPart(QPainter& painter, const QRect& part, QPoint offset) const

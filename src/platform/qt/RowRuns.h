@@ -23,7 +23,6 @@ public:
 
     int width() const noexcept { return width_; }
     int height() const noexcept { return static_cast<int>(rowStart_.size()) - 1; }
-    int expectedHeight() const noexcept { return height_; }
     // What the runs take, in bytes.
     std::size_t bytes() const noexcept;
 
@@ -37,6 +36,9 @@ public:
     void spread(QImage& image, int left, int top) const;
     // The whole picture as pixels.
     QImage toImage() const;
+    // The same, spread once and kept: for a picture drawn at another size
+    // than its own (a key's, scaled into its key), painted again and again.
+    const QImage& pixels() const;
     // Draws part (in the picture's pixels) at the same place plus offset, in
     // bands of a few rows through one buffer of a band's size.
     void paintPart(QPainter& painter, const QRect& part, QPoint offset = {}) const;
@@ -47,10 +49,10 @@ private:
         std::uint32_t length;
     };
     int width_;
-    int height_;
     std::vector<Run> runs_;
     std::vector<std::size_t> rowStart_; // the first run of each row, and one past the last row
     mutable QImage band_;               // reused from paint to paint
+    mutable QImage pixels_;             // made by pixels() alone
 };
 
 } // namespace dravon38::qt
