@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/qt/RowRuns.h"
+
 #include <QByteArray>
 #include <QImage>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // Pictures decoded once into the form the screen draws without converting
 // them again, ARGB32 premultiplied as the screen's own surface. Neither the
@@ -24,6 +27,17 @@ QImage decodeTrueColourBitmap(const QByteArray& bytes);
 // large background is thus never held twice, as a file and as pixels.
 using RowReader = std::function<bool(std::uint64_t at, std::uint8_t* into, std::size_t n)>;
 QImage decodeTrueColourBitmap(const QByteArray& header, std::uint64_t size, const RowReader& readRow);
+
+// A true-colour bitmap as the screen keeps it: as runs of one colour along
+// its rows when they take a small part of what its pixels would (a drawn
+// background), else as pixels in the screen's form; neither for a bitmap
+// decodeTrueColourBitmap leaves to Qt.
+struct ScreenBitmap {
+    QImage pixels;
+    std::shared_ptr<const RowRuns> runs;
+    bool isNull() const noexcept { return pixels.isNull() && !runs; }
+};
+ScreenBitmap decodeScreenBitmap(const QByteArray& header, std::uint64_t size, const RowReader& readRow);
 
 // image in the screen's form (ARGB32 premultiplied), converted in strips
 // small enough that Qt converts them on the calling thread.

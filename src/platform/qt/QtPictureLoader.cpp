@@ -10,6 +10,8 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -19,6 +21,8 @@ namespace {
 
 // Key pictures and backgrounds are small; a larger one is refused rather than decoded.
 constexpr int maxPictureSide = 8192;
+// A bitmap is read in pieces of this many bytes.
+constexpr std::uint64_t readWindow = 64 * 1024;
 
 QImage decode(const QByteArray& bytes, const char* format)
 {
@@ -38,6 +42,10 @@ QImage decode(const QByteArray& bytes, const char* format)
 
 void QtPictureData::paintPart(QPainter& painter, const QRect& part) const
 {
+    if (runs_) {
+        runs_->paintPart(painter, part);
+        return;
+    }
     const QRect r = part.intersected(image_.rect());
     if (wmf_ || r.isEmpty())
         return;
@@ -50,6 +58,11 @@ void QtPictureData::paint(QPainter& painter, const QRectF& target) const
 {
     if (wmf_)
         wmf_->play(painter, target);
+    else if (runs_ && target.size() == QSizeF(runs_->width(), runs_->height()) &&
+             painter.transform().type() <= QTransform::TxTranslate && target.topLeft().toPoint() == target.topLeft())
+        runs_->paintPart(painter, QRect(0, 0, runs_->width(), runs_->height()), target.topLeft().toPoint());
+    else if (runs_)
+        painter.drawImage(target, runs_->pixels());
     else if (image_.isNull())
         return;
     // At its own size a picture is copied as it is (Qt blends a picture drawn
@@ -77,8 +90,11 @@ Picture QtPictureLoader::fromBytes(const QByteArray& bytes, const std::string& p
     // The common bitmap is read here, far faster than Qt's reader does it;
     // every other one is Qt's. Either way it is kept as the screen draws it.
     QImage image = p.format == Picture::Format::Bmp ? decodeTrueColourBitmap(bytes) : QImage();
-    if (image.isNull())
+    bool opaque = !image.isNull();
+    if (image.isNull()) {
         image = decode(bytes, p.format == Picture::Format::Gif ? "GIF" : "BMP");
+        opaque = !image.isNull() && !image.hasAlphaChannel();
+    }
     if (image.isNull())
         refused(path, "cannot be decoded");
     image = toScreenForm(image);
@@ -87,7 +103,7 @@ Picture QtPictureLoader::fromBytes(const QByteArray& bytes, const std::string& p
     // What is shown is what the header declares, or nothing.
     if (image.width() != p.widthPx || image.height() != p.heightPx)
         refused(path, "does not have the size its header declares");
-    p.data = std::make_shared<QtPictureData>(std::move(image));
+    p.data = std::make_shared<QtPictureData>(std::move(image), opaque);
     return p;
 }
 
@@ -135,17 +151,36 @@ Picture QtPictureLoader::loadFile(const std::string& fullPath)
     const QByteArray head = file.peek(138);
     if (head.startsWith("BM")) {
         const auto size = static_cast<std::uint64_t>(file.size());
-        QImage image = decodeTrueColourBitmap(head, size, [&](std::uint64_t at, std::uint8_t* into, std::size_t n) {
-            return file.seek(static_cast<qint64>(at)) &&
-                   file.read(reinterpret_cast<char*>(into), static_cast<qint64>(n)) == static_cast<qint64>(n);
+        // Read through a window of some rows at a time, in the direction the
+        // rows are asked for (a bitmap stores them bottom-up), so that neither
+        // the file nor its pages are held beside the picture.
+        QByteArray window;
+        std::uint64_t windowAt = 0;
+        ScreenBitmap bitmap = decodeScreenBitmap(head, size, [&](std::uint64_t at, std::uint8_t* into, std::size_t n) {
+            if (at > size || n > size - at)
+                return false;
+            const auto held = static_cast<std::uint64_t>(window.size());
+            if (at < windowAt || at + n > windowAt + held) {
+                const std::uint64_t span = std::max<std::uint64_t>(n, readWindow);
+                windowAt = at < windowAt ? (at + n > span ? at + n - span : 0) : at;
+                if (!file.seek(static_cast<qint64>(windowAt)))
+                    return false;
+                window = file.read(static_cast<qint64>(std::min(span, size - windowAt)));
+                if (at < windowAt || at + n > windowAt + static_cast<std::uint64_t>(window.size()))
+                    return false;
+            }
+            std::memcpy(into, window.constData() + (at - windowAt), n);
+            return true;
         });
-        if (!image.isNull() && image.width() <= maxPictureSide && image.height() <= maxPictureSide) {
+        const QSize side = bitmap.runs ? QSize(bitmap.runs->width(), bitmap.runs->height()) : bitmap.pixels.size();
+        if (!bitmap.isNull() && side.width() <= maxPictureSide && side.height() <= maxPictureSide) {
             Picture p;
             p.format = Picture::Format::Bmp;
-            p.widthPx = image.width();
-            p.heightPx = image.height();
+            p.widthPx = side.width();
+            p.heightPx = side.height();
             p.path = fullPath;
-            p.data = std::make_shared<QtPictureData>(std::move(image));
+            p.data = bitmap.runs ? std::make_shared<QtPictureData>(std::move(bitmap.runs))
+                                 : std::make_shared<QtPictureData>(std::move(bitmap.pixels), true);
             return p;
         }
         file.seek(0);

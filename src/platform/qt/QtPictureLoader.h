@@ -2,6 +2,7 @@
 
 #include "platform/Picture.h"
 #include "platform/qt/Metafile.h"
+#include "platform/qt/RowRuns.h"
 
 #include <QImage>
 #include <QRectF>
@@ -15,24 +16,32 @@ class QPainter;
 
 namespace dravon38::qt {
 
-// What a picture loaded for the screen holds: decoded pixels, or the parsed
-// metafile that is played at whatever size it is drawn.
+// What a picture loaded for the screen holds: decoded pixels, the runs of a
+// background of flat colours, or the parsed metafile that is played at
+// whatever size it is drawn.
 class QtPictureData : public PictureData {
 public:
-    explicit QtPictureData(QImage image) : image_(std::move(image)) {}
+    // opaque: every pixel of image is (a true-colour bitmap's are).
+    explicit QtPictureData(QImage image, bool opaque = false) : image_(std::move(image)), opaque_(opaque) {}
     explicit QtPictureData(Metafile wmf) : wmf_(std::move(wmf)) {}
+    explicit QtPictureData(std::shared_ptr<const RowRuns> runs) : runs_(std::move(runs)), opaque_(true) {}
 
     // Draws the picture into target (pixels are scaled when the sizes differ).
     void paint(QPainter& painter, const QRectF& target) const;
     // Copies the part of a picture of pixels at its own size to the same
     // place (a metafile draws nothing here: it is drawn whole with paint()).
     void paintPart(QPainter& painter, const QRect& part) const;
-    const QImage& image() const noexcept { return image_; }
+    // Pixels that cover their whole rectangle, nothing shining through.
+    bool opaque() const noexcept { return opaque_; }
+    // The picture as pixels (runs spread into them; null for a metafile).
+    QImage image() const { return runs_ ? runs_->toImage() : image_; }
     const std::optional<Metafile>& metafile() const noexcept { return wmf_; }
 
 private:
     QImage image_;
     std::optional<Metafile> wmf_;
+    std::shared_ptr<const RowRuns> runs_;
+    bool opaque_ = false;
 };
 
 // Reads GIF, BMP and Windows metafile files into pictures the Qt controls draw.

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStyle>
 #include <QTimerEvent>
 #include <QTransform>
@@ -459,6 +460,14 @@ PictureWidget::PictureWidget(QWidget* parent, bool filled) : QWidget(parent), fi
     if (!filled)
         setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents, !filled);
+    coverOpaquely();
+}
+
+void PictureWidget::coverOpaquely()
+{
+    // A filled one paints every pixel it has: what lies below it (the
+    // screen's window, its own colour) is not painted first to be covered.
+    setAttribute(Qt::WA_OpaquePaintEvent, filled_ && fill_.alpha() == 255);
 }
 
 void PictureWidget::setPicture(std::shared_ptr<const QtPictureData> picture, QSize natural)
@@ -475,6 +484,7 @@ void PictureWidget::setFill(const QColor& c)
     if (c == fill_)
         return;
     fill_ = c;
+    coverOpaquely();
     update();
 }
 
@@ -493,10 +503,13 @@ void PictureWidget::paintEvent(QPaintEvent* e)
         return;
     }
     p.setClipping(false);
+    // The fill shows only where an opaque picture does not reach.
+    const QRegion covered = picture_ && picture_->opaque() ? QRegion(whole) : QRegion();
     for (const QRect& r : e->region()) {
         const QRect area = r.intersected(rect());
         if (filled_)
-            forEachBand(area, [&](const QRect& band) { p.fillRect(band, fill_); });
+            for (const QRect& bare : QRegion(area) - covered)
+                forEachBand(bare, [&](const QRect& band) { p.fillRect(band, fill_); });
         if (picture_)
             picture_->paintPart(p, area.intersected(whole));
     }

@@ -170,6 +170,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void coverOpaquely();
+
     std::shared_ptr<const QtPictureData> picture_;
     QSize natural_;
     bool filled_;

@@ -581,6 +581,20 @@ INSTANTIATE_TEST_SUITE_P(Scales, PanelUnderQtScaling,
                                            QtScale{"DesktopOf120Dpi", "QT_FONT_DPI", "120"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The start-up's own end: the window's first frame, painted by widgets that
+// cover all of it, ends the run by itself at every resolution.
+TEST(Panel, EndsAfterItsFirstFrame)
+{
+    TempFolder work;
+    const fs::path base = demoBaseCopy(work.path() / "base");
+    for (const char* resolution : resolutions) {
+        const ProcessRun r =
+            runProgram(DRAVON38_PANEL, {"--base", base.string(), "--resolution", resolution, "--first-frame-only"},
+                       work.path(), 60);
+        EXPECT_EQ(r.status, 0) << resolution << ": " << r.err;
+    }
+}
+
 TEST(Panel, SaysItsVersion)
 {
     TempFolder work;

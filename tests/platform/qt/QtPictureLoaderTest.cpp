@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -202,6 +203,101 @@ TEST(PictureDecoding, EveryPictureIsKeptAsTheScreensSurfaceIs)
     clear.fill(qRgba(200, 100, 50, 128));
     EXPECT_EQ(toScreenForm(clear), clear.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
+
+// A background as the screen's are drawn: bands of a few flat colours, and
+// pictures that are not, all larger than the pieces a file is read in.
+QImage flatBands(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(0xEE, 0xF1, 0xF4));
+    QPainter p(&img);
+    p.fillRect(QRect(0, h / 4, w, h / 8), QColor(0xD6, 0xDC, 0xE2));
+    p.fillRect(QRect(w / 3, h / 2, w / 5, h / 3), QColor(0x5E, 0x6B, 0x78));
+    p.fillRect(QRect(w - 7, 0, 7, h), Qt::black);
+    return img;
+}
+
+// Flat at the top, then so many colours that the runs outgrow their budget half-way.
+QImage flatThenNoisy(int w, int h)
+{
+    QImage img = flatBands(w, h);
+    const QImage noise = pattern(w, h);
+    for (int y = h / 2; y < h; ++y)
+        std::memcpy(img.scanLine(y), noise.constScanLine(y), static_cast<std::size_t>(img.bytesPerLine()));
+    return img;
+}
+
+struct BackgroundCase {
+    const char* name;
+    QImage picture;
+    bool keptAsRuns;
+};
+
+void PrintTo(const BackgroundCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BackgroundKeeping : public ::testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(BackgroundKeeping, ShowsEveryPixelAsQtDecodesIt)
+{
+    test::app();
+    const BackgroundCase& c = GetParam();
+    for (const QImage::Format depth : {QImage::Format_RGB888, QImage::Format_RGB32}) {
+        const QByteArray bytes = encoded(c.picture.convertToFormat(depth), "BMP");
+        const auto size = static_cast<std::uint64_t>(bytes.size());
+        const ScreenBitmap kept =
+            decodeScreenBitmap(bytes.left(138), size, [&](std::uint64_t at, std::uint8_t* into, std::size_t n) {
+                if (at > size || n > size - at)
+                    return false;
+                std::memcpy(into, bytes.constData() + at, n);
+                return true;
+            });
+        ASSERT_FALSE(kept.isNull());
+        EXPECT_EQ(kept.runs != nullptr, c.keptAsRuns);
+        EXPECT_EQ(kept.pixels.isNull(), c.keptAsRuns);
+
+        QTemporaryDir dir;
+        const std::string path = (dir.path() + QStringLiteral("/background.bmp")).toStdString();
+        std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+        QtPictureLoader loader;
+        const auto data = drawable(loader.load(path));
+        ASSERT_NE(data, nullptr);
+        const QImage expected = c.picture.convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(data->image().convertToFormat(QImage::Format_RGB32), expected);
+
+        // A part behind other widgets, a whole picture at an offset, and one drawn larger.
+        const QRect part(13, 9, c.picture.width() / 2, c.picture.height() - 20);
+        QImage canvas(c.picture.width() + 10, c.picture.height() + 10, QImage::Format_RGB32);
+        QImage reference = canvas;
+        for (int step = 0; step < 3; ++step) {
+            canvas.fill(Qt::white);
+            reference.fill(Qt::white);
+            QPainter ours(&canvas);
+            QPainter qts(&reference);
+            if (step == 0) {
+                data->paintPart(ours, part);
+                qts.drawImage(part.topLeft(), expected, part);
+            } else if (step == 1) {
+                data->paint(ours, QRectF(QPointF(5, 3), QSizeF(expected.size())));
+                qts.drawImage(QPoint(5, 3), expected);
+            } else {
+                data->paint(ours, QRectF(QPointF(0, 0), QSizeF(canvas.size())));
+                qts.drawImage(QRectF(QPointF(0, 0), QSizeF(canvas.size())), expected);
+            }
+            ours.end();
+            qts.end();
+            EXPECT_EQ(canvas, reference) << "depth " << depth << ", step " << step;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backgrounds, BackgroundKeeping,
+                         ::testing::Values(BackgroundCase{"FlatColours", flatBands(300, 200), true},
+                                           BackgroundCase{"ManyColours", pattern(300, 200), false},
+                                           BackgroundCase{"FlatThenManyColours", flatThenNoisy(300, 200), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QtPictureLoader, APictureLoadedAgainIsDecodedOnceWhileItsFileStaysTheSame)
 {
