@@ -9,6 +9,7 @@
 #include "PanelHost.h"
 #include "PanelMachine.h"
 #include "PanelOptions.h"
+#include "PanelTrend.h"
 #include "PanelWindow.h"
 #include "StopSignals.h"
 
@@ -50,8 +51,11 @@ int main(int argc, char** argv)
     }
     machine->awaitValues(options->machine, std::chrono::milliseconds(options->screenshot.empty() ? 2000 : 5000));
 
+    // What the screen reads is recorded for the trend (key 8) on its way.
+    panel::PanelTrend trend(options->folders, options->machine, panel::isRightToLeft(options->language),
+                            machine->variables(), machine->states());
     ScreenOptions screenOptions;
-    screenOptions.variables = machine->variables();
+    screenOptions.variables = trend.variables();
     screenOptions.valueStates = machine->states();
     screenOptions.configFolder = options->folders.config;
     screenOptions.stateFolder = options->folders.state;
@@ -71,8 +75,12 @@ int main(int argc, char** argv)
     if (!options->fullscreen)
         window.setFixedSize(panelSize);
     panel::PanelHost host(window, *screen, [&app] { app.quit(); });
+    trend.attach(window, *screen, host.keys());
 
     if (panel::PanelDriver::drives(*options)) {
+        // A picture shows the recorded hours and the header's warning as they stand.
+        trend.awaitHistory();
+        trend.checkWarning();
         status = driver.run(window, *screen, *machine);
         return status == 0 ? machine->dumpedTo(options->dumpVariables, status) : status;
     }

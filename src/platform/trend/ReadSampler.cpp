@@ -12,19 +12,23 @@ ReadSampler::ReadSampler(std::shared_ptr<VariablenDienst> inner, std::shared_ptr
     : inner_(std::move(inner)), states_(std::move(states)), clock_(std::move(clock)), sink_(std::move(sink))
 {
     // The designations of a line's machines: reading one names a station to watch.
-    for (int m = 1; m <= 99; ++m)
-        slots_.emplace(variables::machineDesignation(m), Slot{0, 0, Field::Designation});
+    for (std::uint8_t m = 1; m <= 99; ++m)
+        slots_.emplace(variables::machineDesignation(m), Slot{0, m, Field::Designation});
 }
 
-void ReadSampler::watch(const std::string& designation)
+void ReadSampler::watch(const std::string& designation, std::int16_t machineNr)
 {
     if (designation.empty())
         return;
-    for (const Station& s : stations_)
-        if (s.designation == designation)
+    for (Station& s : stations_)
+        if (s.designation == designation) {
+            if (machineNr != 0)
+                s.sample.machineNr = machineNr;
             return;
+        }
     const std::size_t station = stations_.size();
     stations_.push_back({designation, {}});
+    stations_.back().sample.machineNr = machineNr;
     for (std::uint8_t b = 0; b < 4; ++b) {
         const int n = b + 1;
         slots_[variables::bobbinVariable(designation, n, variables::ActualDiameter)] = {station, b, Field::Diameter};
@@ -70,7 +74,7 @@ void ReadSampler::note(const Slot& slot, std::string_view name, const Variant* v
     if (slot.field == Field::Designation) {
         if (value)
             if (const std::string* designation = value->get<std::string>())
-                watch(*designation);
+                watch(*designation, slot.bobbin);
         return;
     }
     TrendValue t;

@@ -33,8 +33,9 @@ public:
     // reads ("parameter<.maschinenbez_N>") is watched from then on.
     ReadSampler(std::shared_ptr<VariablenDienst> inner, std::shared_ptr<ValueStates> states, Clock clock, Sink sink);
 
-    // Watches the station of designation (again: nothing changes).
-    void watch(const std::string& designation);
+    // Watches the station of designation, machine machineNr on the line (0:
+    // not known); watched again, only a known number is taken.
+    void watch(const std::string& designation, std::int16_t machineNr = 0);
 
     void VariableSchreiben(std::string_view name, const Variant& value) override;
     Variant VariableLesen(std::string_view name) override;
@@ -44,7 +45,7 @@ private:
     enum class Field : std::uint8_t { Diameter, Arm, MinDiameter, MaxDiameter, Lamps, Splices, Designation };
     struct Slot {
         std::size_t station;
-        std::uint8_t bobbin; // 0 to 3
+        std::uint8_t bobbin; // 0 to 3; for a designation, its machine number
         Field field;
     };
     struct Station {

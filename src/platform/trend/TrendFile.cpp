@@ -17,7 +17,7 @@ constexpr std::int64_t ApplicationId = 0x44333854;
 constexpr std::int64_t FormatVersion = 1;
 
 constexpr const char* Schema = "CREATE TABLE samples ("
-                               " machine TEXT NOT NULL, t INTEGER NOT NULL,"
+                               " machine TEXT NOT NULL, machine_nr INTEGER NOT NULL, t INTEGER NOT NULL,"
                                " d1 INTEGER NOT NULL, a1 INTEGER NOT NULL, n1 INTEGER NOT NULL, x1 INTEGER NOT NULL,"
                                " d2 INTEGER NOT NULL, a2 INTEGER NOT NULL, n2 INTEGER NOT NULL, x2 INTEGER NOT NULL,"
                                " d3 INTEGER NOT NULL, a3 INTEGER NOT NULL, n3 INTEGER NOT NULL, x3 INTEGER NOT NULL,"
@@ -30,7 +30,7 @@ constexpr const char* Schema = "CREATE TABLE samples ("
 static_assert(ApplicationId == 1144207444, "the schema writes the same application id");
 
 constexpr const char* Columns =
-    "t, d1, a1, n1, x1, d2, a2, n2, x2, d3, a3, n3, x3, d4, a4, n4, x4, lamps, splices, states";
+    "machine_nr, t, d1, a1, n1, x1, d2, a2, n2, x2, d3, a3, n3, x3, d4, a4, n4, x4, lamps, splices, states";
 
 [[noreturn]] void raise(std::int32_t number, const std::string& path, const std::string& what)
 {
@@ -185,12 +185,14 @@ void TrendFile::append(const std::vector<MachineSample>& samples)
         return;
     db_.begin();
     try {
-        sqlite::Statement insert(db_, std::string("INSERT INTO samples (machine, ") + Columns +
-                                          ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        sqlite::Statement insert(db_,
+                                 std::string("INSERT INTO samples (machine, ") + Columns +
+                                     ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         for (const auto& [machine, s] : samples) {
             insert.reset();
             int i = 1;
             insert.bindText(i++, machine);
+            insert.bind(i++, std::int64_t{s.machineNr});
             insert.bind(i++, s.timeMs);
             eachValue(s, [&](const TrendValue& v) { insert.bind(i++, std::int64_t{v.value}); });
             insert.bind(i++, packStates(s));
@@ -258,8 +260,9 @@ std::vector<TrendSample> TrendFile::samples(const std::string& machine, std::int
     while (q.step()) {
         TrendSample s;
         int i = 0;
+        s.machineNr = static_cast<std::int16_t>(std::clamp<std::int64_t>(q.columnInt64(i++), 0, 32767));
         s.timeMs = q.columnInt64(i++);
-        unpackStates(q.columnInt64(static_cast<int>(1 + 18)), s);
+        unpackStates(q.columnInt64(2 + 18), s);
         eachValue(s, [&](TrendValue& v) {
             const std::int64_t raw = q.columnInt64(i++);
             v.value = static_cast<std::int16_t>(std::clamp<std::int64_t>(raw, -32768, 32767));
@@ -275,6 +278,16 @@ std::vector<TrendSample> TrendFile::samples(const std::string& machine, std::int
 std::vector<std::string> TrendFile::machines()
 {
     sqlite::Statement q(db_, "SELECT DISTINCT machine FROM samples ORDER BY machine");
+    std::vector<std::string> out;
+    while (q.step())
+        out.push_back(q.columnText(0));
+    return out;
+}
+
+std::vector<std::string> TrendFile::machinesNumbered(std::int16_t machineNr)
+{
+    sqlite::Statement q(db_, "SELECT DISTINCT machine FROM samples WHERE machine_nr = ? ORDER BY machine");
+    q.bind(1, std::int64_t{machineNr});
     std::vector<std::string> out;
     while (q.step())
         out.push_back(q.columnText(0));

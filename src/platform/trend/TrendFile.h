@@ -29,7 +29,8 @@ using MachineSample = std::pair<std::string, TrendSample>;
 // waits for the panel and the panel never waits for it. Failures throw
 // PlatformError with a trendError number and a description that names the file.
 //
-// Stored form of a row: machine (designation), t (ms since 1970 UTC), per
+// Stored form of a row: machine (designation), machine_nr (its number on
+// the line, 0 when not known), t (ms since 1970 UTC), per
 // bobbin b in 1..4 d<b> (actual diameter, tenths of a millimetre), a<b>
 // (tension arm), n<b> (minimum-diameter setpoint, mm), x<b> (maximum, mm),
 // then lamps and splices; states packs each value's ValueState in 3 bits, in
@@ -60,6 +61,8 @@ public:
     std::vector<TrendSample> samples(const std::string& machine, std::int64_t fromMs, std::int64_t toMs);
     // The designations of the machines in the file, in order.
     std::vector<std::string> machines();
+    // The designations recorded for machine number machineNr, in order.
+    std::vector<std::string> machinesNumbered(std::int16_t machineNr);
     // The bytes the rows take now (the pages in use).
     std::uint64_t usedBytes();
 

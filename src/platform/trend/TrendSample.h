@@ -32,7 +32,8 @@ struct BobbinSample {
 
 // What one refresh of the screen showed of one machine's station, at the time it was read.
 struct TrendSample {
-    std::int64_t timeMs = 0; // milliseconds since 1970-01-01 UTC
+    std::int64_t timeMs = 0;    // milliseconds since 1970-01-01 UTC
+    std::int16_t machineNr = 0; // the machine's number on the line; 0 when not known
     std::array<BobbinSample, 4> bobbin{};
     TrendValue lamps;   // the five status lamps' word
     TrendValue splices; // the changer's counter: it counts splices

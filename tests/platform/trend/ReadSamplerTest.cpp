@@ -87,6 +87,7 @@ TEST_F(ReadSamplerTest, ReadingTheDesignationWatchesTheStation)
     EXPECT_EQ(samples[0].first, "WR2");
     const TrendSample& s = samples[0].second;
     EXPECT_EQ(s.timeMs, 5000);
+    EXPECT_EQ(s.machineNr, 2) << "the number whose designation was read";
     EXPECT_EQ(s.bobbin[2].diameter, (TrendValue{3000, ValueState::Good}));
     EXPECT_EQ(s.bobbin[2].arm, (TrendValue{30, ValueState::Good}));
     EXPECT_EQ(s.bobbin[3].minDiameter, (TrendValue{100, ValueState::Good}));

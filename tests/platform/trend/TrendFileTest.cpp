@@ -20,6 +20,7 @@ TrendSample sampleAt(std::int64_t t, std::int16_t seed)
 {
     TrendSample s;
     s.timeMs = t;
+    s.machineNr = 3;
     for (int b = 0; b < 4; ++b) {
         s.bobbin[static_cast<std::size_t>(b)].diameter = {static_cast<std::int16_t>(seed + b), ValueState::Good};
         s.bobbin[static_cast<std::size_t>(b)].arm = {static_cast<std::int16_t>(-seed), ValueState::Uncertain};
@@ -45,6 +46,8 @@ TEST_F(TrendFileTest, KeepsEveryValueWithItsState)
     }
     TrendFile f(path, {TrendFile::Mode::Read});
     EXPECT_EQ(f.machines(), (std::vector<std::string>{"WR1", "WR2"}));
+    EXPECT_EQ(f.machinesNumbered(3), (std::vector<std::string>{"WR1", "WR2"}));
+    EXPECT_TRUE(f.machinesNumbered(1).empty());
     const auto back = f.samples("WR1", 0, 2000);
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0], sampleAt(1000, 7));
@@ -62,7 +65,7 @@ TEST_F(TrendFileTest, TableIsStrict)
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     char* error = nullptr;
     const int rc =
-        sqlite3_exec(db, "INSERT INTO samples VALUES ('WR1', 'noon', 0,0,0,0, 0,0,0,0, 0,0,0,0, 0,0,0,0, 0,0,0)",
+        sqlite3_exec(db, "INSERT INTO samples VALUES ('WR1', 1, 'noon', 0,0,0,0, 0,0,0,0, 0,0,0,0, 0,0,0,0, 0,0,0)",
                      nullptr, nullptr, &error);
     sqlite3_free(error);
     sqlite3_close(db);
