@@ -2,6 +2,7 @@
 
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/ScreenWidgets.h"
+#include "platform/qt/TextLook.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -46,7 +47,7 @@ struct Column {
     bool gap = false;  // a value not good, or a hole in the recording, falls in it
     bool splice = false;
     double dMin = 0, dMax = 0; // diameter, mm
-    double arm = 0;
+    double armMin = 0, armMax = 0;
     bool armGood = false;
     std::optional<double> minLimit, maxLimit; // mm
 };
@@ -91,7 +92,8 @@ std::array<BobbinColumns, 4> columnsOf(const std::vector<TrendSample>& samples, 
                 b.top = std::max(b.top, static_cast<double>(v.maxDiameter.value));
             }
             if (v.arm.good()) {
-                col.arm = v.arm.value;
+                col.armMin = col.armGood ? std::min<double>(col.armMin, v.arm.value) : v.arm.value;
+                col.armMax = col.armGood ? std::max<double>(col.armMax, v.arm.value) : v.arm.value;
                 col.armGood = true;
             }
             if (!v.diameter.good()) {
@@ -229,8 +231,33 @@ void TrendView::closeView()
 
 void TrendView::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_F8)
+    // The keyboard of a panel PC: Page Up shows a longer span, Page Down a
+    // shorter one, the arrows move back and forth by a tenth of it.
+    const auto at = std::find(Ranges.begin(), Ranges.end(), rangeMinutes_);
+    const std::int64_t tenth = static_cast<std::int64_t>(rangeMinutes_) * 6'000;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_F8:
         closeView();
+        break;
+    case Qt::Key_PageUp:
+        if (at != Ranges.end() && at + 1 != Ranges.end())
+            setRange(*(at + 1));
+        break;
+    case Qt::Key_PageDown:
+        if (at != Ranges.begin() && at != Ranges.end())
+            setRange(*(at - 1));
+        break;
+    case Qt::Key_Left:
+        setOffsetMs(offsetMs_ + (rtl ? -tenth : tenth));
+        break;
+    case Qt::Key_Right:
+        setOffsetMs(offsetMs_ + (rtl ? tenth : -tenth));
+        break;
+    default:
+        break;
+    }
     e->accept();
 }
 
@@ -282,7 +309,7 @@ void TrendView::layOut()
     title_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     int x = w - margin - key.width();
     for (QPushButton* b : {close_, live_, ranges_[2], ranges_[1], ranges_[0]}) {
-        b->setFont(heading);
+        b->setFont(fittedFont(heading, b->text(), QSizeF(key.width() - 16, key.height() - 8), 10));
         const int left = rtl ? w - x - key.width() : x;
         b->setGeometry(left, margin, key.width(), key.height());
         x -= key.width() + margin / 2 + (b == close_ ? margin : 0);
@@ -355,6 +382,30 @@ void TrendView::paintEvent(QPaintEvent* e)
             if (b.columns[c].gap && !b.columns[c].good)
                 p.fillRect(QRectF(xOf(static_cast<double>(c)) - 0.5, row.top(), 1.0, row.height()), GapFill);
 
+        // A gap wide enough for it says what it is.
+        {
+            const QString word = words_("Gap", "No values");
+            const int tw = QFontMetrics(body).horizontalAdvance(word) + 8;
+            std::size_t c = 0;
+            while (c < b.columns.size()) {
+                if (!(b.columns[c].gap && !b.columns[c].good)) {
+                    ++c;
+                    continue;
+                }
+                const std::size_t start = c;
+                while (c < b.columns.size() && b.columns[c].gap && !b.columns[c].good)
+                    ++c;
+                if (static_cast<int>(c - start) >= tw) {
+                    const double a = xOf(static_cast<double>(start));
+                    const double z = xOf(static_cast<double>(c - 1));
+                    p.setFont(body);
+                    p.setPen(QColor(0x50, 0x50, 0x50));
+                    p.drawText(QRectF(std::min(a, z), row.top(), std::abs(z - a), row.height() * 0.7), Qt::AlignCenter,
+                               word);
+                }
+            }
+        }
+
         const double top = std::max(10.0, b.top * 1.05);
         const auto yD = [&](double mm) { return dRect.bottom() - mm / top * dRect.height(); };
         const auto yA = [&](double pct) {
@@ -406,11 +457,12 @@ void TrendView::paintEvent(QPaintEvent* e)
                 dOpen = true;
             }
             if (col.armGood && !col.gap) {
-                const QPointF pt(x, yA(col.arm));
+                const QPointF hi(x, yA(col.armMax));
                 if (aOpen)
-                    arm.lineTo(pt);
+                    arm.lineTo(hi);
                 else
-                    arm.moveTo(pt);
+                    arm.moveTo(hi);
+                arm.lineTo(QPointF(x, yA(col.armMin)));
                 aOpen = true;
             } else if (col.any || col.gap) {
                 aOpen = false;
@@ -423,6 +475,7 @@ void TrendView::paintEvent(QPaintEvent* e)
 
         // Splices: a line across the bobbin's chart and the word at its top.
         p.setFont(body);
+        double lastWord = -1e9;
         for (std::size_t c = 0; c < b.columns.size(); ++c) {
             if (!b.columns[c].splice)
                 continue;
@@ -432,8 +485,14 @@ void TrendView::paintEvent(QPaintEvent* e)
             p.setPen(SpliceColour);
             const QString word = words_("Splice", "Splice");
             const int tw = QFontMetrics(body).horizontalAdvance(word) + 6;
-            const QRectF box(rtl ? x - tw - 2 : x + 2, row.top() + 1, tw, QFontMetrics(body).height());
-            p.drawText(box, Qt::AlignLeading | Qt::AlignTop, word);
+            const int th = QFontMetrics(body).height();
+            // At the foot of the diameter's chart, where the scale at its top is not.
+            // The word only where the one before leaves room for it (eight hours hold dozens of splices).
+            if (std::abs(x - lastWord) < tw + 4)
+                continue;
+            lastWord = x;
+            const QRectF box(rtl ? x - tw - 2 : x + 2, dRect.bottom() - th - 1, tw, th);
+            p.drawText(box, Qt::AlignLeading | Qt::AlignBottom, word);
         }
 
         // Beside the chart: the bobbin, its diameter now and its time to empty.
@@ -474,11 +533,19 @@ void TrendView::paintEvent(QPaintEvent* e)
         p.setFont(body);
         p.setPen(QColor(0x50, 0x50, 0x50));
         const QString topText = QString::number(top, 'f', 0) + QStringLiteral(" mm");
-        p.drawText(QRect(dRect.left() + 4, dRect.top() + 2, dRect.width() - 8, QFontMetrics(body).height()),
-                   Qt::AlignTrailing | Qt::AlignTop, topText);
+        const int sw = QFontMetrics(body).boundingRect(topText).width() + 12;
+        const QRect scaleBox(rtl ? dRect.left() + 2 : dRect.right() - sw - 2, dRect.top() + 2, sw,
+                             QFontMetrics(body).height());
+        p.fillRect(scaleBox, QColor(255, 255, 255, 210));
+        p.drawText(scaleBox, Qt::AlignCenter, topText);
+        // The arm's name on a pale box, readable over its line.
+        const QString armName = words_("Arm", "Tension arm [%]");
+        const int aw = QFontMetrics(body).boundingRect(armName).width() + 16;
+        const int ah = std::min(aRect.height() - 2, QFontMetrics(body).height());
+        const QRect armBox(rtl ? aRect.left() + 2 : aRect.right() - aw - 2, aRect.top() + 1, aw, ah);
+        p.fillRect(armBox, QColor(255, 255, 255, 210));
         p.setPen(ArmColour);
-        p.drawText(QRect(aRect.left() + 4, aRect.top(), aRect.width() - 8, aRect.height()),
-                   Qt::AlignTrailing | Qt::AlignVCenter, words_("Arm", "Tension arm [%]"));
+        p.drawText(armBox, Qt::AlignCenter, armName);
     }
 
     // The time axis below the last row, at whole marks of local time.

@@ -27,8 +27,9 @@ namespace dravon38::qt {
 // break and the stretch is shaded: nothing is drawn through a gap. Beside
 // each bobbin its diameter and its time to empty ("empty in about 12 min", or
 // "–" while it stands or nothing is known). Right to left, the whole view is
-// mirrored and time runs from right to left. Closed by its key or Escape;
-// while open no key reaches the screen behind it. Drawn with QPainter: a few
+// mirrored and time runs from right to left. Closed by its key, Escape or
+// F8; Page Up and Down change the span, the arrows move in time; while open
+// no key reaches the screen behind it. Drawn with QPainter: a few
 // polylines need no chart library. Named "Trend"; its keys "Trend_Range15",
 // "Trend_Range60", "Trend_Range480", "Trend_Live", "Trend_Close".
 class TrendView : public QFrame {
