@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QPushButton>
 
 #include <algorithm>
@@ -114,6 +114,31 @@ std::array<BobbinColumns, 4> columnsOf(const std::vector<TrendSample>& samples, 
     }
     return out;
 }
+
+// Broken lines as polylines: a path with thousands of pieces is far slower to
+// stroke than the same points as plain polylines, and eight hours are that.
+class Lines {
+public:
+    void moveTo(QPointF p)
+    {
+        pieces_.emplace_back();
+        pieces_.back().append(p);
+    }
+    void lineTo(QPointF p)
+    {
+        if (pieces_.empty())
+            pieces_.emplace_back();
+        pieces_.back().append(p);
+    }
+    void draw(QPainter& painter) const
+    {
+        for (const QPolygonF& piece : pieces_)
+            painter.drawPolyline(piece);
+    }
+
+private:
+    std::vector<QPolygonF> pieces_;
+};
 
 QString minutesText(double minutes)
 {
@@ -334,7 +359,9 @@ void TrendView::paintEvent(QPaintEvent* e)
     if (!history_)
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
+    // The lines are drawn on whole pixels: a finger's width of chart needs no smoothing, and eight hours draw fast.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRect area = chartArea();
     const std::int64_t span = static_cast<std::int64_t>(rangeMinutes_) * 60'000;
@@ -413,10 +440,17 @@ void TrendView::paintEvent(QPaintEvent* e)
         };
 
         // The limit lines: the setpoints as they were at each moment.
-        QPen limit(LimitColour, 1.5, Qt::DashLine);
+        // Pens one pixel wide take the rasterizer's fast way; a wider line of
+        // eight hours' zigzag would be stroked as a polygon, a hundred times slower.
+        const auto pen = [](const QColor& colour, Qt::PenStyle style = Qt::SolidLine) {
+            QPen p(colour, 1.0, style);
+            p.setCosmetic(true);
+            return p;
+        };
+        QPen limit = pen(LimitColour, Qt::DashLine);
         p.setPen(limit);
         for (const bool lower : {true, false}) {
-            QPainterPath path;
+            Lines path;
             bool open = false;
             for (std::size_t c = 0; c < b.columns.size(); ++c) {
                 const auto& v = lower ? b.columns[c].minLimit : b.columns[c].maxLimit;
@@ -431,12 +465,12 @@ void TrendView::paintEvent(QPaintEvent* e)
                     path.moveTo(pt);
                 open = true;
             }
-            p.drawPath(path);
+            path.draw(p);
         }
 
         // The diameter: through the lowest and highest of each column, broken at gaps.
-        QPainterPath diameter;
-        QPainterPath arm;
+        Lines diameter;
+        Lines arm;
         bool dOpen = false, aOpen = false;
         for (std::size_t c = 0; c < b.columns.size(); ++c) {
             const Column& col = b.columns[c];
@@ -468,10 +502,16 @@ void TrendView::paintEvent(QPaintEvent* e)
                 aOpen = false;
             }
         }
-        p.setPen(QPen(DiameterColour, 2.0));
-        p.drawPath(diameter);
-        p.setPen(QPen(ArmColour, 1.5));
-        p.drawPath(arm);
+        p.setPen(pen(DiameterColour));
+        diameter.draw(p);
+        // Twice, a pixel apart: two pixels thick, read from a metre away, at the fast pen's cost.
+        p.translate(rtl ? -1 : 1, 0);
+        diameter.draw(p);
+        p.translate(0, 1);
+        diameter.draw(p);
+        p.translate(rtl ? 1 : -1, -1);
+        p.setPen(pen(ArmColour));
+        arm.draw(p);
 
         // Splices: a line across the bobbin's chart and the word at its top.
         p.setFont(body);
@@ -480,7 +520,7 @@ void TrendView::paintEvent(QPaintEvent* e)
             if (!b.columns[c].splice)
                 continue;
             const double x = xOf(static_cast<double>(c));
-            p.setPen(QPen(SpliceColour, 2.0, Qt::DotLine));
+            p.setPen(pen(SpliceColour, Qt::DotLine));
             p.drawLine(QPointF(x, row.top()), QPointF(x, row.bottom()));
             p.setPen(SpliceColour);
             const QString word = words_("Splice", "Splice");

@@ -38,6 +38,28 @@ void ReadSampler::watch(const std::string& designation, std::int16_t machineNr)
     }
     slots_[variables::stationVariable(designation, variables::StatusLamps)] = {station, 0, Field::Lamps};
     slots_[variables::stationVariable(designation, variables::ChangerCount)] = {station, 0, Field::Splices};
+    for (std::string& name : variables::refreshVariables(designation)) {
+        const auto it = slots_.find(name);
+        const Slot slot = it != slots_.end() ? it->second : Slot{station, 0, Field::None};
+        order_.push_back({std::move(name), slot});
+    }
+}
+
+const ReadSampler::Slot* ReadSampler::expected(std::string_view name)
+{
+    // The next name of the refresh, as the screen reads them.
+    if (next_ < order_.size() && order_[next_].name == name) {
+        const Slot* slot = &order_[next_].slot;
+        next_ = next_ + 1 == order_.size() ? 0 : next_ + 1;
+        return slot;
+    }
+    // Out of order (a reload, a host's own read): found by name, and the order taken up from there.
+    for (std::size_t i = 0; i < order_.size(); ++i)
+        if (order_[i].name == name) {
+            next_ = i + 1 == order_.size() ? 0 : i + 1;
+            return &order_[i].slot;
+        }
+    return nullptr;
 }
 
 void ReadSampler::VariableSchreiben(std::string_view name, const Variant& value)
@@ -52,19 +74,27 @@ std::shared_ptr<PendingWrite> ReadSampler::startWrite(std::string_view name, con
 
 Variant ReadSampler::VariableLesen(std::string_view name)
 {
-    const auto it = slots_.find(name);
-    if (it == slots_.end())
-        return inner_->VariableLesen(name);
-    // Copied: watching a designation read below may grow the table.
-    const Slot slot = it->second;
-    Variant v;
-    try {
-        v = inner_->VariableLesen(name);
-    } catch (...) {
-        // The screen reports the failed read; the history keeps it as a gap.
-        note(slot, name, nullptr);
-        throw;
+    const Slot* found = expected(name);
+    if (!found) {
+        // Not of a watched station's refresh: maybe a designation, which names one to watch.
+        const auto it = name.starts_with(variables::DesignationPrefix) ? slots_.find(name) : slots_.end();
+        if (it == slots_.end())
+            return inner_->VariableLesen(name);
+        found = &it->second;
     }
+    if (found->field == Field::None)
+        return inner_->VariableLesen(name);
+    // Copied: watching a designation read below may grow the tables.
+    const Slot slot = *found;
+    Variant v = [&] {
+        try {
+            return inner_->VariableLesen(name);
+        } catch (...) {
+            // The screen reports the failed read; the history keeps it as a gap.
+            note(slot, name, nullptr);
+            throw;
+        }
+    }();
     note(slot, name, &v);
     return v;
 }
@@ -81,7 +111,9 @@ void ReadSampler::note(const Slot& slot, std::string_view name, const Variant* v
     t.state = ValueState::Bad;
     if (value) {
         try {
-            t.value = convert::toInteger(*value);
+            // A machine's 16-bit word as it is; anything else as the screen converts it.
+            const std::int16_t* word = value->get<std::int16_t>();
+            t.value = word ? *word : convert::toInteger(*value);
             t.state = states_ ? states_->state(name) : ValueState::Good;
         } catch (const PlatformError&) {
             // Not a 16-bit number: what the screen shows of it is no value.
@@ -113,6 +145,7 @@ void ReadSampler::note(const Slot& slot, std::string_view name, const Variant* v
         if (sink_)
             sink_(station.designation, s);
         break;
+    case Field::None:
     case Field::Designation:
         break;
     }

@@ -42,7 +42,7 @@ public:
     std::shared_ptr<PendingWrite> startWrite(std::string_view name, const Variant& value) override;
 
 private:
-    enum class Field : std::uint8_t { Diameter, Arm, MinDiameter, MaxDiameter, Lamps, Splices, Designation };
+    enum class Field : std::uint8_t { None, Diameter, Arm, MinDiameter, MaxDiameter, Lamps, Splices, Designation };
     struct Slot {
         std::size_t station;
         std::uint8_t bobbin; // 0 to 3; for a designation, its machine number
@@ -62,7 +62,18 @@ private:
     std::shared_ptr<ValueStates> states_;
     Clock clock_;
     Sink sink_;
+    // The names of a refresh in the order the screen reads them, with what
+    // each is: a read that is the next of them costs one comparison, never a
+    // lookup (the refresh must not get slower by more than a little).
+    struct Expected {
+        std::string name;
+        Slot slot;
+    };
+    const Slot* expected(std::string_view name);
+
     std::unordered_map<std::string, Slot, Hash, std::equal_to<>> slots_;
+    std::vector<Expected> order_;
+    std::size_t next_ = 0;
     std::vector<Station> stations_;
 };
 
