@@ -19,7 +19,7 @@ namespace dravon38::panel {
 
 namespace {
 
-std::int64_t now()
+std::int64_t systemNow()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -31,18 +31,22 @@ constexpr int DefaultWarnMinutes = 5;
 int warnMinutesFrom(const std::string& path)
 {
     try {
-        return std::clamp(profile::profileInt(path, "Trend", "WarnMinutes", DefaultWarnMinutes), 0, 600);
+        const std::string text = profile::profileString(path, "Trend", "WarnMinutes", "", 64);
+        const bool number = !text.empty() && text.size() <= 6 &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return number ? std::min(std::stoi(text), 600) : DefaultWarnMinutes;
     } catch (const PlatformError&) {
         return DefaultWarnMinutes;
     }
 }
 
 PanelTrend::PanelTrend(FileBaseFolders folders, int machineNr, bool rightToLeft,
-                       std::shared_ptr<VariablenDienst> variables, std::shared_ptr<ValueStates> states)
-    : folders_(std::move(folders)), machineNr_(machineNr), rightToLeft_(rightToLeft)
+                       std::shared_ptr<VariablenDienst> variables, std::shared_ptr<ValueStates> states, Clock clock)
+    : folders_(std::move(folders)), machineNr_(machineNr), rightToLeft_(rightToLeft),
+      clock_(clock ? std::move(clock) : Clock(systemNow))
 {
     sampler_ = std::make_shared<trend::ReadSampler>(
-        std::move(variables), std::move(states), now,
+        std::move(variables), std::move(states), clock_,
         [target = target_](const std::string& machine, const trend::TrendSample& s) {
             // Only the machine shown is recorded, from the moment the screen is there.
             if (target->recorder && machine == target->machine)
@@ -77,7 +81,7 @@ void PanelTrend::attach(QWidget& window, Dravon38Widget& screen, HostKeys& keys)
     });
     view_ = new qt::TrendView(
         &window, history_, [this](const char* key, const char* english) { return words(key, english); }, rightToLeft_,
-        now);
+        clock_);
     target_->recorder = recorder_.get();
     keys.on(8, [this](int) { open(); });
     watch_.start();
@@ -98,7 +102,7 @@ QString PanelTrend::words(const char* key, const char* english) const
 
 std::array<trend::EmptyEstimate, 4> PanelTrend::estimates() const
 {
-    const std::int64_t t = now();
+    const std::int64_t t = clock_();
     return trend::estimatesOf(history_->between(target_->machine, t - trend::EstimateLookBackMs, t), t);
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,9 +42,12 @@ namespace dravon38::panel {
 class PanelTrend : public QObject {
 public:
     // variables and states: what the host gives its screen; the screen gets variables() instead.
-    // machineNr: the number of the machine the screen shows, kept with each sample.
+    // Milliseconds since 1970 UTC, now.
+    using Clock = std::function<std::int64_t()>;
+    // machineNr: the number of the machine the screen shows, kept with each
+    // sample; clock empty: the system's.
     PanelTrend(FileBaseFolders folders, int machineNr, bool rightToLeft, std::shared_ptr<VariablenDienst> variables,
-               std::shared_ptr<ValueStates> states);
+               std::shared_ptr<ValueStates> states, Clock clock = {});
     PanelTrend(const PanelTrend&) = delete;
     PanelTrend& operator=(const PanelTrend&) = delete;
     ~PanelTrend() override;
@@ -84,13 +88,14 @@ private:
     std::unique_ptr<trend::TrendRecorder> recorder_;
     Dravon38Widget* screen_ = nullptr;
     qt::TrendView* view_ = nullptr;
+    Clock clock_;
     int warnMinutes_ = 5;
     std::string warning_; // the text in the header now; empty: none
     QTimer watch_;
 };
 
 // The minutes of "Parameter\Trend.ini" [Trend] WarnMinutes at path: 5 when
-// the file or the key is missing or refused, 0 to 600.
+// the file or the key is missing, refused or no whole number; at most 600.
 int warnMinutesFrom(const std::string& path);
 
 } // namespace dravon38::panel
