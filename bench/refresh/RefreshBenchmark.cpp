@@ -5,9 +5,13 @@
 #include "platform/memory/MemoryContainer.h"
 #include "platform/memory/MemoryMachineLink.h"
 #include "platform/memory/MemoryVariableStore.h"
+#include "platform/trend/ReadSampler.h"
+#include "platform/trend/TrendRecorder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,13 +91,33 @@ struct Bildschirm {
     std::unique_ptr<ProcessContext> ctx;
     MemoryContainer container;
     std::unique_ptr<Dravon38> c;
+    // With a recorder: the screen reads through the panel's sampler, its
+    // samples recorded into the history and queued for a trend file that
+    // another thread writes, as dravon38-panel does.
+    std::unique_ptr<trend::TrendRecorder> recorder;
+    std::shared_ptr<trend::ReadSampler> sampler;
+    bool recordSamples = true;
 
-    explicit Bildschirm(bool overLink = false)
+    explicit Bildschirm(bool overLink = false, const std::string& trendFile = {})
     {
         fuellen(staende.a, 0);
         fuellen(staende.b, 1);
         Platform p;
-        if (overLink) {
+        if (!trendFile.empty()) {
+            recorder = std::make_unique<trend::TrendRecorder>(std::make_shared<trend::TrendHistory>(),
+                                                              trend::TrendRecorder::Options{trendFile, {}},
+                                                              [](const PlatformError&) {});
+            // Time moves by a refresh per read of the counter, so that no sample is dropped as not newer.
+            sampler = std::make_shared<trend::ReadSampler>(
+                std::shared_ptr<VariablenDienst>(&staende, [](VariablenDienst*) {}), nullptr,
+                [t = std::int64_t{0}]() mutable { return t += 500; },
+                [this](const std::string& m, const trend::TrendSample& s) {
+                    if (recordSamples)
+                        recorder->record(m, s);
+                });
+            sampler->watch(Bez, 1);
+            p.variables = [this] { return std::make_unique<VariablenDienstRef>(*sampler); };
+        } else if (overLink) {
             p.variables = [this] { return std::make_unique<VariablenDienstRef>(link); };
             p.valueStates = [this] { return std::shared_ptr<ValueStates>(&link, [](ValueStates*) {}); };
         } else {
@@ -113,9 +137,10 @@ struct Bildschirm {
     }
 };
 
-void tickUnchanged(benchmark::State& state, bool overLink)
+void tickUnchanged(benchmark::State& state, bool overLink, const std::string& trendFile = {}, bool record = true)
 {
-    Bildschirm b(overLink);
+    Bildschirm b(overLink, trendFile);
+    b.recordSamples = record;
     // Checked once with recording on: an unchanged tick writes to no control.
     b.container.recording = true;
     b.container.clearRecords();
@@ -141,6 +166,29 @@ void BM_TickUnchanged(benchmark::State& state)
     tickUnchanged(state, false);
 }
 BENCHMARK(BM_TickUnchanged);
+
+// The same tick with the panel's recording of the trend: every read through
+// the sampler, a sample per tick into the history and the queue of the file.
+void BM_TickUnchangedRecorded(benchmark::State& state)
+{
+    const auto folder =
+        std::filesystem::temp_directory_path() /
+        ("dravon38-bench-trend-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    tickUnchanged(state, false, (folder / "Trend.db").string());
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_TickUnchangedRecorded);
+
+// Its parts: the reads through the sampler alone, each sample dropped.
+void BM_TickUnchangedSampledOnly(benchmark::State& state)
+{
+    const auto folder = std::filesystem::temp_directory_path() / "dravon38-bench-trend-unused";
+    tickUnchanged(state, false, (folder / "Trend.db").string(), false);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_TickUnchangedSampledOnly);
 
 // The same tick with a state asked beside each of its 33 reads.
 void BM_TickUnchangedWithStates(benchmark::State& state)

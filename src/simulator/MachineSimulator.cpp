@@ -63,6 +63,12 @@ constexpr std::array<Setpoints, 4> StartingSetpoints = {{
     {650, 150, 800, 70, 30},
 }};
 
+// After each standstill a machine starts again at the next speed of this cycle,
+// so the history shows speed changes as well as stops.
+constexpr std::array<double, 3> SpeedCycle = {1.0, 1.25, 0.8};
+// The machines' own web speeds, machine 1 first, then again from the start.
+constexpr std::array<double, 4> BaseSpeeds = {1.0, 0.9, 1.1, 0.8};
+
 } // namespace
 
 struct MachineSimulator::Station {
@@ -81,10 +87,21 @@ struct MachineSimulator::Station {
     std::string designation;
     std::array<Bobbin, 4> bobbin;
     std::string chain1, chain2, chain3, lamps, count, changeSignal;
+    double baseSpeed = 1.0; // the machine's own web speed, relative to the first machine's
+    int speedStep = 0;      // where in its cycle of speeds it runs
+    double runLeftMs = 0;   // until the next standstill, while running
+    double standLeftMs = 0; // until it runs again, while standing
+    double runMs = 0, standMs = 0;
     int splicing = 0; // bobbin being changed, 0 when the changer is at home
     int sequenceStep = 0;
     int slicesInStep = 0;
     int splices = 0;
+
+    bool standing() const { return standLeftMs > 0; }
+    double speed() const
+    {
+        return standing() ? 0.0 : baseSpeed * SpeedCycle[static_cast<std::size_t>(speedStep) % SpeedCycle.size()];
+    }
 
     double low(const Bobbin& b) const { return 10.0 * std::min(b.setpoint[0], b.setpoint[1]); }
     double high(const Bobbin& b) const { return 10.0 * std::max(b.setpoint[0], b.setpoint[1]); }
@@ -148,7 +165,7 @@ MachineSimulator::MachineSimulator(MemoryVariableStore& store, SimulatorSettings
             b.actualArm = variables::bobbinVariable(d, bobbin, variables::ActualArmPosition);
             const double dn = static_cast<double>(n);
             const double dm = static_cast<double>(m);
-            b.unwindMs = static_cast<double>(UnwindTime.count()) * (1.0 + 0.15 * dn + 0.05 * dm);
+            b.unwindMs = static_cast<double>(UnwindTime.count()) * (1.0 + 0.15 * dn);
             b.armPeriodMs = 8000.0 * (1.0 + 0.1 * dn);
             b.armPhase = std::fmod(0.3 * dn + 0.1 * dm, 1.0);
             // The first bobbin of each station starts full, the others part-used.
@@ -157,6 +174,10 @@ MachineSimulator::MachineSimulator(MemoryVariableStore& store, SimulatorSettings
             const double lo = s.low(b);
             b.d2 = hi * hi - (hi * hi - lo * lo) * used;
         }
+        s.baseSpeed = BaseSpeeds[m % BaseSpeeds.size()];
+        s.runMs = static_cast<double>(RunBetweenStops.count()) + 40'000.0 * static_cast<double>(m);
+        s.standMs = static_cast<double>(StandstillTime.count()) + 5'000.0 * static_cast<double>(m);
+        s.runLeftMs = s.runMs;
         store_.set(s.changeSignal, Variant(std::int16_t{0}));
         store_.set(s.count, Variant(std::int16_t{0}));
         publish(s);
@@ -177,6 +198,13 @@ MachineSimulator::Limits MachineSimulator::setpointLimits(int j)
     default:
         return {0, 100};
     }
+}
+
+double MachineSimulator::webSpeed(int nr) const
+{
+    if (nr < 1 || static_cast<std::size_t>(nr) > stations_.size())
+        return 0;
+    return stations_[static_cast<std::size_t>(nr - 1)].speed();
 }
 
 const std::string& MachineSimulator::designation(int nr) const
@@ -237,15 +265,30 @@ void MachineSimulator::takeOver(Station& s)
 void MachineSimulator::run(Station& s)
 {
     const double slice = static_cast<double>(Slice.count());
+    // Running, then standing, then running again at the next speed.
+    if (s.standing()) {
+        s.standLeftMs -= slice;
+        if (!s.standing()) {
+            s.speedStep = (s.speedStep + 1) % static_cast<int>(SpeedCycle.size());
+            s.runLeftMs = s.runMs;
+        }
+    } else {
+        s.runLeftMs -= slice;
+        if (s.runLeftMs <= 0)
+            s.standLeftMs = s.standMs;
+    }
+    const double speed = s.speed();
     for (std::size_t n = 0; n < s.bobbin.size(); ++n) {
         Station::Bobbin& b = s.bobbin[n];
-        b.armPhase = std::fmod(b.armPhase + slice / b.armPeriodMs, 1.0);
+        // The web pulls the arm; a standing machine leaves it where it is.
+        if (speed > 0)
+            b.armPhase = std::fmod(b.armPhase + slice / b.armPeriodMs, 1.0);
         if (b.empty)
             continue;
-        // Constant web speed: the wound area, hence the square of the diameter, falls linearly.
+        // The wound area, hence the square of the diameter, falls with the web speed.
         const double lo = s.low(b);
         const double hi = s.high(b);
-        b.d2 -= (hi * hi - lo * lo) / b.unwindMs * slice;
+        b.d2 -= (hi * hi - lo * lo) / b.unwindMs * slice * speed;
         if (b.d2 <= lo * lo) {
             b.d2 = lo * lo;
             b.empty = true;

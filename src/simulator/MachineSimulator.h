@@ -25,6 +25,11 @@ struct SimulatorSettings {
 // diameter in tenths of a millimetre), cut length in millimetres, tension-arm
 // positions in percent of the arm's travel. Time only moves through advance(), so a
 // test decides exactly when a bobbin runs empty.
+//
+// Each machine unwinds like a machine: at its own web speed the wound area, hence
+// the square of the diameter, falls linearly; now and then the machine stands for
+// a while (the diameters and arms keep still) and starts again at another speed of
+// its cycle; an empty bobbin is spliced by the changer as before.
 class MachineSimulator {
 public:
     // Seeds every variable of every station; the store must outlive the simulator.
@@ -48,8 +53,18 @@ public:
     };
     static Limits setpointLimits(int j);
 
-    // Time a full bobbin of the first station needs to unwind to its minimum; the others are slower.
-    static constexpr std::chrono::milliseconds UnwindTime{120'000};
+    // Time a full first bobbin of the first machine needs to unwind to its minimum
+    // at that machine's first speed, without standing; the other bobbins hold more.
+    static constexpr std::chrono::milliseconds UnwindTime{480'000};
+    // How long the first machine runs between two standstills; each further
+    // machine runs 40 s longer.
+    static constexpr std::chrono::milliseconds RunBetweenStops{270'000};
+    // How long the first machine stands; each further machine 5 s longer.
+    static constexpr std::chrono::milliseconds StandstillTime{25'000};
+
+    // Web speed of machine nr (1-based) now, relative to the first machine's
+    // first speed: 0 while it stands, and outside 1 to machineCount.
+    double webSpeed(int nr) const;
     // Time the changer spends on each position of its path.
     static constexpr std::chrono::milliseconds StepTime{300};
 

@@ -87,27 +87,69 @@ TEST(MachineSimulatorSeedTest, PublishesWhatTheRuntimeTellsTheComponent)
     }
 }
 
-TEST_F(MachineSimulatorTest, FullBobbinUnwindsSteadilyDownToItsMinimum)
+TEST_F(MachineSimulatorTest, RunningBobbinLosesAreaAtTheWebSpeed)
 {
     EXPECT_EQ(diameter(1), 6000);
+    // The area wound, hence the square of the diameter, falls by the same amount every 10 s.
+    const double perSecond = (6000.0 * 6000.0 - 1000.0 * 1000.0) / 480.0;
     int previous = diameter(1);
-    bool fasterWhenSmaller = true;
     int firstDrop = -1;
-    // Bobbin 1 starts full and unwinds on while the changer serves the others.
-    for (int second = 1; second < 120; ++second) {
-        sim.advance(1s);
+    bool fasterWhenSmaller = true;
+    for (int tens = 1; tens <= 25; ++tens) {
+        sim.advance(10s);
         const int d = diameter(1);
-        ASSERT_LT(d, previous) << "after " << second << " s";
-        ASSERT_GT(d, 1000);
+        const double fallen = static_cast<double>(previous) * previous - static_cast<double>(d) * d;
+        // One tenth of rounding on either reading.
+        ASSERT_NEAR(fallen, 10 * perSecond, 2.0 * (previous + d)) << "after " << tens * 10 << " s";
         const int drop = previous - d;
         if (firstDrop < 0)
             firstDrop = drop;
-        previous = d;
         fasterWhenSmaller = fasterWhenSmaller && drop >= firstDrop;
+        previous = d;
     }
     EXPECT_TRUE(fasterWhenSmaller) << "constant web speed unwinds a small bobbin faster";
-    sim.advance(1s);
-    EXPECT_EQ(diameter(1), 1000);
+    EXPECT_DOUBLE_EQ(sim.webSpeed(1), 1.0);
+}
+
+TEST_F(MachineSimulatorTest, MachineStandsNowAndThenAndRunsOnAtAnotherSpeed)
+{
+    sim.advance(MachineSimulator::RunBetweenStops + 1s);
+    ASSERT_EQ(sim.webSpeed(1), 0.0);
+    const int d = diameter(1);
+    const int a = arm(2);
+    sim.advance(MachineSimulator::StandstillTime - 2s);
+    EXPECT_EQ(diameter(1), d) << "a standing machine unwinds nothing";
+    EXPECT_EQ(arm(2), a) << "nor moves its arms";
+    sim.advance(2s);
+    ASSERT_GT(sim.webSpeed(1), 1.0) << "it starts again at the next speed of its cycle";
+    const int before = diameter(1);
+    sim.advance(10s);
+    const int after = diameter(1);
+    const double fallen = static_cast<double>(before) * before - static_cast<double>(after) * after;
+    const double atFirstSpeed = 10 * (6000.0 * 6000.0 - 1000.0 * 1000.0) / 480.0;
+    EXPECT_NEAR(fallen, atFirstSpeed * sim.webSpeed(1), 2.0 * (before + after));
+}
+
+TEST_F(MachineSimulatorTest, EachMachineHasItsOwnWebSpeed)
+{
+    EXPECT_DOUBLE_EQ(sim.webSpeed(1), 1.0);
+    EXPECT_DOUBLE_EQ(sim.webSpeed(2), 0.9);
+    EXPECT_DOUBLE_EQ(sim.webSpeed(3), 1.1);
+    EXPECT_DOUBLE_EQ(sim.webSpeed(4), 0.8);
+    EXPECT_EQ(sim.webSpeed(0), 0.0);
+    EXPECT_EQ(sim.webSpeed(5), 0.0);
+}
+
+TEST_F(MachineSimulatorTest, FullBobbinUnwindsDownToItsMinimumAndStaysThere)
+{
+    int previous = diameter(1);
+    int second = 0;
+    while (diameter(1) > 1000 && second++ < 1000) {
+        sim.advance(1s);
+        ASSERT_LE(diameter(1), previous) << "after " << second << " s";
+        previous = diameter(1);
+    }
+    ASSERT_EQ(diameter(1), 1000) << "empty within the test";
     EXPECT_FALSE(lamps() & 0x10) << "the diameter lamp goes out near the minimum";
 }
 

@@ -12,6 +12,7 @@
 #include "PanelMachine.h"
 #include "PanelOptions.h"
 #include "PanelScreens.h"
+#include "PanelTrend.h"
 #include "PanelWindow.h"
 #include "StopSignals.h"
 
@@ -53,8 +54,11 @@ int main(int argc, char** argv)
     }
     machine->awaitValues(options->machine, std::chrono::milliseconds(options->screenshot.empty() ? 2000 : 5000));
 
+    // What the screen reads is recorded for the trend (key 8) on its way.
+    panel::PanelTrend trend(options->folders, options->machine, panel::isRightToLeft(options->language),
+                            machine->variables(), machine->states());
     ScreenOptions screenOptions;
-    screenOptions.variables = machine->variables();
+    screenOptions.variables = trend.variables();
     screenOptions.valueStates = machine->states();
     screenOptions.configFolder = options->folders.config;
     screenOptions.stateFolder = options->folders.state;
@@ -92,12 +96,17 @@ int main(int argc, char** argv)
                                                     panel::isRightToLeft(options->language));
         host.keys().on(3, [&login](int) { login->loginKey(); });
     }
+    trend.attach(
+        window, [&screens]() -> Dravon38Widget& { return screens.current(); }, host.keys());
     // The login goes before its host, screens and window do.
     struct LoginEnds {
         std::unique_ptr<panel::PanelLogin>& login;
         ~LoginEnds() { login.reset(); }
     } loginEnds{login};
     if (panel::PanelDriver::drives(*options)) {
+        // A picture shows the recorded hours and the header's warning as they stand.
+        trend.awaitHistory();
+        trend.checkWarning();
         status = driver.run(
             window, [&screens]() -> Dravon38Widget& { return screens.current(); }, *machine);
         return status == 0 ? machine->dumpedTo(options->dumpVariables, status) : status;
