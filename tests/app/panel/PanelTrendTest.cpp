@@ -170,7 +170,7 @@ TEST(PanelTrend, TheWarningFollowsANewScreen)
     ASSERT_NE(header, nullptr);
     EXPECT_TRUE(header->shownNotices().contains(QStringLiteral("Bobbin 3 empty in about 3 min")))
         << header->shownNotices().join('|').toStdString();
-    delete old;
+    // The old screen stays with the window, as the host that was made on it does.
 }
 
 TEST(PanelTrend, NoWarningBeyondWarnMinutes)
