@@ -241,7 +241,8 @@ public:
         sql += "changed_panel = $" + std::to_string(params.size());
         params.push_back(s_->who ? s_->who() : std::string());
         sql += ", changed_by = $" + std::to_string(params.size());
-        sql += ", changed_at = now(), row_version = row_version + 1";
+        // The table's trigger moves row_version on.
+        sql += ", changed_at = now()";
         params.push_back(std::to_string(z.id));
         sql += " WHERE id = $" + std::to_string(params.size());
         params.push_back(std::to_string(expected));

@@ -60,6 +60,16 @@ CREATE TABLE audit_entries (
     PRIMARY KEY (panel, seq)
 );
 
+-- Every change of a row moves its version on, whoever makes it (a panel, a
+-- tool, an administrator's psql), so that no panel overwrites it unseen.
+CREATE FUNCTION preset_defs_next_version() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    NEW.row_version := OLD.row_version + 1;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER preset_defs_versioned BEFORE UPDATE ON preset_defs
+    FOR EACH ROW EXECUTE FUNCTION preset_defs_next_version();
+
 CREATE FUNCTION preset_defs_announce() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM pg_notify('dravon38_presets', coalesce(NEW.machine_type, ''));
@@ -79,7 +89,7 @@ REVOKE ALL ON preset_defs, audit_entries, dravon38_schema FROM PUBLIC;
 GRANT USAGE ON SCHEMA public TO dravon38_panel, dravon38_tool;
 GRANT SELECT ON dravon38_schema TO dravon38_panel, dravon38_tool;
 GRANT SELECT ON preset_defs TO dravon38_panel, dravon38_tool;
-GRANT UPDATE (offset_or_bitno, abs_min, abs_max, min, max, pass, row_version, changed_panel, changed_by, changed_at)
+GRANT UPDATE (offset_or_bitno, abs_min, abs_max, min, max, pass, changed_panel, changed_by, changed_at)
     ON preset_defs TO dravon38_panel, dravon38_tool;
 GRANT INSERT (machine_type, var_name, offset_or_bitno, abs_min, abs_max, min, max, pass, changed_panel, changed_by,
     changed_at) ON preset_defs TO dravon38_tool;
