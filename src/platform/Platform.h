@@ -8,6 +8,7 @@
 #include <dravon38/ScreenOperator.h>
 #include <dravon38/ValueState.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,14 @@ struct Platform {
     std::string decimalSeparator = ".";
     // Who is logged in now, named in every entry of the audit trail; null: nobody named.
     std::function<ScreenOperator()> screenOperator;
+    // Hears of changes of the preset rows made elsewhere (another panel, a
+    // tool) where panels share their presets: calls changed, on a thread of
+    // its own, with the machine designation ("" for every machine) until the
+    // handle returned is released. Null: nobody else changes them (a file of the panel's own).
+    std::function<std::shared_ptr<void>(std::function<void(const std::string& machine)> changed)> presetChanges;
+    // Since when the presets' server cannot be reached; nothing while it can,
+    // and always nothing for a file. Never waits on the server.
+    std::function<std::optional<std::chrono::system_clock::time_point>()> presetStoreAway;
     // Has a change signed with the operator's secret before it is stored: the
     // host calls the answer once, now or later, on the screen's thread; null: stored unsigned.
     std::function<void(const ChangeToSign& change, std::function<void(Signature)> answer)> signChange;

@@ -203,6 +203,9 @@ PresetWriteBack INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Da
     p([&] { gesucht = convert::upper(Variable); });
     const bool alle = Variable == Alle;
     for (std::int16_t i = 1; i <= s.PresetAnzahl; ++i) {
+        // After a row another panel changed nothing of the save lands: the rest is not tried.
+        if (result.changed)
+            break;
         if (!p.test([&] {
                 const PresetDef& d = s.PresetTabelle(i);
                 return alle || (!d.unread[PresetColumn::var_name] && convert::upper(d.var_name) == gesucht);
@@ -251,7 +254,14 @@ PresetWriteBack INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Da
         setze(PresetColumn::Min, "Min", d->Min);
         setze(PresetColumn::Pass, "Pass", d->Pass);
         p([&] {
-            rs->update();
+            try {
+                rs->update();
+            } catch (const PresetChanged& e) {
+                // The engine stored nothing of this save; the screen tells the operator who changed the row.
+                if (!result.changed)
+                    result.changed = PresetWriteBack::Changed{e.panel(), e.time(), e.by()};
+                throw;
+            }
             result.positions.push_back(i);
         });
     }

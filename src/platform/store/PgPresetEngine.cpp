@@ -83,6 +83,7 @@ struct PgPresetEngine::State {
     StoreSettings settings;
     std::string panel;
     std::function<std::string()> who;
+    std::shared_ptr<StoreHealth> health;
     std::unique_ptr<pg::Connection> connection;
     std::optional<std::chrono::steady_clock::time_point> lastFailure;
     std::optional<std::chrono::system_clock::time_point> downSince;
@@ -107,11 +108,15 @@ struct PgPresetEngine::State {
             lastFailure.reset();
             downSince.reset();
             connection = std::move(c);
+            if (health)
+                health->up();
         } catch (const PlatformError& e) {
             lastFailure = now;
             if (!downSince)
                 downSince = std::chrono::system_clock::now();
             lastReason = e.description();
+            if (health)
+                health->down(e.description());
             throw PlatformError(presetError::Unreachable, "Preset server: " + e.description(), Source);
         }
         return *connection;
@@ -131,6 +136,8 @@ struct PgPresetEngine::State {
                 if (!downSince)
                     downSince = std::chrono::system_clock::now();
                 lastReason = e.description();
+                if (health)
+                    health->down(e.description());
                 throw PlatformError(presetError::Unreachable, "Preset server: " + e.description(), Source);
             }
             throw;
@@ -424,9 +431,11 @@ private:
 
 } // namespace
 
-PgPresetEngine::PgPresetEngine(StoreSettings settings, std::string panel, std::function<std::string()> who)
+PgPresetEngine::PgPresetEngine(StoreSettings settings, std::string panel, std::function<std::string()> who,
+                               std::shared_ptr<StoreHealth> health)
     : s_(std::make_shared<State>())
 {
+    s_->health = std::move(health);
     s_->settings = std::move(settings);
     s_->panel = std::move(panel);
     s_->who = std::move(who);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PresetEngine.h"
+#include "platform/store/StoreHealth.h"
 #include "platform/store/StoreSettings.h"
 
 #include <chrono>
@@ -24,8 +25,10 @@ public:
     // How long after a failed connection open() refuses without trying again.
     static constexpr std::chrono::milliseconds RetryAfter{3000};
 
-    // panel: the id stamped on the rows it changes; who: the operator logged in now (may be empty).
-    PgPresetEngine(StoreSettings settings, std::string panel, std::function<std::string()> who = {});
+    // panel: the id stamped on the rows it changes; who: the operator logged in now (may be empty);
+    // health: told whether the server answers (may be null).
+    PgPresetEngine(StoreSettings settings, std::string panel, std::function<std::string()> who = {},
+                   std::shared_ptr<StoreHealth> health = {});
     ~PgPresetEngine() override;
 
     std::unique_ptr<PresetDatabase> open(const std::string& fullPath) override;

@@ -131,6 +131,8 @@ std::optional<StoreSettings> storeSettingsFromUrl(std::string_view url, std::str
         return std::nullopt;
     StoreSettings s;
     s.connect = std::move(*o);
+    s.connect.connectTimeout = PanelTimeout;
+    s.connect.statementTimeout = PanelTimeout;
     return s;
 }
 

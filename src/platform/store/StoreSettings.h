@@ -14,11 +14,16 @@
 //   Url=postgresql://USER@HOST:PORT/DB   ; no password here, ever: a URL with one is refused
 //   PasswordFile=Parameter\store.pw       ; or credential:NAME ($CREDENTIALS_DIRECTORY); not readable by others
 //   SslMode=prefer                        ; disable, allow, prefer, require, verify-ca, verify-full
-//   ConnectTimeoutMilliseconds=400        ; 100 to 60000
+//   ConnectTimeoutMilliseconds=400        ; 100 to 60000 (the screen waits that long at most)
 // Without the file (or without Url in it) everything stays in the file base.
 namespace dravon38::store {
 
 inline constexpr const char* StoreFileName = "Parameter\\Store.ini";
+
+// How long a panel's screen waits on the store at most, for the connection and
+// for each statement: less than a refresh tick, so that a server away never
+// freezes the screen.
+inline constexpr std::chrono::milliseconds PanelTimeout{400};
 
 struct StoreSettings {
     pg::ConnectOptions connect;  // host, port, database and user from the URL; the password stays unread
@@ -38,7 +43,7 @@ std::optional<pg::ConnectOptions> parseStoreUrl(std::string_view url, std::strin
 // guess where its plant's store is).
 std::optional<StoreSettings> readStoreSettings(PfadDienst& paths, std::vector<std::string>& problems);
 
-// The settings of a --store URL given on a command line.
+// The settings of a --store URL given on a command line, with a panel's timeouts.
 std::optional<StoreSettings> storeSettingsFromUrl(std::string_view url, std::string& error);
 
 // The options to connect with: the password read from its file by the rules of

@@ -89,13 +89,13 @@ TEST_F(AStoreFile, NamesServerPasswordFileAndTimeouts)
 {
     base.write("Parameter/Store.ini", "[Store]\nUrl=postgresql://panel_a@127.0.0.1:5999/plant\n"
                                       "PasswordFile=Parameter\\store.pw\nSslMode=require\n"
-                                      "ConnectTimeoutMilliseconds=400\n");
+                                      "ConnectTimeoutMilliseconds=900\n");
     const auto s = read();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->connect.user, "panel_a");
     EXPECT_EQ(s->connect.port, 5999);
     EXPECT_EQ(s->connect.sslMode, "require");
-    EXPECT_EQ(s->connect.connectTimeout, std::chrono::milliseconds(400));
+    EXPECT_EQ(s->connect.connectTimeout, std::chrono::milliseconds(900));
     EXPECT_EQ(s->passwordFile, (base.path() / "Parameter" / "store.pw").string());
     EXPECT_TRUE(problems.empty());
 }
@@ -107,7 +107,7 @@ TEST_F(AStoreFile, BadValuesAreReportedAndTheDefaultsKept)
     const auto s = read();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->connect.sslMode, "prefer");
-    EXPECT_EQ(s->connect.connectTimeout, std::chrono::milliseconds(2000));
+    EXPECT_EQ(s->connect.connectTimeout, store::PanelTimeout);
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_NE(problems[0].find("SslMode"), std::string::npos);
     EXPECT_NE(problems[1].find("ConnectTimeoutMilliseconds"), std::string::npos);
