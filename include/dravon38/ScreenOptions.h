@@ -41,8 +41,8 @@ struct ScreenOptions {
     /// preset file copied there from the one found in the other two. Each one
     /// left empty is fileBase; all three empty: fileBase alone holds everything.
     std::filesystem::path configFolder;
-    std::filesystem::path stateFolder;
-    std::filesystem::path dataFolder;
+    std::filesystem::path stateFolder; ///< see configFolder
+    std::filesystem::path dataFolder;  ///< see configFolder
     /// Language of the texts, the file "Languages\<code>.ini" below the file
     /// base. A code of other than letters, digits, '-' and '_' reads as "en".
     std::string language = "en";
@@ -58,17 +58,17 @@ struct ScreenOptions {
     /// entry of the audit trail (Dravon38\Audit.db below the file base, which
     /// records each change the operator makes). Empty: the host name alone.
     std::string panelId;
-    // Who is logged in, for a host with a login of its own: the screen acts
-    // on the operator's level (read once, at creation), shows the name in its
-    // header and names the operator in every entry of the audit trail.
+    /// Who is logged in, for a host with a login of its own: the screen acts
+    /// on the operator's level (read once, at creation), shows the name in its
+    /// header and names the operator in every entry of the audit trail.
     ScreenOperator screenOperator;
-    // Who is logged in now, asked on the screen's thread at each entry of the
-    // audit trail and each refresh (the header follows within one): a host's
-    // way to say the operator changed. A new level takes a new screen. Null: screenOperator.
+    /// Who is logged in now, asked on the screen's thread at each entry of the
+    /// audit trail and each refresh (the header follows within one): a host's
+    /// way to say the operator changed. A new level takes a new screen. Null: screenOperator.
     std::function<ScreenOperator()> currentOperator;
-    // Has a change signed with the operator's secret before the screen stores
-    // it (a limit edit): the host asks, then calls answer once on the screen's
-    // thread, at once or later; the screen stays locked until then. Null: stored unsigned.
+    /// Has a change signed with the operator's secret before the screen stores
+    /// it (a limit edit): the host asks, then calls answer once on the screen's
+    /// thread, at once or later; the screen stays locked until then. Null: stored unsigned.
     std::function<void(const ChangeToSign& change, std::function<void(Signature)> answer)> signChange;
 };
 

@@ -102,6 +102,9 @@ struct RecordedAuditEntry {
     std::string outcome;               // how it ended (outcomeName)
     std::string reason;                // why it was refused or failed
     std::optional<std::int64_t> count; // records, entries lost or pruned
+    std::string operatorName;          // the account of who made it; empty: nobody named (or an older entry)
+    std::string operatorDisplay;       // that operator's display name; empty when none
+    std::string signedBy;              // the account whose PIN signed it; empty: not signed
 };
 
 // Reads what a trail holds. Made by AuditTrail::reader on the screen's thread

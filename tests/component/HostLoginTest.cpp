@@ -293,5 +293,20 @@ TEST(HostLogin, WithoutALevelThePanelVariableStands)
     EXPECT_EQ(ComponentAccess::container(screen).header()->operatorName(), "anna");
 }
 
+TEST(HostLogin, SetOperatorNamesTheOperatorOverTheOptionsAndKeepsTheLevel)
+{
+    PublicHost host;
+    host.options.screenOperator = {"bob", "Bob", 2};
+    Dravon38Widget screen(host.options);
+    screen.show();
+    QCoreApplication::processEvents();
+    screen.setOperator("anna", 5);
+    EXPECT_EQ(ComponentAccess::container(screen).header()->operatorName(), "anna") << "at once, not at the next tick";
+    screen.refresh();
+    EXPECT_EQ(ComponentAccess::container(screen).header()->operatorName(), "anna")
+        << "the options' operator does not come back";
+    EXPECT_EQ(ComponentAccess::component(screen).PasswortStufe, 2) << "the level stays the one read at creation";
+}
+
 } // namespace
 } // namespace dravon38::test

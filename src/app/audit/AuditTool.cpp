@@ -26,14 +26,19 @@ constexpr std::chrono::milliseconds BusyTimeout{5000};
 
 constexpr const char* Usage =
     "usage: dravon38-audit [--base DIR | --state DIR] [--ocx NAME] list [--since T] [--machine N] [--field K]\n"
+    "                      [--operator ACCOUNT]\n"
     "       dravon38-audit [--base DIR | --state DIR] [--ocx NAME] export --csv FILE [--since T] [--machine N] "
     "[--field K]\n"
+    "                      [--operator ACCOUNT]\n"
     "       dravon38-audit [--base DIR | --state DIR] [--ocx NAME] verify [--expect-at-least N]\n"
     "       dravon38-audit --version\n"
     "The trail is NAME\\Audit.db below the panel's file base DIR, in its state (--state; installed:\n"
     "/var/lib/dravon38; --config and --data are taken as well; default: the installed one, else the current folder;\n"
     "NAME: Dravon38). T is a UTC time, YYYY-MM-DD[THH[:MM[:SS[.mmm]]]]; N a machine number or\n"
-    "designation; K a setpoint field index. FILE - writes to standard output.\n"
+    "designation; K a setpoint field index; ACCOUNT an operator's account name, in any letter case (the\n"
+    "entries that name that operator as the one who made them). Every entry shows its operator: the\n"
+    "account name, the display name and the account that signed it (empty where none was named).\n"
+    "FILE - writes to standard output.\n"
     "verify exits with 0 when the chain holds, 1 with the first broken entry named; the trail must\n"
     "also reach the newest anchor the panel wrote to its log (NAME.log in the state, and .1 to .3) and,\n"
     "with --expect-at-least, entry N (the last entry an earlier verify named).\n";
@@ -119,7 +124,7 @@ Arguments parse(const std::vector<std::string>& args)
             return a;
         }
         const bool valued = tools::FileBaseChoice::isOption(s) || s == "--ocx" || s == "--since" || s == "--machine" ||
-                            s == "--field" || s == "--csv" || s == "--expect-at-least";
+                            s == "--field" || s == "--csv" || s == "--expect-at-least" || s == "--operator";
         if (valued) {
             if (i + 1 >= args.size())
                 throw WrongUse{s + " needs a value"};
@@ -147,6 +152,10 @@ Arguments parse(const std::vector<std::string>& args)
                 if (!n || *n < 1)
                     throw WrongUse{"--expect-at-least needs an entry number from 1, not '" + v + "'"};
                 a.atLeast = n;
+            } else if (s == "--operator") {
+                if (v.empty())
+                    throw WrongUse{"--operator needs an operator's account name"};
+                a.query.operatorName = v;
             } else if (s == "--field") {
                 a.query.field = wholeNumber(v);
                 if (!a.query.field)
@@ -172,7 +181,8 @@ Arguments parse(const std::vector<std::string>& args)
         throw WrongUse{"export needs --csv FILE"};
     if (a.command != "export" && a.csv)
         throw WrongUse{"--csv belongs to export"};
-    const bool filtered = a.query.since || a.query.machineNr || a.query.machine || a.query.field;
+    const bool filtered =
+        a.query.since || a.query.machineNr || a.query.machine || a.query.field || a.query.operatorName;
     if (a.command == "verify" && filtered)
         throw WrongUse{"verify checks the whole trail and takes no filter"};
     if (a.command != "verify" && a.atLeast)
@@ -245,7 +255,7 @@ int list(const Arguments& a, std::ostream& out, std::ostream& err)
     AuditFile file(trailFile(a), AuditFile::Mode::Read, BusyTimeout);
     sayNote(file, err);
     out << "seq\ttime (UTC)\thost\tpanel\tmachine\tlevel\taction\tfield\tcaption\tkey\tvariable\told\tnew\toutcome\t"
-           "reason\tcount\n";
+           "reason\tcount\toperator\tdisplay name\tsigned by\n";
     std::int64_t n = 0;
     file.forEach(a.query, [&](const StoredRow& row) {
         const AuditRecord& r = row.record;
@@ -254,7 +264,8 @@ int list(const Arguments& a, std::ostream& out, std::ostream& err)
             << (r.field ? std::to_string(r.field) : "") << '\t' << oneLine(r.caption) << '\t'
             << (r.footerKey ? std::to_string(r.footerKey) : "") << '\t' << oneLine(r.variable) << '\t'
             << oneLine(r.oldValue) << '\t' << oneLine(r.newValue) << '\t' << oneLine(r.outcome) << '\t'
-            << oneLine(r.reason) << '\t' << number(r.count);
+            << oneLine(r.reason) << '\t' << number(r.count) << '\t' << oneLine(r.operatorName) << '\t'
+            << oneLine(r.operatorDisplay) << '\t' << oneLine(r.signedBy);
         if (!row.problem.empty())
             out << "\t(" << oneLine(row.problem) << ")";
         out << '\n';
@@ -299,9 +310,31 @@ int exportCsv(const Arguments& a, std::ostream& out, std::ostream& err)
     if (target != "-")
         f.emplace(target);
     std::ostream* to = f ? &f->stream() : &out;
-    *to << csvLine({"seq",     "time",   "host",    "panel",      "machine_nr",  "machine",   "level",
-                    "action",  "field",  "caption", "footer_key", "variable",    "old_value", "new_value",
-                    "outcome", "reason", "count",   "anchor_seq", "anchor_hash", "prev_hash", "hash"});
+    *to << csvLine({"seq",
+                    "time",
+                    "host",
+                    "panel",
+                    "machine_nr",
+                    "machine",
+                    "level",
+                    "action",
+                    "field",
+                    "caption",
+                    "footer_key",
+                    "variable",
+                    "old_value",
+                    "new_value",
+                    "outcome",
+                    "reason",
+                    "count",
+                    "anchor_seq",
+                    "anchor_hash",
+                    "prev_hash",
+                    "hash",
+                    "operator_name",
+                    "operator_display",
+                    "signed_by",
+                    "form_version"});
     std::int64_t n = 0;
     file.forEach(a.query, [&](const StoredRow& row) {
         const AuditRecord& r = row.record;
@@ -325,7 +358,11 @@ int exportCsv(const Arguments& a, std::ostream& out, std::ostream& err)
                         number(r.anchorSeq),
                         cell(r.anchorHash),
                         cell(r.prevHash),
-                        cell(r.hash)});
+                        cell(r.hash),
+                        cell(r.operatorName),
+                        cell(r.operatorDisplay),
+                        cell(r.signedBy),
+                        std::to_string(r.formVersion)});
         ++n;
     });
     if (f) {

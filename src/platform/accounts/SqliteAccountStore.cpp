@@ -33,21 +33,7 @@ constexpr std::int64_t FormatVersion = 1;
 
 std::string why(const sqlite::Failure& f)
 {
-    switch (f.cause) {
-    case Cause::Full:
-        return "the disk is full";
-    case Cause::ReadOnly:
-        return "the file cannot be written";
-    case Cause::CannotOpen:
-        return "the file cannot be opened";
-    case Cause::Busy:
-        return "another program holds it locked";
-    case Cause::Corrupt:
-    case Cause::NotADatabase:
-        return "the file is damaged";
-    default:
-        return std::string(f.sqliteText) + " (" + std::to_string(f.resultCode) + ")";
-    }
+    return sqlite::causeInWords(f);
 }
 
 // The account file's words for a failure of the wrapper.

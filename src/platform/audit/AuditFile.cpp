@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 #include "platform/audit/AuditErrors.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -26,7 +27,8 @@ using sqlite::Statement;
 constexpr const char* Source = "AuditTrail";
 // "D38A" in the file header: the file is an audit trail of ours.
 constexpr std::int64_t ApplicationId = 0x44333841;
-constexpr std::int64_t FormatVersion = 1;
+// user_version: 1 the first trails, 2 with the operator's columns.
+constexpr std::int64_t FormatVersion = 2;
 
 [[noreturn]] void raise(std::int32_t number, const std::string& path, std::string_view text)
 {
@@ -43,38 +45,7 @@ std::string absolut(const std::string& path)
 // What went wrong, in words an operator's engineer acts on.
 std::string why(const sqlite::Failure& f)
 {
-    // An I/O error says more through the system's own error.
-    if (f.cause == Cause::Io) {
-        switch (f.systemError) {
-        case ENOSPC:
-        case EDQUOT:
-            return "the disk is full";
-        case EFBIG:
-            return "the file may not grow (the disk is full or a size limit is reached)";
-        case EROFS:
-            return "the file system is read-only";
-        case EACCES:
-        case EPERM:
-            return "the file cannot be written";
-        default:
-            break;
-        }
-    }
-    switch (f.cause) {
-    case Cause::Full:
-        return "the disk is full";
-    case Cause::ReadOnly:
-        return "the file cannot be written";
-    case Cause::CannotOpen:
-        return "the file or its write-ahead log beside it cannot be opened";
-    case Cause::Busy:
-        return "another program holds it locked";
-    case Cause::Corrupt:
-    case Cause::NotADatabase:
-        return "the file is damaged";
-    default:
-        return std::string(f.sqliteText) + " (" + std::to_string(f.resultCode) + ")";
-    }
+    return sqlite::causeInWords(f, "the file or its write-ahead log beside it cannot be opened");
 }
 
 // The audit trail's words for a failure of the wrapper: the number the step
@@ -159,23 +130,95 @@ constexpr const char* Schema = "CREATE TABLE IF NOT EXISTS audit_trail ("
                                "CREATE INDEX IF NOT EXISTS audit_trail_machine ON audit_trail (machine, seq);"
                                "CREATE TRIGGER IF NOT EXISTS audit_trail_append_only BEFORE UPDATE ON audit_trail"
                                " BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only'); END;"
-                               "PRAGMA application_id = 1144207425;"
-                               "PRAGMA user_version = 1;";
+                               "PRAGMA application_id = 1144207425;";
 static_assert(ApplicationId == 1144207425, "the schema writes the same application id");
+
+// The columns the trail got when it began to name its operators, added at the
+// end of the table to a trail of the first panels as to a new one, so that
+// both have the same table. The defaults are what an entry of before holds:
+// nobody named, canonical form version 1.
+struct AddedColumn {
+    const char* name;
+    const char* definition; // for ALTER TABLE ... ADD COLUMN
+    const char* before;     // its value in an entry written before it existed, as SQL
+};
+constexpr std::array<AddedColumn, 4> OperatorColumns = {{
+    {"operator_name", "operator_name TEXT NOT NULL DEFAULT ''", "''"},
+    {"operator_display", "operator_display TEXT NOT NULL DEFAULT ''", "''"},
+    {"signed_by", "signed_by TEXT NOT NULL DEFAULT ''", "''"},
+    {"form_version", "form_version INTEGER NOT NULL DEFAULT 1", "1"},
+}};
 
 constexpr const char* Columns = "seq, time, host, panel, machine_nr, machine, level, action, field, caption,"
                                 " footer_key, variable, old_value, new_value, outcome, reason, count, anchor_seq,"
-                                " anchor_hash, prev_hash, hash";
+                                " anchor_hash, prev_hash, hash, operator_name, operator_display, signed_by,"
+                                " form_version";
+
+bool hasColumn(sqlite::Connection& db, const char* name)
+{
+    Statement s(db, "SELECT count(*) FROM pragma_table_info('audit_trail') WHERE name = ?1");
+    s.bindText(1, name);
+    return s.step() && s.columnInt64(0) > 0;
+}
+
+// Columns as a reading selects them: a trail of the first panels, read where
+// it is not upgraded (the tool, a read-only copy), gives each added column the
+// value its entries stand for. Asked at every reading, as the panel may
+// upgrade the file while a reader holds it open.
+std::string selectedColumns(sqlite::Connection& db)
+{
+    std::string out = "seq, time, host, panel, machine_nr, machine, level, action, field, caption,"
+                      " footer_key, variable, old_value, new_value, outcome, reason, count, anchor_seq,"
+                      " anchor_hash, prev_hash, hash";
+    for (const AddedColumn& c : OperatorColumns) {
+        out += ", ";
+        out += hasColumn(db, c.name) ? c.name : c.before;
+    }
+    return out;
+}
+
+// Gives a trail the operator's columns it lacks and its user_version 2; in
+// the caller's transaction, so that the upgrade lands whole or not at all.
+void addOperatorColumns(sqlite::Connection& db)
+{
+    for (const AddedColumn& c : OperatorColumns) {
+        if (!hasColumn(db, c.name))
+            db.execute((std::string("ALTER TABLE audit_trail ADD COLUMN ") + c.definition).c_str(),
+                       "adding the operator's columns", auditError::WriteFailed);
+    }
+    db.execute("PRAGMA user_version = 2", "noting the format", auditError::WriteFailed);
+}
 
 // The columns of a row selected with Columns, each checked for its type.
 StoredRow rowOf(const Statement& s)
 {
     StoredRow row;
     AuditRecord& r = row.record;
-    static constexpr const char* names[] = {
-        "seq",     "time",   "host",    "panel",      "machine_nr",  "machine",   "level",
-        "action",  "field",  "caption", "footer_key", "variable",    "old_value", "new_value",
-        "outcome", "reason", "count",   "anchor_seq", "anchor_hash", "prev_hash", "hash"};
+    static constexpr const char* names[] = {"seq",
+                                            "time",
+                                            "host",
+                                            "panel",
+                                            "machine_nr",
+                                            "machine",
+                                            "level",
+                                            "action",
+                                            "field",
+                                            "caption",
+                                            "footer_key",
+                                            "variable",
+                                            "old_value",
+                                            "new_value",
+                                            "outcome",
+                                            "reason",
+                                            "count",
+                                            "anchor_seq",
+                                            "anchor_hash",
+                                            "prev_hash",
+                                            "hash",
+                                            "operator_name",
+                                            "operator_display",
+                                            "signed_by",
+                                            "form_version"};
     auto wrong = [&](int i, const char* expected) {
         if (row.problem.empty())
             row.problem = std::string("column ") + names[i] + " holds no " + expected;
@@ -219,6 +262,16 @@ StoredRow rowOf(const Statement& s)
     text(18, r.anchorHash);
     text(19, r.prevHash);
     text(20, r.hash);
+    text(21, r.operatorName);
+    text(22, r.operatorDisplay);
+    text(23, r.signedBy);
+    integer(24, r.formVersion);
+    if (row.problem.empty() && !knownFormVersion(r.formVersion))
+        row.problem = "its canonical form has the unknown version " + std::to_string(r.formVersion);
+    // The form of before holds no operator, so its hash cannot see one given to it afterwards.
+    const bool named = !r.operatorName.empty() || !r.operatorDisplay.empty() || !r.signedBy.empty();
+    if (row.problem.empty() && r.formVersion == FormWithoutOperator && named)
+        row.problem = "it names an operator, which an entry of canonical form version 1 cannot hold (it was changed)";
     return row;
 }
 
@@ -469,6 +522,7 @@ AuditFile::AuditFile(const std::string& path, Mode mode, std::chrono::millisecon
             makeSchema();
         if (db_.queryInteger("PRAGMA user_version") > FormatVersion)
             raise(auditError::NotAnAuditTrail, path_, "was made by a newer program; nothing is appended");
+        upgrade();
         // WAL: readers (the list, the export) never wait for the panel, and a
         // commit is one append to the log. FULL: the log is synced at every commit.
         db_.execute("PRAGMA journal_mode = WAL", "switching to WAL", auditError::CannotOpen);
@@ -492,7 +546,28 @@ void AuditFile::makeSchema()
             db_.queryInteger("SELECT count(*) FROM sqlite_schema") > 0)
             raise(auditError::NotAnAuditTrail, path_, "is an SQLite file of something else; it is left untouched");
         db_.execute(Schema, "making the table", auditError::WriteFailed);
+        addOperatorColumns(db_);
         db_.commit();
+    } catch (...) {
+        db_.rollback();
+        throw;
+    }
+}
+
+void AuditFile::upgrade()
+{
+    const bool whole = std::all_of(OperatorColumns.begin(), OperatorColumns.end(),
+                                   [&](const AddedColumn& c) { return hasColumn(db_, c.name); });
+    if (whole && db_.queryInteger("PRAGMA user_version") >= FormatVersion)
+        return;
+    // IMMEDIATE: a second panel upgrading the same file waits, then finds it done.
+    db_.begin();
+    try {
+        addOperatorColumns(db_);
+        db_.commit();
+    } catch (const PlatformError& e) {
+        db_.rollback();
+        throw PlatformError(auditError::WriteFailed, e.description(), Source);
     } catch (...) {
         db_.rollback();
         throw;
@@ -538,7 +613,7 @@ void insert(sqlite::Connection& db, std::vector<AuditRecord>& records, Head head
 {
     Statement s(db, std::string("INSERT INTO audit_trail (") + Columns +
                         ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,"
-                        " ?19, ?20, ?21)");
+                        " ?19, ?20, ?21, ?22, ?23, ?24, ?25)");
     for (AuditRecord& r : records) {
         r.seq = head.nextSeq++;
         r.prevHash = head.hash;
@@ -565,6 +640,10 @@ void insert(sqlite::Connection& db, std::vector<AuditRecord>& records, Head head
         s.bindText(19, r.anchorHash);
         s.bindText(20, r.prevHash);
         s.bindText(21, r.hash);
+        s.bindText(22, r.operatorName);
+        s.bindText(23, r.operatorDisplay);
+        s.bindText(24, r.signedBy);
+        s.bind(25, r.formVersion);
         s.step();
         s.reset();
     }
@@ -725,7 +804,7 @@ std::vector<StoredRow> AuditFile::read(const AuditQuery& q) const
 void AuditFile::forEach(const AuditQuery& q, const std::function<void(const StoredRow&)>& row) const
 {
     // The query is put together from fixed pieces; every value is bound.
-    std::string sql = std::string("SELECT ") + Columns + " FROM audit_trail WHERE 1";
+    std::string sql = "SELECT " + selectedColumns(db_) + " FROM audit_trail WHERE 1";
     if (q.since)
         sql += " AND time >= ?1";
     if (q.machineNr)
@@ -736,6 +815,10 @@ void AuditFile::forEach(const AuditQuery& q, const std::function<void(const Stor
         sql += " AND field = ?4";
     if (q.changesOnly)
         sql += " AND action <> 'presets-reload'";
+    // Account names are ASCII and one account in any letter case; NOCASE folds ASCII.
+    if (q.operatorName)
+        sql +=
+            std::string(" AND ") + (hasColumn(db_, "operator_name") ? "operator_name" : "''") + " = ?6 COLLATE NOCASE";
     sql += q.newest ? " ORDER BY seq DESC LIMIT ?5" : " ORDER BY seq";
     Statement s(db_, sql);
     if (q.since)
@@ -748,6 +831,8 @@ void AuditFile::forEach(const AuditQuery& q, const std::function<void(const Stor
         s.bind(4, *q.field);
     if (q.newest)
         s.bind(5, *q.newest);
+    if (q.operatorName)
+        s.bindText(6, *q.operatorName);
     while (s.step())
         row(rowOf(s));
 }
@@ -787,7 +872,7 @@ Verification AuditFile::verify(const std::vector<ExpectedHead>& expected) const
     for (const ExpectedHead& e : expected)
         expectedHashes[e.seq];
 
-    Statement s(db_, std::string("SELECT ") + Columns + " FROM audit_trail ORDER BY seq");
+    Statement s(db_, "SELECT " + selectedColumns(db_) + " FROM audit_trail ORDER BY seq");
     for (;;) {
         try {
             if (!s.step())

@@ -18,18 +18,21 @@
 // appends (a trigger refuses every UPDATE); only the retention prune
 // deletes, and it records a checkpoint. It stands on the house's SQLite
 // wrapper; failures throw PlatformError with the numbers of AuditErrors.h and
-// a one-line description that names the file.
+// a one-line description that names the file. A trail of the first panels
+// (without the operator's columns) is upgraded when it is opened to append,
+// and read as it is otherwise.
 namespace dravon38::audit {
 
 // Which entries to read.
 struct AuditQuery {
-    std::optional<std::string> since;      // time text; entries at or after it ("2024-05-01", "2024-05-01T12:00")
-    std::optional<std::int64_t> machineNr; // the machine number
-    std::optional<std::string> machine;    // the machine designation
-    bool withTrailEntries = false;         // with machine: also the gaps and checkpoints of the trail itself
-    bool changesOnly = false;              // without the parameter-set reloads, which change nothing
-    std::optional<std::int64_t> field;     // the setpoint field index
-    std::optional<std::int64_t> newest;    // only the newest n, newest first; otherwise all, oldest first
+    std::optional<std::string> since;        // time text; entries at or after it ("2024-05-01", "2024-05-01T12:00")
+    std::optional<std::int64_t> machineNr;   // the machine number
+    std::optional<std::string> machine;      // the machine designation
+    bool withTrailEntries = false;           // with machine: also the gaps and checkpoints of the trail itself
+    bool changesOnly = false;                // without the parameter-set reloads, which change nothing
+    std::optional<std::int64_t> field;       // the setpoint field index
+    std::optional<std::int64_t> newest;      // only the newest n, newest first; otherwise all, oldest first
+    std::optional<std::string> operatorName; // the operator's account name, in any letter case
 };
 
 // A row as read: a column of the wrong type leaves its value empty and says so in problem.
@@ -128,6 +131,9 @@ public:
 
 private:
     void makeSchema();
+    // Gives a trail of the first panels the operator's columns, in one
+    // transaction; its entries keep their canonical form and their hashes.
+    void upgrade();
     // Runs work in one write transaction: committed when it returns, rolled
     // back when anything fails, which then throws auditError::WriteFailed.
     template <class Work> auto transaction(Work&& work);

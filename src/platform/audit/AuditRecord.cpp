@@ -59,7 +59,17 @@ std::string canonicalForm(const AuditRecord& r)
     line(out, "anchor_seq", r.anchorSeq);
     line(out, "anchor_hash", r.anchorHash);
     line(out, "prev_hash", r.prevHash);
+    if (r.formVersion == FormWithoutOperator)
+        return out;
+    line(out, "operator_name", r.operatorName);
+    line(out, "operator_display", r.operatorDisplay);
+    line(out, "signed_by", r.signedBy);
     return out;
+}
+
+bool knownFormVersion(std::int64_t version) noexcept
+{
+    return version == FormWithoutOperator || version == FormWithOperator;
 }
 
 std::string chainHash(const AuditRecord& r)
@@ -103,6 +113,10 @@ AuditRecord recordOf(const AuditEntry& e, std::string time, std::string host, st
     r.outcome = std::string(outcomeName(e.outcome));
     r.reason = e.reason;
     r.count = e.count;
+    r.operatorName = e.operatorName;
+    r.operatorDisplay = e.operatorDisplay;
+    r.signedBy = e.signedBy;
+    r.formVersion = FormWithOperator;
     return r;
 }
 
@@ -126,6 +140,9 @@ RecordedAuditEntry recordedEntryOf(const AuditRecord& r)
     e.outcome = r.outcome;
     e.reason = r.reason;
     e.count = r.count;
+    e.operatorName = r.operatorName;
+    e.operatorDisplay = r.operatorDisplay;
+    e.signedBy = r.signedBy;
     return e;
 }
 

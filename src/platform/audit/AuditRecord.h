@@ -39,10 +39,25 @@
 // length prefix makes the form unambiguous whatever a text contains
 // (line breaks, "=", ":"). hash is the SHA-256 of these bytes in 64
 // lower-case hex digits. Times are UTC, "YYYY-MM-DDTHH:MM:SS.mmmZ".
+//
+// The canonical form, version 2 (every entry since the trail names its
+// operators): the version-1 bytes exactly as above, leading line included,
+// followed by three more lines in the same form:
+//
+//     operator_name operator_display signed_by
+//
+// An entry keeps the version it was written with (column form_version), so
+// the entries of a trail begun before keep their hashes and the chain runs on
+// across both. Relabelling an entry's version changes its bytes (the three
+// lines are there or not), so it no longer matches its hash.
 namespace dravon38::audit {
 
 // The prev_hash of the first entry of a trail that was never pruned.
 inline constexpr std::string_view GenesisHash = "0000000000000000000000000000000000000000000000000000000000000000";
+
+// The versions of the canonical form: 1 without the operator, 2 with it (what is written now).
+inline constexpr std::int64_t FormWithoutOperator = 1;
+inline constexpr std::int64_t FormWithOperator = 2;
 
 struct AuditRecord {
     std::int64_t seq = 0;
@@ -66,9 +81,17 @@ struct AuditRecord {
     std::string anchorHash;
     std::string prevHash;
     std::string hash;
+    std::string operatorName;                    // the account of who made it; empty: nobody named
+    std::string operatorDisplay;                 // that operator's display name; empty when none
+    std::string signedBy;                        // the account whose PIN signed it; empty: not signed
+    std::int64_t formVersion = FormWithOperator; // the canonical form its hash was made of
 };
 
-// The canonical form above.
+// A version of the canonical form that canonicalForm knows.
+bool knownFormVersion(std::int64_t version) noexcept;
+
+// The canonical form above, in the record's formVersion (version 2 for any
+// version it does not know; verify says such a version is wrong first).
 std::string canonicalForm(const AuditRecord& r);
 // The hash the record must carry: SHA-256 of its canonical form, in hex.
 std::string chainHash(const AuditRecord& r);

@@ -27,6 +27,9 @@ QString text(const LanguageTexts& t, const char* key, const char* english)
     return QString::fromUtf8(found ? found->c_str() : english);
 }
 
+// Time, setpoint, before, after, result, operator, level.
+constexpr int Columns = 7;
+
 QString fromUtf8(const std::string& s)
 {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -119,6 +122,7 @@ ChangeLine changeLine(const RecordedAuditEntry& r, const LanguageTexts& t)
     l.time = localTime(r.time);
     l.level = r.level || r.field || r.footerKey ? QString::number(r.level) : QString();
     l.tone = toneOf(r.outcome);
+    l.who = fromUtf8(r.operatorDisplay.empty() ? r.operatorName : r.operatorDisplay);
     const QString action = text(t, r.action.c_str(), r.action.c_str());
     if (r.field >= 1 && r.field <= 72) {
         const auto bobbin = std::to_string((r.field - 1) / 20 + 1);
@@ -165,11 +169,11 @@ RecentChangesView::RecentChangesView(QWidget* parent, std::shared_ptr<const Lang
 
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("RecentChanges_List"));
-    table_->setColumnCount(6);
+    table_->setColumnCount(Columns);
     const LanguageTexts& t = *texts_;
     table_->setHorizontalHeaderLabels({text(t, "Time", "Time"), text(t, "What", "Setpoint"), text(t, "Old", "Before"),
                                        text(t, "New", "After"), text(t, "Result", "Result"),
-                                       text(t, "Level", "Level")});
+                                       text(t, "Operator", "Operator"), text(t, "Level", "Level")});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -247,8 +251,8 @@ void RecentChangesView::present(const std::vector<RecordedAuditEntry>& entries, 
     int row = 0;
     for (const RecordedAuditEntry& r : entries) {
         const ChangeLine l = changeLine(r, t);
-        const std::array<QString, 6> cells = {l.time, l.what, l.before, l.after, l.result, l.level};
-        for (int c = 0; c < 6; ++c) {
+        const std::array<QString, Columns> cells = {l.time, l.what, l.before, l.after, l.result, l.who, l.level};
+        for (int c = 0; c < Columns; ++c) {
             auto* item = new QTableWidgetItem(cells[static_cast<std::size_t>(c)]);
             item->setTextAlignment(Qt::AlignLeading | Qt::AlignVCenter);
             if (c == 4) {
@@ -301,12 +305,12 @@ void RecentChangesView::layOut()
 
     const int bar = std::max(32, h / 28);
     table_->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: %1px; }").arg(bar));
-    // Shares of the width: time, setpoint, before, after, result, level.
-    static constexpr std::array<int, 6> share = {17, 28, 13, 13, 21, 8};
+    // Shares of the width: time, setpoint, before, after, result, operator, level.
+    static constexpr std::array<int, Columns> share = {15, 24, 11, 11, 18, 14, 7};
     const int usable = list.width() - bar - 4;
     // The header's own minimum follows its font (large for Arabic): the shares decide, so every column fits.
     table_->horizontalHeader()->setMinimumSectionSize(16);
-    for (int c = 0; c < 6; ++c)
+    for (int c = 0; c < Columns; ++c)
         table_->setColumnWidth(c, usable * share[static_cast<std::size_t>(c)] / 100);
     // Rows a finger can hit, taller where a text wraps.
     table_->resizeRowsToContents();

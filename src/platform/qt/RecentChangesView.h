@@ -30,6 +30,7 @@ struct ChangeLine {
     QString result; // the outcome, with the reason when it did not go through
     QString level;  // the operator's access level
     Tone tone = Tone::Plain;
+    QString who; // who made it: the operator's display name, else the account name; empty: nobody named
 };
 
 // The line of one stored entry: times in the panel's local time, captions,

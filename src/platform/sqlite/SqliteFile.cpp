@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -618,6 +619,42 @@ std::int64_t rowidOf(const Bytes& b)
     for (std::size_t i = 8; i-- > 0;)
         u = (u << 8) | b[i];
     return static_cast<std::int64_t>(u);
+}
+
+std::string causeInWords(const Failure& f, std::string_view cannotOpen)
+{
+    // An I/O error says more through the system's own error.
+    if (f.cause == Cause::Io) {
+        switch (f.systemError) {
+        case ENOSPC:
+        case EDQUOT:
+            return "the disk is full";
+        case EFBIG:
+            return "the file may not grow (the disk is full or a size limit is reached)";
+        case EROFS:
+            return "the file system is read-only";
+        case EACCES:
+        case EPERM:
+            return "the file cannot be written";
+        default:
+            break;
+        }
+    }
+    switch (f.cause) {
+    case Cause::Full:
+        return "the disk is full";
+    case Cause::ReadOnly:
+        return "the file cannot be written";
+    case Cause::CannotOpen:
+        return std::string(cannotOpen);
+    case Cause::Busy:
+        return "another program holds it locked";
+    case Cause::Corrupt:
+    case Cause::NotADatabase:
+        return "the file is damaged";
+    default:
+        return std::string(f.sqliteText) + " (" + std::to_string(f.resultCode) + ")";
+    }
 }
 
 } // namespace dravon38::sqlite

@@ -73,6 +73,11 @@ struct Failure {
     std::int32_t number = 0;     // the error number the caller asked for; 0: the room's choice
 };
 
+// What went wrong, in words an operator's engineer acts on ("the disk is
+// full", "another program holds it locked"); cannotOpen is the room's words
+// for a file it could not open (the trail names its write-ahead log too).
+std::string causeInWords(const Failure& f, std::string_view cannotOpen = "the file cannot be opened");
+
 // Says a failure in a room's words: its error number, a description that names
 // the file, its source. Called on the thread that met the failure; must not throw.
 using ErrorStyle = std::function<PlatformError(const Failure&)>;

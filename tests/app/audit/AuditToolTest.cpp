@@ -79,6 +79,14 @@ struct TrailBase {
         };
         r[1].oldValue = "-3";
         r[3].reason = "Überlast";
+        // Who made them: anna (once signing her own change), bob, and a level without a name.
+        for (int i : {0, 2, 4}) {
+            r[static_cast<std::size_t>(i)].operatorName = "anna";
+            r[static_cast<std::size_t>(i)].operatorDisplay = "Anna Weber";
+        }
+        r[2].signedBy = "anna";
+        r[1].operatorName = "bob";
+        r[1].operatorDisplay = "Bob Kaya";
         AuditFile(file.string(), AuditFile::Mode::Append, 1s).append(r);
     }
     std::vector<std::string> args(std::vector<std::string> a) const
@@ -110,6 +118,38 @@ TEST(AuditTool, VerifyFailsAfterTheSqliteProgramChangedAnEntry)
     EXPECT_THAT(r.err, HasSubstr("broken at entry 3: its content does not match its hash"));
 }
 
+// Who made an entry is part of what its hash covers: each of the three.
+class VerifyFindsAChangedOperator : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(VerifyFindsAChangedOperator, WithTheSqliteProgram)
+{
+    if (!haveSqliteProgram())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    TrailBase t;
+    sqlite3Program(t.file, std::string("DROP TRIGGER audit_trail_append_only; UPDATE audit_trail SET ") + GetParam() +
+                               " = 'bob' WHERE seq = 3;");
+    const ProcessRun r = audit(t.args({"verify"}), t.base.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("broken at entry 3: its content does not match its hash"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, VerifyFindsAChangedOperator,
+                         ::testing::Values("operator_name", "operator_display", "signed_by"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(AuditTool, VerifyFailsAfterTheSqliteProgramRelabelledAnEntrysFormVersion)
+{
+    if (!haveSqliteProgram())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    TrailBase t;
+    // An entry passed off as one of the first panels, its operator taken away.
+    sqlite3Program(t.file, "DROP TRIGGER audit_trail_append_only; UPDATE audit_trail SET form_version = 1,"
+                           " operator_name = '', operator_display = '' WHERE seq = 2;");
+    const ProcessRun r = audit(t.args({"verify"}), t.base.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("broken at entry 2: its content does not match its hash"));
+}
+
 TEST(AuditTool, VerifyFailsAfterTheSqliteProgramDeletedAnEntry)
 {
     if (!haveSqliteProgram())
@@ -131,6 +171,9 @@ TEST(AuditTool, ListSelectsByMachineFieldAndTime)
     EXPECT_THAT(l[1], HasSubstr("2024-05-01T09:00:00.000Z\tpanel-pc\tline3\t2 WR2\t3\tsetpoint-write\t21\t"));
     EXPECT_THAT(l[1], HasSubstr("\t-3\t450\twritten\t"));
     EXPECT_EQ(l[3], "2 entries");
+    // The operator in columns of their own, after those of before.
+    EXPECT_TRUE(l[0].ends_with("\toutcome\treason\tcount\toperator\tdisplay name\tsigned by")) << l[0];
+    EXPECT_TRUE(l[1].ends_with("\twritten\t\t\tbob\tBob Kaya\t")) << l[1];
 
     r = audit(t.args({"list", "--machine", "WR1", "--field", "1", "--since", "2024-05-02"}), t.base.path());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -142,6 +185,35 @@ TEST(AuditTool, ListSelectsByMachineFieldAndTime)
     // An entry stays on one line whatever its texts hold.
     r = audit(t.args({"list", "--field", "2"}), t.base.path());
     EXPECT_THAT(r.out, HasSubstr("\"quoted\"\\nsecond line"));
+}
+
+TEST(AuditTool, ListAndExportSelectByTheOperatorInAnyLetterCase)
+{
+    TrailBase t;
+    ProcessRun r = audit(t.args({"list", "--operator", "ANNA"}), t.base.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto l = lines(r.out);
+    ASSERT_EQ(l.size(), 5u) << r.out; // header, entries 1, 3 and 5, the count
+    EXPECT_TRUE(l[1].starts_with("1\t")) << l[1];
+    EXPECT_TRUE(l[1].ends_with("\tanna\tAnna Weber\t")) << l[1];
+    EXPECT_TRUE(l[2].starts_with("3\t")) << l[2];
+    EXPECT_TRUE(l[2].ends_with("\tanna\tAnna Weber\tanna")) << l[2];
+    EXPECT_TRUE(l[3].starts_with("5\t")) << l[3];
+
+    // With the other filters; nobody of that name selects nothing.
+    r = audit(t.args({"list", "--operator", "anna", "--machine", "WR2"}), t.base.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.out).back(), "1 entry");
+    r = audit(t.args({"list", "--operator", "ann"}), t.base.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.out).back(), "0 entries");
+
+    r = audit(t.args({"export", "--csv", "-", "--operator", "Bob"}), t.base.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    l = lines(r.out);
+    ASSERT_EQ(l.size(), 2u) << r.out;
+    EXPECT_TRUE(l[1].starts_with("2,")) << l[1];
+    EXPECT_TRUE(l[1].ends_with(",bob,Bob Kaya,,2\r")) << l[1];
 }
 
 TEST(AuditTool, ExportWritesRfc4180WithAHeaderAndDisarmsFormulas)
@@ -156,13 +228,15 @@ TEST(AuditTool, ExportWritesRfc4180WithAHeaderAndDisarmsFormulas)
     const std::string text = contents(csv);
     EXPECT_TRUE(text.starts_with("seq,time,host,panel,machine_nr,machine,level,action,field,caption,footer_key,"
                                  "variable,old_value,new_value,outcome,reason,count,anchor_seq,anchor_hash,"
-                                 "prev_hash,hash\r\n"))
+                                 "prev_hash,hash,operator_name,operator_display,signed_by,form_version\r\n"))
         << text.substr(0, 200);
     // Quotes doubled, the line break kept inside the quoted field, the formula disarmed.
     EXPECT_THAT(text, HasSubstr(",\"'=HYPERLINK(\"\"x\"\"), \"\"quoted\"\"\nsecond line\","));
     // A negative number stays a number; UTF-8 stays as it is.
     EXPECT_THAT(text, HasSubstr(",-3,450,written,"));
     EXPECT_THAT(text, HasSubstr(",Überlast,"));
+    EXPECT_THAT(text, HasSubstr(",anna,Anna Weber,anna,2\r\n"));
+    EXPECT_THAT(text, HasSubstr(",,,,2\r\n")) << "nobody named: three empty cells";
     EXPECT_EQ(lines(text).size(), 7u); // header, five entries, one of them over two lines
     // Written beside its name and renamed: nothing else is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(csv.parent_path()), {}), 1);
@@ -235,7 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongCall{"VerifyWithAFilter", {"verify", "--machine", "1"}, "takes no filter"},
                       WrongCall{"UnknownOption", {"list", "--all"}, "unknown option '--all'"},
                       WrongCall{"OcxThatClimbsOut", {"--ocx", "../x", "verify"}, "plain file name"},
-                      WrongCall{"FieldWithoutNumber", {"list", "--field", "x"}, "--field needs a field index"}),
+                      WrongCall{"FieldWithoutNumber", {"list", "--field", "x"}, "--field needs a field index"},
+                      WrongCall{"OperatorWithoutName", {"list", "--operator", ""}, "--operator needs"},
+                      WrongCall{"VerifyForAnOperator", {"verify", "--operator", "anna"}, "takes no filter"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AuditTool, BrokenFileBasesFailCleanlyAndStayAsTheyAre)
@@ -285,6 +361,31 @@ TEST(AuditTool, VerifyHoldsOnATrailWhoseFolderCannotBeWrittenAndRefusesALinkAsIt
     EXPECT_THAT(linked.err, HasSubstr("has a symbolic link as its write-ahead log"));
     EXPECT_THAT(linked.err, Not(HasSubstr("not an SQLite file")));
     EXPECT_FALSE(std::filesystem::exists(t.base.path() / "nowhere"));
+}
+
+TEST(AuditTool, ATrailOfBeforeIsListedAndVerifiedAsItIsReadOnlyOrNot)
+{
+    TempFolder base;
+    const auto file = base.path() / "Dravon38" / "Audit.db";
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::copy_file(std::filesystem::path(DRAVON38_FIXTURES) / "audit" / "version1-trail.db", file);
+    const std::string before = contents(file);
+    const std::vector<std::string> args{"--base", base.path().string(), "verify"};
+
+    const ProcessRun readOnly = runSeeingReadOnly(file.parent_path(), Tool, args, base.path());
+    if (readOnly.status != NoReadOnlyView) {
+        EXPECT_EQ(readOnly.status, 0) << readOnly.err;
+        EXPECT_THAT(readOnly.out, HasSubstr("holds: 4 entries, the last is 4 with hash 67ef4d9f"));
+    }
+    const ProcessRun verified = audit(args, base.path());
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_THAT(verified.out, HasSubstr("holds: 4 entries, the last is 4 with hash 67ef4d9f"));
+    const ProcessRun listed = audit({"--base", base.path().string(), "list"}, base.path());
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const auto l = lines(listed.out);
+    ASSERT_EQ(l.size(), 6u) << listed.out;
+    EXPECT_TRUE(l[1].ends_with("\tstored\t\t\t\t\t")) << "nobody named: " << l[1];
+    EXPECT_EQ(contents(file), before) << "the tool never upgrades a trail";
 }
 
 // ---- the anchor outside the file ------------------------------------------

@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"--link", "mqtt://127.0.0.1:1"}, {"--machines", "1,x"}},
                    2,
                    "--machines takes"},
+        EqualsCase{"UsersTakesTheBase", DRAVON38_USERS_TOOL, {{"--base", "NOWHERE"}, {"list"}}, 1, "is not a folder"},
+        EqualsCase{"UsersRefusesAWrongLevel", DRAVON38_USERS_TOOL, {{"add"}, {"anna"}, {"--level", "12"}}, 2, "12"},
         EqualsCase{"PanelRefusesAWrongResolution", DRAVON38_PANEL, {{"--resolution", "900"}}, 2, "--resolution"}),
     [](const ::testing::TestParamInfo<EqualsCase>& info) { return std::string(info.param.name); });
 

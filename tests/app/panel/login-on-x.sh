@@ -14,7 +14,8 @@
 #   5. the exit key, Enter.
 # Then the panel's log, its dump of the machine's variables and the audit
 # trail (dravon38-audit list, verify, export) must show each step, naming the
-# operator, and no PIN may be in any file the run wrote. Both processes are
+# operator in the trail's own columns on every entry while one is logged in,
+# and no PIN may be in any file the run wrote. Both processes are
 # stopped by their pid.
 set -euo pipefail
 
@@ -193,8 +194,38 @@ entries setpoint-write written | grep -qF '	12	' || fail "the write of field 12 
 entries signature accepted | grep -q . || fail "the signature is not in the trail"
 entries limit-edit stored | grep -qF 'Min=90;Max=95;Pass=4' || fail "the signed limit edit of field 11 is not stored"
 
+# The operator in columns of their own (17 account, 18 display name, 19 signed
+# by): from a login to its logout every entry names the operator logged in,
+# the panel's own reloads included; between a logout and the next login only
+# the attempts name the account they tried, everything else names nobody.
+printf '%s\n' "$trail" | head -n 1 | grep -qP '\toperator\tdisplay name\tsigned by$' ||
+  fail "dravon38-audit list has no columns of the operator"
+unnamed="$(printf '%s\n' "$trail" | awk -F '\t' '
+  NR == 1 || NF < 16 { next }
+  $7 == "login" && $14 == "accepted" { who = $17; shown = $18; logins++ }
+  logins == 0 { next }
+  who != "" && ($17 != who || $18 != shown || shown == "") { print "entry " $1 " does not name " who ": " $0 }
+  who == "" && $7 != "login" && $17 != "" { print "entry " $1 " names " $17 " with nobody logged in: " $0 }
+  $7 == "logout" && $14 == "done" { who = ""; shown = "" }
+  END { if (logins == 0) print "no login in the trail" }')"
+[ -z "$unnamed" ] || fail "the trail does not name the operator: $unnamed"
+[ "$(entries login accepted | awk -F '\t' '$17 == "anna" && $18 == "Anna Weber"' | wc -l)" -ge 2 ] ||
+  fail "anna's logins do not name her"
+entries login refused | awk -F '\t' '$17 != "bob" || $18 != "Bob Kaya" { bad = 1 } END { exit bad }' ||
+  fail "bob's refused logins do not name him"
+entries signature accepted | awk -F '\t' '$19 == "anna"' | grep -q . || fail "the signature does not name its signer"
+entries limit-edit stored | awk -F '\t' '$17 == "anna" && $19 == "anna"' | grep -q . ||
+  fail "the signed limit edit does not name anna as the one who made and signed it"
+# Any letter case selects her entries, and only hers.
+annas="$(printf '%s\n' "$trail" | awk -F '\t' 'NR > 1 && NF >= 16 && $17 == "anna"' | wc -l)"
+selected="$("$audit" --base "$work/base" list --operator ANNA)" || fail "dravon38-audit list --operator failed"
+[ "$(printf '%s\n' "$selected" | tail -n 1)" = "$annas entries" ] ||
+  fail "list --operator ANNA does not select anna's $annas entries: $(printf '%s\n' "$selected" | tail -n 1)"
+
 # No PIN in anything the run wrote or said: the file base, the panel's output, a listing and an export.
 "$audit" --base "$work/base" export --csv "$work/export.csv" >/dev/null || fail "dravon38-audit export failed"
+head -n 1 "$work/export.csv" | grep -q ',hash,operator_name,operator_display,signed_by,form_version' ||
+  fail "the export has no columns of the operator"
 "$users" --base "$work/base" list >"$work/users.txt" || fail "dravon38-users list failed"
 printf '%s\n' "$trail" >"$work/trail.txt"
 for pin in "$anna_pin" "$bob_pin" "$wrong_pin"; do

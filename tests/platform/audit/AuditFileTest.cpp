@@ -40,6 +40,8 @@ AuditRecord sample(int i, std::chrono::system_clock::time_point at = day(0))
     e.variable = "Ch1.WR1_T_dravon38<.mWR1_bobine1_durchmax>";
     e.oldValue = "100";
     e.newValue = std::to_string(400 + i);
+    e.operatorName = "anna";
+    e.operatorDisplay = "Anna Weber";
     return recordOf(e, utcText(at + std::chrono::seconds(i)), "panel-pc", "line3");
 }
 
@@ -72,36 +74,91 @@ struct TrailFile {
     Verification verify() const { return AuditFile(file.string(), AuditFile::Mode::Read, 1s).verify(); }
 };
 
-TEST(AuditRecordForm, CanonicalFormIsExactlyAsDocumented)
+// The version-1 bytes: what every entry of the first panels was hashed from.
+std::string versionOneBytes()
 {
+    return "D38AUDIT1\n"
+           "seq=1:7\n"
+           "time=24:2022-01-08T00:00:01.000Z\n"
+           "host=8:panel-pc\n"
+           "panel=5:line3\n"
+           "machine_nr=1:1\n"
+           "machine=3:WR1\n"
+           "level=1:3\n"
+           "action=14:setpoint-write\n"
+           "field=1:1\n"
+           "caption=12:@Dravon38.11\n"
+           "footer_key=2:10\n"
+           "variable=42:Ch1.WR1_T_dravon38<.mWR1_bobine1_durchmax>\n"
+           "old_value=3:100\n"
+           "new_value=3:401\n"
+           "outcome=7:written\n"
+           "reason=12:line\nbreak=:\n"
+           "count=2:-2\n"
+           "anchor_seq=~\n"
+           "anchor_hash=0:\n"
+           "prev_hash=64:" +
+           std::string(GenesisHash) + "\n";
+}
+
+struct FormCase {
+    const char* name;
+    std::int64_t version;
+    const char* operatorName;
+    const char* operatorDisplay;
+    const char* signedBy;
+    std::string expected;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CanonicalForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(CanonicalForm, IsExactlyAsDocumented)
+{
+    const FormCase& c = GetParam();
     AuditRecord r = sample(1);
     r.seq = 7;
     r.reason = "line\nbreak=:";
     r.count = -2;
     r.prevHash = std::string(GenesisHash);
-    EXPECT_EQ(canonicalForm(r), "D38AUDIT1\n"
-                                "seq=1:7\n"
-                                "time=24:2022-01-08T00:00:01.000Z\n"
-                                "host=8:panel-pc\n"
-                                "panel=5:line3\n"
-                                "machine_nr=1:1\n"
-                                "machine=3:WR1\n"
-                                "level=1:3\n"
-                                "action=14:setpoint-write\n"
-                                "field=1:1\n"
-                                "caption=12:@Dravon38.11\n"
-                                "footer_key=2:10\n"
-                                "variable=42:Ch1.WR1_T_dravon38<.mWR1_bobine1_durchmax>\n"
-                                "old_value=3:100\n"
-                                "new_value=3:401\n"
-                                "outcome=7:written\n"
-                                "reason=12:line\nbreak=:\n"
-                                "count=2:-2\n"
-                                "anchor_seq=~\n"
-                                "anchor_hash=0:\n"
-                                "prev_hash=64:" +
-                                    std::string(GenesisHash) + "\n");
+    r.formVersion = c.version;
+    r.operatorName = c.operatorName;
+    r.operatorDisplay = c.operatorDisplay;
+    r.signedBy = c.signedBy;
+    EXPECT_EQ(canonicalForm(r), c.expected);
     EXPECT_EQ(chainHash(r), sha256Hex(canonicalForm(r)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, CanonicalForm,
+    ::testing::Values(
+        // An entry of the first panels: an operator in the record changes nothing of its bytes.
+        FormCase{"VersionOneWithoutTheOperator", 1, "anna", "Anna Weber", "anna", versionOneBytes()},
+        FormCase{"VersionTwoWithTheOperator", 2, "anna", "Anna Weber\n=:", "a.weber",
+                 versionOneBytes() + "operator_name=4:anna\noperator_display=13:Anna Weber\n=:\nsigned_by=7:a.weber\n"},
+        FormCase{"VersionTwoNobodyNamed", 2, "", "", "",
+                 versionOneBytes() + "operator_name=0:\noperator_display=0:\nsigned_by=0:\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AuditRecordForm, WhatTheComponentHandsOverIsKeptInVersionTwo)
+{
+    AuditEntry e;
+    e.operatorName = "anna";
+    e.operatorDisplay = "Anna Weber";
+    e.signedBy = "anna";
+    const AuditRecord r = recordOf(e, "2024-05-01T00:00:00.000Z", "panel-pc", "line3");
+    EXPECT_EQ(r.formVersion, FormWithOperator);
+    EXPECT_EQ(r.operatorName, "anna");
+    EXPECT_EQ(r.operatorDisplay, "Anna Weber");
+    EXPECT_EQ(r.signedBy, "anna");
+    const RecordedAuditEntry shown = recordedEntryOf(r);
+    EXPECT_EQ(shown.operatorName, "anna");
+    EXPECT_EQ(shown.operatorDisplay, "Anna Weber");
+    EXPECT_EQ(shown.signedBy, "anna");
 }
 
 TEST(AuditFile, AppendedEntriesReadBackInOrderAndTheChainHolds)
@@ -218,11 +275,138 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TrailFile& t) {
                       sql(t.file, "INSERT INTO audit_trail SELECT seq + 1000, time, host, panel, machine_nr, machine,"
                                   " level, action, field, caption, footer_key, variable, old_value, new_value, outcome,"
-                                  " reason, count, anchor_seq, anchor_hash, prev_hash, hash FROM audit_trail"
-                                  " WHERE seq = 2;");
+                                  " reason, count, anchor_seq, anchor_hash, prev_hash, hash, operator_name,"
+                                  " operator_display, signed_by, form_version FROM audit_trail WHERE seq = 2;");
                   },
-                  1002, "does not match its hash"}),
+                  1002, "does not match its hash"},
+        Tampering{"ChangedOperator",
+                  [](const TrailFile& t) {
+                      sql(t.file,
+                          std::string(DropTrigger) + "UPDATE audit_trail SET operator_name = 'bob' WHERE seq = 2");
+                  },
+                  2, "entry 2: its content does not match its hash"},
+        Tampering{"SignatureAddedAfterwards",
+                  [](const TrailFile& t) {
+                      sql(t.file, std::string(DropTrigger) + "UPDATE audit_trail SET signed_by = 'anna' WHERE seq = 4");
+                  },
+                  4, "entry 4: its content does not match its hash"},
+        Tampering{"UnknownFormVersion",
+                  [](const TrailFile& t) {
+                      sql(t.file, std::string(DropTrigger) + "UPDATE audit_trail SET form_version = 3 WHERE seq = 2");
+                  },
+                  2, "entry 2: its canonical form has the unknown version 3"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a trail of the first panels ---------------------------------------------
+
+// The trail the panel's tools wrote before the trail named its operators.
+struct VersionOneTrail : TrailFile {
+    VersionOneTrail()
+    {
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(DRAVON38_FIXTURES) / "audit" / "version1-trail.db", file);
+    }
+    std::int64_t userVersion() const
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr);
+        const std::int64_t v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return v;
+    }
+};
+
+constexpr const char* VersionOneHead = "67ef4d9f19d12736f8c2c2e3693d655c55b81cb0db0c836b158eb45d456c7c1e";
+
+TEST(AuditFile, ATrailOfTheFirstPanelsIsReadAsItIsWithoutBeingUpgraded)
+{
+    VersionOneTrail t;
+    const AuditFile f(t.file.string(), AuditFile::Mode::Read, 1s);
+    const Verification v = f.verify();
+    EXPECT_TRUE(v.holds) << v.problem;
+    EXPECT_EQ(v.entries, 4);
+    EXPECT_EQ(v.headHash, VersionOneHead);
+    const auto rows = f.read({});
+    ASSERT_EQ(rows.size(), 4u);
+    for (const StoredRow& r : rows) {
+        EXPECT_EQ(r.problem, "");
+        EXPECT_EQ(r.record.formVersion, FormWithoutOperator);
+        EXPECT_EQ(r.record.operatorName, "");
+        EXPECT_EQ(r.record.signedBy, "");
+    }
+    EXPECT_EQ(rows[1].record.action, "account-add");
+    AuditQuery byName;
+    byName.operatorName = "anna";
+    EXPECT_TRUE(f.read(byName).empty()) << "nobody is named in an entry of before";
+    EXPECT_EQ(t.userVersion(), 1) << "a reading changes nothing of the file";
+}
+
+TEST(AuditFile, ATrailOfTheFirstPanelsIsUpgradedWhenOpenedToAppendAndItsChainRunsOn)
+{
+    VersionOneTrail t;
+    {
+        AuditFile f(t.file.string(), AuditFile::Mode::Append, 1s);
+        std::vector<AuditRecord> more{sample(1), sample(2)};
+        more[1].signedBy = "anna";
+        f.append(more);
+        EXPECT_EQ(more[0].prevHash, VersionOneHead) << "the first new entry follows the last of before";
+    }
+    EXPECT_EQ(t.userVersion(), 2);
+    const Verification v = t.verify();
+    EXPECT_TRUE(v.holds) << v.problem;
+    EXPECT_EQ(v.entries, 6);
+
+    const auto rows = AuditFile(t.file.string(), AuditFile::Mode::Read, 1s).read({});
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[3].record.hash, VersionOneHead) << "an entry of before keeps its hash";
+    EXPECT_EQ(rows[3].record.formVersion, FormWithoutOperator);
+    EXPECT_EQ(rows[4].record.formVersion, FormWithOperator);
+    EXPECT_EQ(rows[5].record.operatorName, "anna");
+    EXPECT_EQ(rows[5].record.operatorDisplay, "Anna Weber");
+    EXPECT_EQ(rows[5].record.signedBy, "anna");
+
+    // Opened again: nothing more to upgrade, and the chain still holds.
+    AuditFile(t.file.string(), AuditFile::Mode::Append, 1s);
+    EXPECT_TRUE(t.verify().holds);
+}
+
+struct LaterName {
+    const char* name;
+    const char* set; // SQL: what is set on entry 2
+    const char* says;
+};
+
+void PrintTo(const LaterName& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AnOperatorGivenToAnEntryOfBefore : public ::testing::TestWithParam<LaterName> {};
+
+TEST_P(AnOperatorGivenToAnEntryOfBefore, IsFound)
+{
+    VersionOneTrail t;
+    AuditFile(t.file.string(), AuditFile::Mode::Append, 1s);
+    sql(t.file, std::string(DropTrigger) + "UPDATE audit_trail SET " + GetParam().set + " WHERE seq = 2");
+    const Verification v = t.verify();
+    EXPECT_FALSE(v.holds);
+    EXPECT_EQ(v.brokenSeq, 2);
+    EXPECT_THAT(v.problem, HasSubstr(GetParam().says));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, AnOperatorGivenToAnEntryOfBefore,
+                         ::testing::Values(
+                             // Its form holds no operator, so its hash alone would not see the name.
+                             LaterName{"Name", "operator_name = 'anna'",
+                                       "entry 2: it names an operator, which an entry of canonical form version 1"},
+                             LaterName{"Signer", "signed_by = 'anna'", "entry 2: it names an operator"},
+                             // Relabelled version 2 to take the name in, it no longer matches its hash.
+                             LaterName{"NameAndVersionTwo", "operator_name = 'anna', form_version = 2",
+                                       "entry 2: its content does not match its hash"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- retention --------------------------------------------------------------
 

@@ -137,6 +137,30 @@ TEST(SqliteAuditReader, WhatWasJustRecordedIsReadOnceItIsCommitted)
     EXPECT_THAT(newValues(read.get()), ElementsAre("setpoint-write just now", "setpoint-write first"));
 }
 
+TEST(SqliteAuditReader, GivesWhoMadeEachChangeAlsoOnATrailOfBeforeThatTheStoreUpgraded)
+{
+    Trail t;
+    std::filesystem::create_directories(t.file.parent_path());
+    std::filesystem::copy_file(std::filesystem::path(DRAVON38_FIXTURES) / "audit" / "version1-trail.db", t.file);
+    SqliteAuditTrail trail(t.settings());
+    AuditEntry signedEdit = entry("WR1", AuditAction::LimitEdit, "Min=1;Max=2;Pass=3");
+    signedEdit.operatorName = "anna";
+    signedEdit.operatorDisplay = "Anna Weber";
+    signedEdit.signedBy = "anna";
+    trail.record(entry("WR1", AuditAction::SetpointWrite, "nobody named"));
+    trail.record(signedEdit);
+    ASSERT_TRUE(trail.flush(5s));
+
+    const auto changes = trail.reader()->recentChanges("WR1", 10);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].operatorName, "anna");
+    EXPECT_EQ(changes[0].operatorDisplay, "Anna Weber");
+    EXPECT_EQ(changes[0].signedBy, "anna");
+    EXPECT_EQ(changes[1].operatorName, "");
+    EXPECT_EQ(changes[1].seq, 5) << "the chain runs on after the four entries of before";
+    EXPECT_TRUE(AuditFile(t.file.string(), AuditFile::Mode::Read, 1s).verify().holds);
+}
+
 TEST(SqliteAuditReader, AStoreThatCannotWriteIsNotWaitedFor)
 {
     Trail t;

@@ -59,6 +59,15 @@ RecordedAuditEntry with(RecordedAuditEntry r, const char* before, const char* af
     return r;
 }
 
+// The operator who made it: an account, with a display name or none.
+RecordedAuditEntry by(RecordedAuditEntry r, const char* name, const char* display, const char* signer = "")
+{
+    r.operatorName = name;
+    r.operatorDisplay = display;
+    r.signedBy = signer;
+    return r;
+}
+
 class ChangeLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ChangeLines, SayWhatHappenedInTheScreensWords)
@@ -70,6 +79,7 @@ TEST_P(ChangeLines, SayWhatHappenedInTheScreensWords)
     EXPECT_EQ(l.after.toStdString(), c.expected.after.toStdString());
     EXPECT_EQ(l.result.toStdString(), c.expected.result.toStdString());
     EXPECT_EQ(l.tone, c.expected.tone);
+    EXPECT_EQ(l.who.toStdString(), c.expected.who.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,14 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"WrittenSetpoint",
                  with(entry("setpoint-write", "written", 21), "800", "1200"),
-                 {{}, "Bobbin 2 · Max. diameter [mm]", "800", "1200", "Written", {}, ChangeLine::Tone::Good}},
+                 {{}, "Bobbin 2 · Max. diameter [mm]", "800", "1200", "Written", {}, ChangeLine::Tone::Good, {}}},
+        LineCase{"RefusedWithTheMachinesReason",
+                 with(entry("setpoint-write", "refused", 1), "800", "1200", "recipe active"),
+                 {{},
+                  "Bobbin 1 · Max. diameter [mm]",
+                  "800",
+                  "1200",
+                  "Refused: recipe active",
+                  {},
+                  ChangeLine::Tone::Bad,
+                  {}}},
         LineCase{
-            "RefusedWithTheMachinesReason",
-            with(entry("setpoint-write", "refused", 1), "800", "1200", "recipe active"),
-            {{}, "Bobbin 1 · Max. diameter [mm]", "800", "1200", "Refused: recipe active", {}, ChangeLine::Tone::Bad}},
-        LineCase{"UnansweredInTheScreensLanguage",
-                 with(entry("setpoint-write", "failed", 1), "800", "1200", "no answer"),
-                 {{}, "Bobbin 1 · Max. diameter [mm]", "800", "1200", "Failed: no answer", {}, ChangeLine::Tone::Bad}},
+            "UnansweredInTheScreensLanguage",
+            with(entry("setpoint-write", "failed", 1), "800", "1200", "no answer"),
+            {{}, "Bobbin 1 · Max. diameter [mm]", "800", "1200", "Failed: no answer", {}, ChangeLine::Tone::Bad, {}}},
         LineCase{"PressRefusedWithTheScreensOwnText",
                  with(entry("press-refused", "refused", 1), "", "", "operation not permitted"),
                  {{},
@@ -93,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "Refused: Operation not permitted",
                   {},
-                  ChangeLine::Tone::Bad}},
+                  ChangeLine::Tone::Bad,
+                  {}}},
         LineCase{"LimitsInTheEditorsWords",
                  with(entry("limit-edit", "stored", 1), "Min=80;Max=120;Pass=0", "Min=60;Max=150;Pass=3"),
                  {{},
@@ -102,13 +120,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "Min 60\nMax 150\nLevel 3",
                   "Stored",
                   {},
-                  ChangeLine::Tone::Good}},
+                  ChangeLine::Tone::Good,
+                  {}}},
         LineCase{"WriteBackWithItsRecords",
                  with(entry("presets-write-back", "stored", 0), "", "", "", 20),
-                 {{}, "Parameter set saved", "", "20 records", "Stored", {}, ChangeLine::Tone::Good}},
+                 {{}, "Parameter set saved", "", "20 records", "Stored", {}, ChangeLine::Tone::Good, {}}},
+        LineCase{"ByTheOperatorsDisplayName",
+                 by(with(entry("limit-edit", "stored", 1), "Min=80;Max=120;Pass=0", "Min=90;Max=120;Pass=0"), "anna",
+                    "Anna Weber", "anna"),
+                 {{},
+                  "Bobbin 1 · Max. diameter [mm]\nLimits",
+                  "Min 80\nMax 120\nLevel 0",
+                  "Min 90\nMax 120\nLevel 0",
+                  "Stored",
+                  {},
+                  ChangeLine::Tone::Good,
+                  "Anna Weber"}},
+        LineCase{"ByTheAccountNameWithoutADisplayName",
+                 by(with(entry("setpoint-write", "written", 21), "800", "1200"), "bob", ""),
+                 {{}, "Bobbin 2 · Max. diameter [mm]", "800", "1200", "Written", {}, ChangeLine::Tone::Good, "bob"}},
         LineCase{"UnknownActionAsStored",
                  with(entry("from-a-newer-panel", "odd", 0), "a", "b"),
-                 {{}, "from-a-newer-panel", "a", "b", "odd", {}, ChangeLine::Tone::Plain}}),
+                 {{}, "from-a-newer-panel", "a", "b", "odd", {}, ChangeLine::Tone::Plain, {}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecentChangesView, AFingerDragsTheList)
@@ -161,6 +194,27 @@ TEST(RecentChangesView, NoKeyReachesTheScreenBehindAndEscapeCloses)
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(behind.count, 0);
+}
+
+TEST(RecentChangesView, EachRowNamesWhoMadeTheChangeInAColumnOfItsOwn)
+{
+    test::app();
+    QWidget screen;
+    screen.resize(1024, 768);
+    auto* view = new RecentChangesView(
+        &screen, std::make_shared<LanguageTexts>(LanguageTexts::parse("[Audit]\nOperator=Bediener\n")), false);
+    screen.show();
+    view->present({by(with(entry("setpoint-write", "written", 1), "1", "2"), "anna", "Anna Weber"),
+                   with(entry("setpoint-write", "written", 1), "2", "3")},
+                  "WR1");
+    auto* list = view->findChild<QTableWidget*>("RecentChanges_List");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->columnCount(), 7);
+    EXPECT_EQ(list->horizontalHeaderItem(5)->text(), "Bediener");
+    EXPECT_EQ(list->item(0, 5)->text(), "Anna Weber");
+    EXPECT_EQ(list->item(1, 5)->text(), "") << "a change nobody was named for names nobody";
+    EXPECT_EQ(list->item(0, 6)->text(), "3") << "the level keeps its own column";
+    EXPECT_GT(list->columnWidth(5), 0);
 }
 
 TEST(RecentChangesView, AProblemIsShownInsteadOfTheList)
