@@ -103,6 +103,9 @@ public:
     // Opens the existing preset file at fullPath, shared and writable; never
     // creates a file. An empty path fails.
     virtual std::unique_ptr<PresetDatabase> open(const std::string& fullPath) = 0;
+    // False for an engine on a server, whose open() names the file a file
+    // base would hold but never reads it: then the file need not be there.
+    virtual bool readsFile() const noexcept { return true; }
 };
 
 } // namespace dravon38

@@ -68,6 +68,15 @@ bool genommen(const Variant& typ, const Variant& name, std::string_view Maschine
     return !name.isNull() && convert::toText(name) == Variable;
 }
 
+// The full name the engine opens: a file that must be there, or for an engine
+// on a server the name alone, which it does not read.
+std::string datenbankPfad(ProcessContext& ctx, std::string_view Datenbank)
+{
+    if (!ctx.presetEngine().readsFile())
+        return ctx.paths().PfadErmitteln(Datenbank);
+    return HoleDateiNamen(ctx, Datenbank);
+}
+
 // Walks the recordset to its end. A recordset that cannot tell its end or
 // move on ends the walk: a failing step must not loop for ever.
 template <class Zeile> void durchlaufe(Prozedur& p, PresetRecordset& rs, Zeile&& zeile)
@@ -98,7 +107,7 @@ std::int16_t INI_Datenbank_Einlesen(ProcessContext& ctx, std::string_view Datenb
     std::unique_ptr<PresetDatabase> db;
     std::unique_ptr<PresetRecordset> rs;
 
-    p([&] { db = ctx.presetEngine().open(HoleDateiNamen(ctx, Datenbank)); });
+    p([&] { db = ctx.presetEngine().open(datenbankPfad(ctx, Datenbank)); });
     if (db)
         p([&] { rs = db->openRecordset(); });
     if (!rs) {
@@ -181,7 +190,7 @@ PresetWriteBack INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Da
     bool transaktion = false;
     PresetWriteBack result;
 
-    p([&] { db = ctx.presetEngine().open(HoleDateiNamen(ctx, Datenbank)); });
+    p([&] { db = ctx.presetEngine().open(datenbankPfad(ctx, Datenbank)); });
     if (!db)
         return result;
     // The whole save is one transaction: a crash or power loss leaves the

@@ -32,6 +32,7 @@ public:
     ~PgPresetEngine() override;
 
     std::unique_ptr<PresetDatabase> open(const std::string& fullPath) override;
+    bool readsFile() const noexcept override { return false; }
 
     // Since when the server could not be reached (system clock); nothing while it can.
     std::optional<std::chrono::system_clock::time_point> unreachableSince() const;
