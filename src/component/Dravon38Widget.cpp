@@ -266,9 +266,10 @@ struct Dravon38Widget::Private {
         p([&] {
             presetChanges = process->presetChanges([this, q](const std::string& machine) {
                 QMetaObject::invokeMethod(
-                    q, [this, machine] { guarded("Dravon38Widget.PresetsChanged", [&] {
-                                             core->presetsChangedElsewhere(machine);
-                                         }); },
+                    q,
+                    [this, machine] {
+                        guarded("Dravon38Widget.PresetsChanged", [&] { core->presetsChangedElsewhere(machine); });
+                    },
                     Qt::QueuedConnection);
             });
         });

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string_view>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The preset database routines on the shared preset table.

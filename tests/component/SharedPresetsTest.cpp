@@ -76,7 +76,8 @@ protected:
         for (int n = 1; n <= 4; ++n)
             for (int j : variables::SetpointSlots)
                 rows += std::string(rows.empty() ? "" : ",") + "('WR1', '" +
-                        variables::bobbinVariable("WR1", n, variables::setpointSuffix(j)) + "', 0, 0, 5000, 0, 2000, 0)";
+                        variables::bobbinVariable("WR1", n, variables::setpointSuffix(j)) +
+                        "', 0, 0, 5000, 0, 2000, 0)";
         sharedServer().psql("INSERT INTO preset_defs (machine_type, var_name, offset_or_bitno, abs_min, abs_max, min,"
                             " max, pass) VALUES " +
                                 rows,

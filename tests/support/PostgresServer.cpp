@@ -93,8 +93,8 @@ PostgresServer::PostgresServer()
     if (!child_)
         throw std::runtime_error("PostgreSQL did not start");
     psql("SELECT 1", "postgres");
-    runToEnd({"/usr/bin/psql", "-X", "-q", "-h", folder_.string(), "-p", std::to_string(port_), "-U", "postgres",
-              "-d", "postgres", "-c", "CREATE DATABASE dravon38"},
+    runToEnd({"/usr/bin/psql", "-X", "-q", "-h", folder_.string(), "-p", std::to_string(port_), "-U", "postgres", "-d",
+              "postgres", "-c", "CREATE DATABASE dravon38"},
              nullptr);
 }
 
@@ -131,8 +131,8 @@ void PostgresServer::launch()
         false);
     const auto ready = [&] {
         std::string out;
-        return runToEnd({"/usr/bin/pg_isready", "-q", "-h", folder_.string(), "-p", std::to_string(port_)}, &out,
-                        5s) == 0;
+        return runToEnd({"/usr/bin/pg_isready", "-q", "-h", folder_.string(), "-p", std::to_string(port_)}, &out, 5s) ==
+               0;
     };
     if (waitFor([&] { return !child->running() || ready(); }, 30s) && child->running())
         child_ = std::move(child);

@@ -15,7 +15,9 @@
 #include "PanelWindow.h"
 #include "StopSignals.h"
 
+#include "component/DefaultPlatform.h"
 #include "platform/files/JournalStream.h"
+#include "platform/store/StoreSettings.h"
 
 #include <dravon38/Dravon38Widget.h>
 #include <dravon38/PanelResolutions.h>
@@ -52,6 +54,22 @@ int main(int argc, char** argv)
         return 2;
     }
     machine->awaitValues(options->machine, std::chrono::milliseconds(options->screenshot.empty() ? 2000 : 5000));
+
+    // --store stands in for the file base's Parameter\Store.ini, and takes its password file.
+    if (!options->store.empty()) {
+        std::string error;
+        auto store = store::storeSettingsFromUrl(options->store, error);
+        if (!store) {
+            writeLines(std::cerr, JournalPriority::Error, "--store: " + error + '\n');
+            return 2;
+        }
+        std::vector<std::string> problems;
+        DefaultSettings base;
+        base.folders = options->folders;
+        if (auto file = chosenStore(base, options->folders, problems))
+            store->passwordFile = file->passwordFile;
+        useProcessStore(std::move(store));
+    }
 
     ScreenOptions screenOptions;
     screenOptions.variables = machine->variables();

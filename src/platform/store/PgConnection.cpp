@@ -16,8 +16,8 @@ namespace {
 constexpr const char* Source = "PlantStore";
 
 // Type oids of the columns we read (pg_type.h, stable across versions).
-constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, Float4Oid = 700,
-              Float8Oid = 701, NumericOid = 1700;
+constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, Float4Oid = 700, Float8Oid = 701,
+              NumericOid = 1700;
 
 using Clock = std::chrono::steady_clock;
 
@@ -214,12 +214,11 @@ Connection::Connection(ConnectOptions options) : options_(std::move(options))
     // libpq's own connect_timeout counts whole seconds; our deadline below is the real one.
     const auto seconds = std::max<long long>(2, (options_.connectTimeout.count() + 999) / 1000);
     const std::string timeout = std::to_string(seconds);
-    std::vector<const char*> keys = {"host",    "port",           "dbname",           "user",      "sslmode",
-                                     "connect_timeout", "application_name", "client_encoding"};
-    std::vector<const char*> values = {options_.host.c_str(),    port.c_str(),
-                                       options_.database.c_str(), options_.user.c_str(),
-                                       options_.sslMode.c_str(),  timeout.c_str(),
-                                       options_.applicationName.c_str(), "UTF8"};
+    std::vector<const char*> keys = {
+        "host", "port", "dbname", "user", "sslmode", "connect_timeout", "application_name", "client_encoding"};
+    std::vector<const char*> values = {
+        options_.host.c_str(),    port.c_str(),    options_.database.c_str(),        options_.user.c_str(),
+        options_.sslMode.c_str(), timeout.c_str(), options_.applicationName.c_str(), "UTF8"};
     if (!options_.password.empty()) {
         keys.push_back("password");
         values.push_back(options_.password.c_str());
@@ -303,8 +302,8 @@ Result Connection::run(std::string_view sql, const std::vector<Param>* params)
         // A server that stopped answering keeps this connection busy for
         // ever: it is dropped, and the next use makes a new one.
         broken_ = true;
-        fail(storeError::Timeout,
-             "no answer within " + std::to_string(options_.statementTimeout.count()) + " ms; the connection is dropped");
+        fail(storeError::Timeout, "no answer within " + std::to_string(options_.statementTimeout.count()) +
+                                      " ms; the connection is dropped");
     };
     for (;;) {
         const int f = PQflush(c_);

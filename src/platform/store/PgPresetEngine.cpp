@@ -230,8 +230,8 @@ public:
         editing_ = false;
         const Row z = currentRow();
         if (s_->inTransaction && s_->transactionLost)
-            throw PlatformError(presetError::WriteFailed,
-                                "Preset server: the save was rolled back; no row is written", Source);
+            throw PlatformError(presetError::WriteFailed, "Preset server: the save was rolled back; no row is written",
+                                Source);
         if (std::ranges::none_of(new_, [](const auto& v) { return v.has_value(); }))
             return;
         const auto known = s_->known.find(z.id);
@@ -261,8 +261,9 @@ public:
         } catch (const PlatformError& e) {
             if (e.number() == presetError::Unreachable)
                 throw;
-            throw PlatformError(presetError::WriteFailed, "Preset server: row " + std::to_string(z.id) +
-                                                              " of preset_defs is not written: " + e.description(),
+            throw PlatformError(presetError::WriteFailed,
+                                "Preset server: row " + std::to_string(z.id) +
+                                    " of preset_defs is not written: " + e.description(),
                                 Source);
         }
         if (r.rows() != 1)
@@ -396,8 +397,8 @@ public:
             if (s_->connection)
                 s_->connection->rollback();
             s_->writtenInTransaction.clear();
-            throw PlatformError(presetError::WriteFailed,
-                                "Preset server: the save was rolled back; no row is written", Source);
+            throw PlatformError(presetError::WriteFailed, "Preset server: the save was rolled back; no row is written",
+                                Source);
         }
         try {
             s_->exec("COMMIT");

@@ -26,8 +26,8 @@ inline constexpr const char* StoreFileName = "Parameter\\Store.ini";
 inline constexpr std::chrono::milliseconds PanelTimeout{400};
 
 struct StoreSettings {
-    pg::ConnectOptions connect;  // host, port, database and user from the URL; the password stays unread
-    std::string passwordFile;    // the file that holds the password (a credential resolved); empty: none
+    pg::ConnectOptions connect;        // host, port, database and user from the URL; the password stays unread
+    std::string passwordFile;          // the file that holds the password (a credential resolved); empty: none
     std::vector<std::string> problems; // one line each, for the log and the tool's message
 };
 

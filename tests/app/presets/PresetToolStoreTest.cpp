@@ -71,8 +71,7 @@ TEST_F(PresetToolOnAStore, ImportsAndExportsRowsOfAMachine)
                                                                      "WR2,a,0,0,1000,100,900,1\n")
                                 .string();
     EXPECT_EQ(ok({"--store", url, "import", csv}).out, "Imported 3 rows: 0 updated, 3 added\n");
-    const std::string again =
-        dir.write("q.csv", std::string(Header) + "WR1,a,0,0,1000,300,700,6\n").string();
+    const std::string again = dir.write("q.csv", std::string(Header) + "WR1,a,0,0,1000,300,700,6\n").string();
     EXPECT_EQ(ok({"--store", url, "import", again}).out, "Imported 1 rows: 1 updated, 0 added\n");
     EXPECT_EQ(ok({"--store", url, "export", "--machine", "WR1"}).out,
               "machine_type,var_name,offset_or_bitno,abs_min,abs_max,Min,Max,Pass\r\n"

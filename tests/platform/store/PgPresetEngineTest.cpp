@@ -1,6 +1,6 @@
+#include "platform/store/PgPresetEngine.h"
 #include "StoreTestSupport.h"
 #include "platform/PlatformError.h"
-#include "platform/store/PgPresetEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -172,9 +172,9 @@ TEST_F(TwoPanels, APasswordRefusedSaysSoWithoutThePassword)
         std::ofstream f(file, std::ios::trunc);
         f << "wrong\n";
     }
-    store::PgPresetEngine e(test::settingsOf(test::sharedServer().url("wrong_pw_panel", url.substr(url.rfind('/') + 1)),
-                                             file.string()),
-                            "A");
+    store::PgPresetEngine e(
+        test::settingsOf(test::sharedServer().url("wrong_pw_panel", url.substr(url.rfind('/') + 1)), file.string()),
+        "A");
     try {
         e.open("x");
         ADD_FAILURE();

@@ -1,8 +1,8 @@
+#include "StoreTestSupport.h"
 #include "platform/PlatformError.h"
 #include "platform/sqlite/SqliteFile.h"
 #include "platform/sqlite/SqlitePresetEngine.h"
 #include "platform/store/PgPresetEngine.h"
-#include "StoreTestSupport.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -257,8 +257,7 @@ TEST_P(EngineContractTest, EmptyNameIsRefused)
 INSTANTIATE_TEST_SUITE_P(
     Engines, EngineContractTest,
     ::testing::Values(EngineKind{"Sqlite", [](const std::string&) { return std::make_unique<SqliteBackend>(); }},
-                      EngineKind{"Postgres",
-                                 [](const std::string& db) { return std::make_unique<PgBackend>(db); }}),
+                      EngineKind{"Postgres", [](const std::string& db) { return std::make_unique<PgBackend>(db); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -50,8 +50,7 @@ TEST_P(StoreRoles, MayDoWhatItsRoleGrantsAndNothingElse)
         GTEST_SKIP() << "PostgreSQL 15 is not installed";
     const RoleCase& c = GetParam();
     const std::string login = std::string(c.role) + "_login";
-    auto settings =
-        test::settingsOf(test::sharedServer().url(login, "roles"), files_.at(c.role).string());
+    auto settings = test::settingsOf(test::sharedServer().url(login, "roles"), files_.at(c.role).string());
     pg::Connection conn(store::connectOptions(settings));
     conn.begin();
     try {

@@ -1,6 +1,6 @@
+#include "platform/store/StoreSettings.h"
 #include "platform/PlatformError.h"
 #include "platform/files/FileBasePathService.h"
-#include "platform/store/StoreSettings.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"Full", "postgresql://panel_a@10.1.2.3:5433/plant", "panel_a", "10.1.2.3", 5433, "plant", ""},
         UrlCase{"ShortScheme", "postgres://p@db.plant/plant", "p", "db.plant", 5432, "plant", ""},
         UrlCase{"Ipv6", "postgresql://p@[::1]:6000/plant", "p", "::1", 6000, "plant", ""},
-        UrlCase{"SocketFolder", "postgresql://p@%2Frun%2Fpostgresql/plant", "p", "/run/postgresql", 5432, "plant",
-                ""},
+        UrlCase{"SocketFolder", "postgresql://p@%2Frun%2Fpostgresql/plant", "p", "/run/postgresql", 5432, "plant", ""},
         UrlCase{"Password", "postgresql://p:secret@host/plant", nullptr, "", 0, "", "carries no password"},
         UrlCase{"NoUser", "postgresql://host:5432/plant", nullptr, "", 0, "", "names the panel's role"},
         UrlCase{"NoDatabase", "postgresql://p@host:5432", nullptr, "", 0, "", "names its database"},
