@@ -79,6 +79,32 @@ CREATE TRIGGER preset_defs_changed AFTER INSERT OR UPDATE ON preset_defs
     FOR EACH ROW EXECUTE FUNCTION preset_defs_announce();
 )sql";
 
+// Version 2: one set of operator accounts for the plant. The wrong-PIN
+// counters are the store's, counted in one step (countWrongPin), so that a
+// try on another panel never resets them.
+constexpr const char* Version2 = R"sql(
+CREATE TABLE accounts (
+    name_key         text PRIMARY KEY,
+    name             text NOT NULL,
+    display_name     text NOT NULL,
+    level            smallint NOT NULL CHECK (level BETWEEN 0 AND 9),
+    badge            text UNIQUE,
+    enabled          boolean NOT NULL,
+    must_change_pin  boolean NOT NULL,
+    pin_algorithm    text NOT NULL,
+    pin_version      bigint NOT NULL CHECK (pin_version BETWEEN 0 AND 4294967295),
+    pin_time_cost    bigint NOT NULL CHECK (pin_time_cost BETWEEN 0 AND 4294967295),
+    pin_memory_kib   bigint NOT NULL CHECK (pin_memory_kib BETWEEN 0 AND 4294967295),
+    pin_lanes        bigint NOT NULL CHECK (pin_lanes BETWEEN 0 AND 4294967295),
+    pin_salt         bytea NOT NULL,
+    pin_hash         bytea NOT NULL,
+    failures         integer NOT NULL DEFAULT 0,
+    first_failure_ms bigint NOT NULL DEFAULT 0,
+    locks            integer NOT NULL DEFAULT 0,
+    locked_until_ms  bigint NOT NULL DEFAULT 0
+);
+)sql";
+
 // The rights, granted again on every init (granting twice changes nothing).
 // A panel reads and updates the limits of existing rows, adds trail entries
 // and reads them; it never adds or deletes a preset row, never changes or
@@ -94,6 +120,11 @@ GRANT UPDATE (offset_or_bitno, abs_min, abs_max, min, max, pass, changed_panel, 
 GRANT INSERT (machine_type, var_name, offset_or_bitno, abs_min, abs_max, min, max, pass, changed_panel, changed_by,
     changed_at) ON preset_defs TO dravon38_tool;
 GRANT SELECT, INSERT ON audit_entries TO dravon38_panel, dravon38_tool;
+REVOKE ALL ON accounts FROM PUBLIC;
+GRANT SELECT ON accounts TO dravon38_panel;
+GRANT UPDATE (failures, first_failure_ms, locks, locked_until_ms, pin_algorithm, pin_version, pin_time_cost,
+    pin_memory_kib, pin_lanes, pin_salt, pin_hash, must_change_pin) ON accounts TO dravon38_panel;
+GRANT SELECT, INSERT, UPDATE, DELETE ON accounts TO dravon38_tool;
 )sql";
 
 bool roleExists(pg::Connection& c, const char* role)
@@ -143,6 +174,11 @@ SchemaReport initSchema(pg::Connection& c)
             c.execute(Version1);
             c.exec("INSERT INTO dravon38_schema (version) VALUES ($1)", {std::to_string(1)});
             r.steps.emplace_back("created the tables preset_defs and audit_entries (schema version 1)");
+        }
+        if (r.from < 2) {
+            c.execute(Version2);
+            c.exec("INSERT INTO dravon38_schema (version) VALUES ($1)", {std::to_string(2)});
+            r.steps.emplace_back("created the table accounts (schema version 2)");
         }
         for (const char* role : {PanelRole, ToolRole}) {
             if (roleExists(c, role))

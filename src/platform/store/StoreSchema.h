@@ -14,7 +14,7 @@
 namespace dravon38::store {
 
 // The version this build reads and writes.
-inline constexpr int SchemaVersion = 1;
+inline constexpr int SchemaVersion = 2;
 
 // Group roles: what a panel may do, and what the commissioning tools may do besides.
 inline constexpr const char* PanelRole = "dravon38_panel";

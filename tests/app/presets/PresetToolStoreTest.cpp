@@ -1,4 +1,5 @@
 #include "app/presets/PresetTool.h"
+#include "platform/store/StoreSchema.h"
 #include "platform/store/StoreTestSupport.h"
 #include "support/TestPlatform.h"
 
@@ -56,11 +57,34 @@ TEST_F(PresetToolOnAStore, InitMakesTheSchemaOnceAndSaysSoTheSecondTime)
 {
     const Result first = ok({"--store", url, "init"});
     EXPECT_NE(first.out.find("created the tables"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("Schema at version 1\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Schema at version " + std::to_string(store::SchemaVersion) + "\n"), std::string::npos)
+        << first.out;
     const Result second = ok({"--store", url, "init"});
     EXPECT_EQ(second.out.find("created the tables"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("(it was already)"), std::string::npos) << second.out;
-    EXPECT_EQ(server("SELECT count(*) FROM dravon38_schema"), "1");
+    EXPECT_EQ(server("SELECT max(version) FROM dravon38_schema"), std::to_string(store::SchemaVersion));
+}
+
+TEST_F(PresetToolOnAStore, InitUpgradesAStoreOfTheFirstVersionAndKeepsItsRows)
+{
+    ok({"--store", url, "init"});
+    // As a store made by the first version left it: no accounts yet.
+    server("DROP TABLE accounts; DELETE FROM dravon38_schema WHERE version > 1;"
+           "INSERT INTO preset_defs (machine_type, var_name) VALUES ('WR1', 'kept')");
+    EXPECT_EQ(run({"--store", url, "list"}).status, 1) << "a panel of this version does not work on it";
+    const Result up = ok({"--store", url, "init"});
+    EXPECT_NE(up.out.find("created the table accounts"), std::string::npos) << up.out;
+    EXPECT_EQ(up.out.find("created the tables preset_defs"), std::string::npos) << up.out;
+    EXPECT_EQ(server("SELECT var_name FROM preset_defs"), "kept");
+}
+
+TEST_F(PresetToolOnAStore, InitRefusesAStoreOfANewerVersion)
+{
+    ok({"--store", url, "init"});
+    server("INSERT INTO dravon38_schema (version) VALUES (99)");
+    const Result r = run({"--store", url, "init"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("newer than this tool's"), std::string::npos) << r.err;
 }
 
 TEST_F(PresetToolOnAStore, ImportsAndExportsRowsOfAMachine)

@@ -92,6 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{"PanelCreatesNoTable", Panel, "CREATE TABLE public.x (a int)", false},
         RoleCase{"PanelDropsNoTrigger", Panel, "DROP TRIGGER preset_defs_versioned ON preset_defs", false},
         RoleCase{"PanelChangesNoSchemaVersion", Panel, "UPDATE dravon38_schema SET version = 9", false},
+        RoleCase{"PanelReadsAccounts", Panel, "SELECT name, pin_hash FROM accounts", true},
+        RoleCase{"PanelCountsWrongPins", Panel,
+                 "UPDATE accounts SET failures = failures + 1, locked_until_ms = 1 WHERE name_key = 'x'", true},
+        RoleCase{"PanelRaisesNoLevel", Panel, "UPDATE accounts SET level = 9", false},
+        RoleCase{"PanelAddsNoAccount", Panel,
+                 "INSERT INTO accounts (name_key, name, display_name, level, enabled, must_change_pin, pin_algorithm,"
+                 " pin_version, pin_time_cost, pin_memory_kib, pin_lanes, pin_salt, pin_hash) VALUES ('x', 'x', '',"
+                 " 9, true, false, 'a', 1, 1, 1, 1, '', '')",
+                 false},
+        RoleCase{"PanelDeletesNoAccount", Panel, "DELETE FROM accounts", false},
+        RoleCase{"ToolDeletesAccounts", Tool, "DELETE FROM accounts", true},
         RoleCase{"ToolAddsPresetRows", Tool,
                  "INSERT INTO preset_defs (machine_type, var_name, offset_or_bitno, abs_min, abs_max, min, max, pass) "
                  "VALUES ('M2', 'b', 0, 0, 1, 0, 1, 0)",
