@@ -1,6 +1,8 @@
 #include "PanelAccounts.h"
 
 #include "component/DefaultAuditTrail.h"
+#include "component/DefaultPlatform.h"
+#include "platform/store/PgAccountStore.h"
 #include "platform/PlatformError.h"
 #include "platform/files/FileBasePathService.h"
 
@@ -25,6 +27,21 @@ std::unique_ptr<PanelAccounts> PanelAccounts::open(const Place& place, std::ostr
                                                    accounts::Logins::Settings logins)
 {
     FileBasePathService paths(place.folders, -1);
+    std::unique_ptr<accounts::AccountStore> store;
+    // On the plant store the accounts are the plant's: a store away does not
+    // open the panel to anyone, its logins fail until it answers again.
+    std::vector<std::string> problems;
+    DefaultSettings chosen;
+    chosen.folders = place.folders;
+    if (const auto plant = chosenStore(chosen, place.folders, problems)) {
+        try {
+            store = std::make_unique<store::PgAccountStore>(store::connectOptions(*plant));
+            if (store->accounts().empty())
+                return nullptr;
+        } catch (const PlatformError& e) {
+            log << "dravon38-panel: " << e.description() << "; logins wait for the store\n";
+        }
+    }
     std::string file;
     try {
         file = slashes(paths.PfadErmitteln(accounts::accountFileName(OwnName)));
@@ -34,16 +51,18 @@ std::unique_ptr<PanelAccounts> PanelAccounts::open(const Place& place, std::ostr
     }
     std::error_code ec;
     // The panel never makes an account file: that is the account tool's.
-    if (!std::filesystem::exists(file, ec))
+    if (!store && !std::filesystem::exists(file, ec))
         return nullptr;
-    std::unique_ptr<accounts::AccountStore> store;
-    try {
-        store = std::make_unique<accounts::SqliteAccountStore>(file, accounts::SqliteAccountStore::Mode::Existing);
-        if (store->accounts().empty())
+    if (!store) {
+        try {
+            store =
+                std::make_unique<accounts::SqliteAccountStore>(file, accounts::SqliteAccountStore::Mode::Existing);
+            if (store->accounts().empty())
+                return nullptr;
+        } catch (const PlatformError& e) {
+            log << "dravon38-panel: " << e.description() << "; the panel runs without operator accounts\n";
             return nullptr;
-    } catch (const PlatformError& e) {
-        log << "dravon38-panel: " << e.description() << "; the panel runs without operator accounts\n";
-        return nullptr;
+        }
     }
     accounts::UsersSettings settings;
     try {
