@@ -12,6 +12,7 @@
 #include "platform/files/WritableFiles.h"
 #include "platform/memory/MemoryVariableStore.h"
 #include "platform/sqlite/SqlitePresetEngine.h"
+#include "platform/store/AuditForwarder.h"
 #include "platform/store/PgPresetEngine.h"
 #include "platform/store/PresetListener.h"
 
@@ -136,6 +137,21 @@ Platform defaultPlatform(DefaultSettings settings)
             return std::static_pointer_cast<void>(
                 std::make_shared<store::PresetListener>(s, health, std::move(changed)));
         };
+        // The panel keeps its own trail file as always; a forwarder copies it to the store's trail.
+        p.auditTrail = [panel = settings.panelId, log = folders.state / logName(),
+                        s = *plantStore](PfadDienst& paths, const std::string& own) -> std::unique_ptr<AuditTrail> {
+            auto trail = defaultAuditTrail(paths, own, panel, log);
+            std::string file;
+            try {
+                file = paths.PfadErmitteln(audit::auditFileName(own));
+            } catch (const PlatformError&) {
+                // The trail itself reports the name it cannot have; there is nothing to forward.
+                return trail;
+            }
+            const std::string chain = panel.empty() ? localHostName() : panel;
+            return std::make_unique<store::ForwardingTrail>(std::move(trail),
+                                                            std::make_unique<store::AuditForwarder>(s, file, chain));
+        };
         p.presetStoreAway = [health]() -> std::optional<std::chrono::system_clock::time_point> {
             if (const auto down = health->state())
                 return down->since;
@@ -145,8 +161,11 @@ Platform defaultPlatform(DefaultSettings settings)
         p.presetEngine = [] { return makeSqlitePresetEngine(); };
     }
     p.ownFileName = [] { return componentFileName(); };
-    p.auditTrail = [panel = settings.panelId, log = folders.state / logName()](
-                       PfadDienst& paths, const std::string& own) { return defaultAuditTrail(paths, own, panel, log); };
+    if (!p.auditTrail)
+        p.auditTrail = [panel = settings.panelId, log = folders.state / logName()](PfadDienst& paths,
+                                                                                   const std::string& own) {
+            return defaultAuditTrail(paths, own, panel, log);
+        };
     p.unwritableFile = [folders, onStore = plantStore.has_value()](const std::string& own) {
         FileBasePathService paths(folders, -1);
         // On the plant store the preset file of the base is not written.

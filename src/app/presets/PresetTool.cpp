@@ -5,9 +5,13 @@
 #include "app/presets/StandardRows.h"
 #include "app/presets/StoreRows.h"
 #include "platform/PlatformError.h"
+#include "platform/accounts/SqliteAccountStore.h"
+#include "platform/audit/AuditFile.h"
 #include "platform/files/Csv.h"
 #include "platform/files/FileBasePathService.h"
 #include "platform/sqlite/SqliteFile.h"
+#include "platform/store/PgAccountStore.h"
+#include "platform/store/PgAuditStore.h"
 #include "platform/store/StoreSchema.h"
 #include "platform/store/StoreSettings.h"
 
@@ -367,6 +371,59 @@ ImportCheck baseRows(const Arguments& a, std::ostream& err)
     return check;
 }
 
+// The file base's operator accounts, with their verifiers, into the store's:
+// an account the store has already (by name) stays as the store has it.
+void moveAccounts(const Arguments& a, pg::Connection& c, std::ostream& out)
+{
+    const std::filesystem::path base = a.positional.at(0);
+    const std::string file = FileBasePathService(base, -1).PfadErmitteln(accounts::accountFileName(a.ocx));
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        out << "No accounts in '" << base.string() << "' to move\n";
+        return;
+    }
+    accounts::SqliteAccountStore from(file, accounts::SqliteAccountStore::Mode::Existing);
+    store::PgAccountStore to(c.options());
+    int moved = 0, kept = 0;
+    for (const accounts::Account& acc : from.accounts()) {
+        const auto verifier = from.verifier(acc.name);
+        if (!verifier || to.add(acc, *verifier) != accounts::StoreResult::Done) {
+            ++kept;
+            continue;
+        }
+        to.setLockout(acc.name, from.lockout(acc.name));
+        ++moved;
+    }
+    out << "Moved " << moved << " accounts into the store; " << kept << " were there already and stay as they are\n";
+}
+
+// The file base's audit trail into the store's, each entry under its panel's
+// chain exactly as the file holds it: entries the store has already stay.
+void moveTrail(const Arguments& a, pg::Connection& c, std::ostream& out)
+{
+    const std::filesystem::path base = a.positional.at(0);
+    const std::string file = FileBasePathService(base, -1).PfadErmitteln(audit::auditFileName(a.ocx));
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        out << "No audit trail in '" << base.string() << "' to move\n";
+        return;
+    }
+    const audit::AuditFile trail(file, audit::AuditFile::Mode::Read, BusyTimeout);
+    std::vector<audit::AuditRecord> batch;
+    std::int64_t read = 0, moved = 0;
+    trail.forEach({}, [&](const audit::StoredRow& row) {
+        batch.push_back(row.record);
+        ++read;
+        if (batch.size() >= 1000) {
+            moved += store::storeEntries(c, batch);
+            batch.clear();
+        }
+    });
+    moved += store::storeEntries(c, batch);
+    out << "Moved " << moved << " audit entries into the store; " << (read - moved)
+        << " were there already and stay as they are\n";
+}
+
 int runOnStore(const Arguments& a, std::ostream& out, std::ostream& err)
 {
     if (a.command == "init") {
@@ -405,7 +462,12 @@ int runOnStore(const Arguments& a, std::ostream& out, std::ostream& err)
     }
     if (a.command == "import-base") {
         noPositional(a, 1, "the file base folder");
-        return importStoreRows(*c, baseRows(a, err), a.positional[0], out, err, true);
+        const int rows = importStoreRows(*c, baseRows(a, err), a.positional[0], out, err, true);
+        if (rows != 0)
+            return rows;
+        moveAccounts(a, *c, out);
+        moveTrail(a, *c, out);
+        return 0;
     }
     throw WrongUse{"unknown command '" + a.command + "' with --store"};
 }

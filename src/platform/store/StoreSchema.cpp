@@ -10,7 +10,8 @@ constexpr const char* Source = "PlantStore";
 
 // Version 1: the preset rows (a row version and who changed it last, for the
 // refusal of a save that would overwrite another panel's), the trail of every
-// panel (each panel's entries a chain of their own, panel + seq), and the
+// panel (each panel's entries a chain of their own, chain + seq: the panel's id,
+// or its host name when it has none), and the
 // announcement of every change of a preset row.
 constexpr const char* Version1 = R"sql(
 CREATE TABLE preset_defs (
@@ -31,8 +32,9 @@ CREATE TABLE preset_defs (
 CREATE INDEX preset_defs_machine ON preset_defs (machine_type, var_name, offset_or_bitno);
 
 CREATE TABLE audit_entries (
-    panel            text NOT NULL,
+    chain            text NOT NULL,
     seq              bigint NOT NULL,
+    panel            text NOT NULL,
     form_version     smallint NOT NULL DEFAULT 1,
     time             text NOT NULL,
     host             text NOT NULL,
@@ -57,7 +59,7 @@ CREATE TABLE audit_entries (
     prev_hash        text NOT NULL,
     hash             text NOT NULL,
     stored_at        timestamptz NOT NULL DEFAULT now(),
-    PRIMARY KEY (panel, seq)
+    PRIMARY KEY (chain, seq)
 );
 
 -- Every change of a row moves its version on, whoever makes it (a panel, a

@@ -1,4 +1,6 @@
 #include "app/presets/PresetTool.h"
+#include "platform/accounts/SqliteAccountStore.h"
+#include "platform/audit/AuditFile.h"
 #include "platform/store/StoreSchema.h"
 #include "platform/store/StoreTestSupport.h"
 #include "support/TestPlatform.h"
@@ -122,12 +124,33 @@ TEST_F(PresetToolOnAStore, ImportBaseMovesAFileBasesRowsOnce)
     const std::string file = (dir.path() / "Dravon38" / "Dravon38.mdb").string();
     ok({"create", file});
     ok({"seed", file, "--machine", "WR1"});
+    {
+        accounts::SqliteAccountStore users((dir.path() / "Dravon38" / "Users.db").string(),
+                                           accounts::SqliteAccountStore::Mode::CreateOrOpen);
+        users.add(accounts::Account{"a.weber", "Anna Weber", 5, "", true, false},
+                  accounts::makeVerifier(accounts::SecretText("4711"), accounts::Argon2Parameters{1, 64, 1}));
+        audit::AuditFile trail((dir.path() / "Dravon38" / "Audit.db").string(), audit::AuditFile::Mode::Append,
+                               std::chrono::seconds(2));
+        std::vector<audit::AuditRecord> entries(3);
+        for (auto& e : entries) {
+            e.panel = "A";
+            e.action = "setpoint-write";
+        }
+        trail.append(entries);
+    }
     const Result first = ok({"--store", url, "import-base", dir.path().string()});
     EXPECT_NE(first.out.find("Moved 20 preset rows"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Moved 1 accounts"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Moved 3 audit entries"), std::string::npos) << first.out;
     const Result second = ok({"--store", url, "import-base", dir.path().string()});
     EXPECT_NE(second.out.find("Moved 0 preset rows"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("20 were there already"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("Moved 0 accounts into the store; 1 were there already"), std::string::npos)
+        << second.out;
+    EXPECT_NE(second.out.find("Moved 0 audit entries into the store; 3 were there already"), std::string::npos)
+        << second.out;
     EXPECT_EQ(server("SELECT count(*), max(row_version) FROM preset_defs"), "20|1");
+    EXPECT_EQ(server("SELECT count(*) FROM audit_entries WHERE chain = 'A'"), "3");
 }
 
 TEST_F(PresetToolOnAStore, RefusesAPasswordInTheUrlAndAStoreWithoutSchema)

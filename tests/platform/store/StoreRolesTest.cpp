@@ -35,9 +35,11 @@ protected:
         test::sharedServer().psql(
             "INSERT INTO preset_defs (machine_type, var_name, offset_or_bitno, abs_min, abs_max, min, max, pass) "
             "VALUES ('M1', 'a', 0, 0, 1000, 200, 800, 0);"
-            "INSERT INTO audit_entries (panel, seq, time, host, machine_nr, machine, level, action, field, caption, "
+            "INSERT INTO audit_entries (chain, panel, seq, time, host, machine_nr, machine, level, action, field, "
+            "caption, "
             "footer_key, variable, old_value, new_value, outcome, reason, anchor_hash, prev_hash, hash) VALUES "
-            "('A', 1, 't', 'h', 1, 'M1', 5, 'setpoint-write', 1, '', 10, 'v', '1', '2', 'written', '', '', '0', 'x')",
+            "('A', 'A', 1, 't', 'h', 1, 'M1', 5, 'setpoint-write', 1, '', 10, 'v', '1', '2', 'written', '', '', '0', "
+            "'x')",
             db);
     }
     static inline std::string url_;
@@ -79,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{"PanelAddsNoPresetRow", Panel, "INSERT INTO preset_defs (machine_type) VALUES ('M1')", false},
         RoleCase{"PanelDeletesNoPresetRow", Panel, "DELETE FROM preset_defs", false},
         RoleCase{"PanelAddsAuditEntries", Panel,
-                 "INSERT INTO audit_entries (panel, seq, time, host, machine_nr, machine, level, action, field, "
+                 "INSERT INTO audit_entries (chain, panel, seq, time, host, machine_nr, machine, level, action, field, "
                  "caption, footer_key, variable, old_value, new_value, outcome, reason, anchor_hash, prev_hash, hash) "
-                 "VALUES ('A', 2, 't', 'h', 1, 'M1', 5, 'x', 1, '', 10, 'v', '1', '2', 'w', '', '', 'x', 'y')",
+                 "VALUES ('A', 'A', 2, 't', 'h', 1, 'M1', 5, 'x', 1, '', 10, 'v', '1', '2', 'w', '', '', 'x', 'y')",
                  true},
         RoleCase{"PanelReadsAudit", Panel, "SELECT * FROM audit_entries", true},
         RoleCase{"PanelDeletesNoAuditEntry", Panel, "DELETE FROM audit_entries", false},
