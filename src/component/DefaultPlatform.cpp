@@ -152,9 +152,9 @@ Platform defaultPlatform(DefaultSettings settings)
             return std::make_unique<store::ForwardingTrail>(std::move(trail),
                                                             std::make_unique<store::AuditForwarder>(s, file, chain));
         };
-        p.presetStoreAway = [health]() -> std::optional<std::chrono::system_clock::time_point> {
+        p.presetStoreAway = [health]() -> std::optional<PresetStoreAway> {
             if (const auto down = health->state())
-                return down->since;
+                return PresetStoreAway{down->since, down->refusal};
             return std::nullopt;
         };
     } else {

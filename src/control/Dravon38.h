@@ -312,7 +312,7 @@ private:
     // The presets changed elsewhere and are read again once nothing is being edited.
     bool presetsChanged_ = false;
     // Since when the header says the presets' server cannot be reached; nothing while it does not.
-    std::optional<std::chrono::system_clock::time_point> storeAwayShown_;
+    std::optional<PresetStoreAway> storeAwayShown_;
     // A limit edit waiting for the host's signature; nothing while none waits.
     std::optional<LimitEdit> signing_;
     // Held while the instance lives: an answer to a signature that comes

@@ -10,6 +10,7 @@ namespace {
 
 // For a language table that has no texts for them yet.
 constexpr std::string_view StoreAwayText = "Presets read-only: no connection to the preset server since %1";
+constexpr std::string_view StoreRefusedText = "Presets read-only: the preset server refuses this panel since %1: %2";
 constexpr std::string_view PresetsChangedText = "Limits changed on panel %1 at %2 by %3; shown again";
 
 std::string hhmm(std::chrono::system_clock::time_point t)
@@ -72,22 +73,31 @@ void Dravon38::applyChangedPresets(Prozedur& p)
 
 std::optional<std::string> Dravon38::storeAwayText(Prozedur& p)
 {
-    std::optional<std::chrono::system_clock::time_point> since;
-    p([&] { since = process().presetStoreAway(); });
-    if (!since)
+    std::optional<PresetStoreAway> away;
+    p([&] { away = process().presetStoreAway(); });
+    if (!away)
         return std::nullopt;
-    std::string text = screenText(p, "@Dravon38.StoreAway");
-    if (text.find("%1") == std::string::npos)
-        text = StoreAwayText;
-    fill(text, "%1", hhmm(*since));
+    // A refusal needs someone to change a setting: the operator is told the server's reason.
+    std::string text;
+    if (!away->refusal.empty()) {
+        text = screenText(p, "@Dravon38.StoreRefused");
+        if (text.find("%1") == std::string::npos || text.find("%2") == std::string::npos)
+            text = StoreRefusedText;
+    } else {
+        text = screenText(p, "@Dravon38.StoreAway");
+        if (text.find("%1") == std::string::npos)
+            text = StoreAwayText;
+    }
+    fill(text, "%1", hhmm(away->since));
+    fill(text, "%2", away->refusal);
     return text;
 }
 
 void Dravon38::showStoreAway(Prozedur& p)
 {
-    std::optional<std::chrono::system_clock::time_point> since;
-    p([&] { since = process().presetStoreAway(); });
-    if (since == storeAwayShown_)
+    std::optional<PresetStoreAway> away;
+    p([&] { away = process().presetStoreAway(); });
+    if (away == storeAwayShown_)
         return;
     // The header's notice of what cannot be stored says it, and is taken away once the server answers again.
     cannotStore(p);

@@ -15,7 +15,7 @@ std::optional<std::string> Dravon38::cannotStore(Prozedur& p)
 {
     // Presets on a server that cannot be reached are read-only: the screen
     // goes on with the limits it last read, and says since when.
-    std::optional<std::chrono::system_clock::time_point> away;
+    std::optional<PresetStoreAway> away;
     p([&] { away = process().presetStoreAway(); });
     storeAwayShown_ = away;
     if (away) {

@@ -73,7 +73,7 @@ AuditTrail& ProcessContext::auditTrail()
     return *auditTrail_;
 }
 
-std::optional<std::chrono::system_clock::time_point> ProcessContext::presetStoreAway() const
+std::optional<PresetStoreAway> ProcessContext::presetStoreAway() const
 {
     if (!platform_.presetStoreAway)
         return std::nullopt;

@@ -15,10 +15,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace dravon38::test {
@@ -49,6 +51,9 @@ ScreenSettings onStore(const std::string& url, const std::string& panel)
     ScreenSettings s;
     s.resolution = 1024;
     s.store = settingsOf(url);
+    // As a panel's: never longer than a refresh tick on the screen's thread.
+    s.store->connect.connectTimeout = store::PanelTimeout;
+    s.store->connect.statementTimeout = store::PanelTimeout;
     s.panelId = panel;
     s.currentOperator = [panel] {
         ScreenOperator o;
@@ -195,6 +200,76 @@ TEST_F(TwoScreens, AStoreAwayIsSaidInTheHeaderAndLimitEditsAreRefusedWithThatRea
             return !a->child<qt::HeaderBand>("Header")->shownNotices().join("|").contains("Presets read-only");
         },
         5000ms));
+}
+
+TEST_F(TwoScreens, AStalledServerNeverStopsThePainting)
+{
+    // A timer of the test's own stands for the screen's painting: its gaps are the screen's waits.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    beat.start(20);
+    sharedServer().stall();
+    last = clock.elapsed();
+    within(
+        [&] {
+            a->tick();
+            b->tick();
+            return clock.elapsed() > 2500;
+        },
+        4000ms);
+    editMax(*a, 11, "950");
+    within([&] { return false; }, 300ms);
+    sharedServer().resume();
+    EXPECT_LT(longest, 1000) << "the longest the screen's thread stood still, in ms";
+    EXPECT_EQ(a->component().Presets(11).Max, 2000) << "a save the server did not take is not shown as taken";
+    EXPECT_THAT(a->messages, Contains(HasSubstr("Presets read-only: no connection to the preset server since ")));
+}
+
+TEST_F(TwoScreens, ANullInALimitKeepsTheFieldsLimitAndIsNotWrittenOver)
+{
+    server("UPDATE preset_defs SET max = NULL WHERE machine_type = 'WR1' AND var_name LIKE '%bobine1_pendmax>'");
+    // The change is heard: both read their presets again; the row's Null is reported, the field keeps its limit.
+    ASSERT_TRUE(within([&] { return a->component().Presets(11).unread[PresetColumn::Max]; }));
+    EXPECT_EQ(a->component().Presets(11).Max, 2000);
+    // A save of another field leaves the row's Null as it is.
+    editMax(*a, 12, "45");
+    EXPECT_EQ(server("SELECT coalesce(max::text, 'NULL') FROM preset_defs WHERE machine_type = 'WR1' AND var_name "
+                     "LIKE '%bobine1_pendmax>'"),
+              "NULL");
+    EXPECT_EQ(server("SELECT max FROM preset_defs WHERE machine_type = 'WR1' AND var_name LIKE '%bobine1_pendmin>'"),
+              "45");
+}
+
+TEST(AScreenOnAStore, WhoseServerRefusesItsPasswordSaysSoInTheHeader)
+{
+    if (!PostgresServer::available())
+        GTEST_SKIP() << "PostgreSQL 15 is not installed";
+    const std::string url = freshStore("s_refused_password");
+    const auto file = sharedServer().loginRole("refused_panel", "right", store::PanelRole);
+    {
+        std::ofstream f(file, std::ios::trunc);
+        f << "wrong\n";
+    }
+    ScreenSettings settings = onStore(sharedServer().url("refused_panel", "s_refused_password"), "A");
+    settings.store->passwordFile = file.string();
+    Screen s(settings);
+    const bool said = within(
+        [&] {
+            s.tick();
+            return s.child<qt::HeaderBand>("Header")->shownNotices().join("|").contains(
+                "Presets read-only: the preset server refuses this panel since ");
+        },
+        5000ms);
+    ASSERT_TRUE(said);
+    const std::string notice = s.child<qt::HeaderBand>("Header")->shownNotices().join("|").toStdString();
+    EXPECT_THAT(notice, HasSubstr("password authentication failed for user \"refused_panel\""));
+    EXPECT_THAT(notice, ::testing::Not(HasSubstr("wrong"))) << "the password itself is never shown";
 }
 
 } // namespace

@@ -116,7 +116,8 @@ struct PgPresetEngine::State {
                 downSince = std::chrono::system_clock::now();
             lastReason = e.description();
             if (health)
-                health->down(e.description());
+                health->down(e.description(),
+                             e.number() == pg::storeError::Refused ? refusalWords(e.description()) : std::string());
             throw PlatformError(presetError::Unreachable, "Preset server: " + e.description(), Source);
         }
         return *connection;

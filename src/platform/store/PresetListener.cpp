@@ -63,7 +63,8 @@ void PresetListener::run()
                 }
             }
         } catch (const PlatformError& e) {
-            health_->down(e.description());
+            health_->down(e.description(),
+                          e.number() == pg::storeError::Refused ? refusalWords(e.description()) : std::string());
             wasDown = true;
         } catch (const std::exception& e) {
             health_->down(e.what());

@@ -165,6 +165,60 @@ TEST_F(TwoPanels, AStalledServerCostsAtMostTheTimeoutAndTheEngineComesBack)
         10s));
 }
 
+TEST_F(TwoPanels, AServerKilledDuringSavesLeavesEverySaveWholeOrNotAtAll)
+{
+    store::StoreSettings s = test::settingsOf(url);
+    s.connect.connectTimeout = 300ms;
+    s.connect.statementTimeout = 300ms;
+    store::PgPresetEngine e(s, "A");
+    read(e);
+    // Each save sets Max of all three rows to the same value, in one transaction.
+    auto saveAll = [&](double max) {
+        auto db = e.open("x");
+        db->beginTransaction();
+        auto rs = db->openRecordset();
+        for (; !rs->atEnd(); rs->moveNext()) {
+            rs->edit();
+            rs->setField("Max", max);
+            rs->update();
+        }
+        db->commitTransaction();
+    };
+    int saved = 0, failed = 0;
+    std::thread killer;
+    // The kill comes from another thread while the saves go on, so that it hits one in the middle.
+    for (int i = 1; i <= 2000 && failed < 20; ++i) {
+        if (i == 20)
+            killer = std::thread([] { test::sharedServer().kill(); });
+        try {
+            saveAll(1000 + i);
+            ++saved;
+        } catch (const PlatformError&) {
+            ++failed;
+        }
+    }
+    killer.join();
+    EXPECT_GT(saved, 0);
+    EXPECT_GT(failed, 0) << "the server went away during the saves";
+    test::sharedServer().restart();
+    EXPECT_EQ(server("SELECT count(DISTINCT max) FROM preset_defs"), "1") << "no save landed in part";
+    const int last = std::stoi(server("SELECT max(max) FROM preset_defs"));
+    EXPECT_GE(last, 1000 + saved) << "every save the engine took as stored is on the server";
+    // The engine comes back by itself once the server answers.
+    EXPECT_TRUE(test::waitFor(
+        [&] {
+            try {
+                read(e);
+                saveAll(5000);
+                return true;
+            } catch (const PlatformError&) {
+                return false;
+            }
+        },
+        15s));
+    EXPECT_EQ(server("SELECT count(*) FROM preset_defs WHERE max = 5000"), "3");
+}
+
 TEST_F(TwoPanels, APasswordRefusedSaysSoWithoutThePassword)
 {
     const auto file = test::sharedServer().loginRole("wrong_pw_panel", "right", store::PanelRole);
