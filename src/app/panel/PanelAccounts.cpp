@@ -2,9 +2,9 @@
 
 #include "component/DefaultAuditTrail.h"
 #include "component/DefaultPlatform.h"
-#include "platform/store/PgAccountStore.h"
 #include "platform/PlatformError.h"
 #include "platform/files/FileBasePathService.h"
+#include "platform/store/PgAccountStore.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -55,8 +55,7 @@ std::unique_ptr<PanelAccounts> PanelAccounts::open(const Place& place, std::ostr
         return nullptr;
     if (!store) {
         try {
-            store =
-                std::make_unique<accounts::SqliteAccountStore>(file, accounts::SqliteAccountStore::Mode::Existing);
+            store = std::make_unique<accounts::SqliteAccountStore>(file, accounts::SqliteAccountStore::Mode::Existing);
             if (store->accounts().empty())
                 return nullptr;
         } catch (const PlatformError& e) {

@@ -5,10 +5,10 @@
 #include "platform/PlatformError.h"
 #include "platform/accounts/AccountErrors.h"
 #include "platform/accounts/SqliteAccountStore.h"
-#include "platform/store/PgAccountStore.h"
-#include "platform/store/StoreSettings.h"
 #include "platform/audit/AuditFile.h"
 #include "platform/files/FileBasePathService.h"
+#include "platform/store/PgAccountStore.h"
+#include "platform/store/StoreSettings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -198,12 +198,12 @@ StoreResult PgAccountStore::update(const Account& a)
         return StoreResult::NoSuchAccount;
     if (const auto other = accountWithBadge(a.badge); other && nameKey(other->name) != nameKey(a.name))
         return StoreResult::BadgeTaken;
-    const pg::Result r = exec("UPDATE accounts SET display_name = $2, level = $3, badge = $4, enabled = $5,"
-                              " must_change_pin = $6 WHERE name_key = $1",
-                              {nameKey(a.name), a.displayName, std::to_string(a.level), badgeParam(a.badge),
-                               std::string(a.enabled ? "true" : "false"),
-                               std::string(a.mustChangePin ? "true" : "false")},
-                              accountError::WriteFailed);
+    const pg::Result r =
+        exec("UPDATE accounts SET display_name = $2, level = $3, badge = $4, enabled = $5,"
+             " must_change_pin = $6 WHERE name_key = $1",
+             {nameKey(a.name), a.displayName, std::to_string(a.level), badgeParam(a.badge),
+              std::string(a.enabled ? "true" : "false"), std::string(a.mustChangePin ? "true" : "false")},
+             accountError::WriteFailed);
     return r.affected() > 0 ? StoreResult::Done : StoreResult::NoSuchAccount;
 }
 

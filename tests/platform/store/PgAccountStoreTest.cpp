@@ -1,8 +1,8 @@
+#include "platform/store/PgAccountStore.h"
 #include "StoreTestSupport.h"
 #include "platform/PlatformError.h"
 #include "platform/accounts/AccountErrors.h"
 #include "platform/accounts/Logins.h"
-#include "platform/store/PgAccountStore.h"
 
 #include <gtest/gtest.h>
 
