@@ -4,6 +4,7 @@
 #include "component/DefaultPlatform.h"
 #include "platform/PlatformError.h"
 #include "platform/files/FileBasePathService.h"
+#include "platform/store/CachedAccountStore.h"
 #include "platform/store/PgAccountStore.h"
 
 #include <algorithm>
@@ -35,11 +36,23 @@ std::unique_ptr<PanelAccounts> PanelAccounts::open(const Place& place, std::ostr
     chosen.folders = place.folders;
     if (const auto plant = chosenStore(chosen, place.folders, problems)) {
         try {
-            store = std::make_unique<store::PgAccountStore>(store::connectOptions(*plant));
-            if (store->accounts().empty())
-                return nullptr;
+            // Those who logged in here before log in from the panel's own copy while the store is away.
+            const std::string copy = slashes(paths.PfadErmitteln("Dravon38\\UsersCopy.db"));
+            auto onStore = std::make_unique<store::PgAccountStore>(store::connectOptions(*plant));
+            // A plant without accounts: the panel works at its level. A store away is no such plant.
+            try {
+                if (onStore->accounts().empty())
+                    return nullptr;
+            } catch (const PlatformError& e) {
+                log << "dravon38-panel: " << e.description()
+                    << "; only operators who logged in here before can log in until the store answers\n";
+            }
+            store = std::make_unique<store::CachedAccountStore>(
+                std::move(onStore),
+                std::make_unique<accounts::SqliteAccountStore>(copy, accounts::SqliteAccountStore::Mode::CreateOrOpen));
         } catch (const PlatformError& e) {
-            log << "dravon38-panel: " << e.description() << "; logins wait for the store\n";
+            log << "dravon38-panel: " << e.description() << "; the panel runs without operator accounts\n";
+            return nullptr;
         }
     }
     std::string file;

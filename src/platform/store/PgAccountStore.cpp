@@ -83,10 +83,18 @@ PgAccountStore::~PgAccountStore() = default;
 pg::Connection& PgAccountStore::connection()
 {
     if (!c_ || !c_->usable()) {
+        if (c_)
+            lastFailure_ = std::chrono::steady_clock::now();
         c_.reset();
+        const auto now = std::chrono::steady_clock::now();
+        if (lastFailure_ && now - *lastFailure_ < RetryAfter)
+            throw PlatformError(accountError::CannotOpen, "Accounts on " + lastReason_, Source);
         try {
             c_ = std::make_unique<pg::Connection>(options_);
+            lastFailure_.reset();
         } catch (const PlatformError& e) {
+            lastFailure_ = now;
+            lastReason_ = e.description();
             throw PlatformError(accountError::CannotOpen, "Accounts on " + e.description(), Source);
         }
     }
@@ -99,6 +107,10 @@ pg::Result PgAccountStore::exec(std::string_view sql, const std::vector<pg::Para
     try {
         return c.exec(sql, params);
     } catch (const PlatformError& e) {
+        if (!c.usable()) {
+            lastFailure_ = std::chrono::steady_clock::now();
+            lastReason_ = e.description();
+        }
         throw PlatformError(failure, "Accounts on " + e.description(), Source);
     }
 }

@@ -3,7 +3,10 @@
 #include "platform/accounts/AccountStore.h"
 #include "platform/store/PgConnection.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 
 // The operator accounts on the plant store: one set for every panel of the
 // plant, behind the same contract as the account file. Wrong PINs are counted
@@ -14,6 +17,8 @@ namespace dravon38::store {
 
 class PgAccountStore final : public accounts::AccountStore {
 public:
+    static constexpr std::chrono::milliseconds RetryAfter{3000};
+
     explicit PgAccountStore(pg::ConnectOptions options);
     ~PgAccountStore() override;
 
@@ -37,6 +42,10 @@ private:
 
     pg::ConnectOptions options_;
     std::unique_ptr<pg::Connection> c_;
+    // After a failed connection the store is not asked again for a while: a
+    // login while it is away costs one timeout, not one per question.
+    std::optional<std::chrono::steady_clock::time_point> lastFailure_;
+    std::string lastReason_;
 };
 
 } // namespace dravon38::store
