@@ -18,6 +18,8 @@
 
 #include <dravon38/VariableNames.h>
 
+#include <iostream>
+
 namespace dravon38 {
 
 namespace {
@@ -127,6 +129,9 @@ Platform defaultPlatform(DefaultSettings settings)
     p.pictureLoader = [] { return std::make_unique<SniffingPictureLoader>(); };
     std::vector<std::string> storeProblems;
     const std::optional<store::StoreSettings> plantStore = chosenStore(settings, folders, storeProblems);
+    // A store setting that cannot be used is said at once: the panel then keeps its file base.
+    for (const std::string& problem : storeProblems)
+        std::cerr << "Dravon38: " << problem << '\n';
     if (plantStore) {
         // The engine on the screen's thread and the listener on its own tell one health, which the header reads.
         auto health = std::make_shared<store::StoreHealth>();
