@@ -41,7 +41,7 @@ endfunction()
 
 set(above_platform app component control services simulator)
 dravon38_include_rule(src/platform FLAT NO_QT FORBID ${above_platform})
-foreach(room memory files sqlite audit accounts link trend)
+foreach(room memory files sqlite audit accounts link trend store)
   dravon38_include_rule(src/platform/${room} NO_QT FORBID ${above_platform})
 endforeach()
 dravon38_include_rule(src/platform/qt FORBID ${above_platform})

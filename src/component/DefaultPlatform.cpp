@@ -12,8 +12,13 @@
 #include "platform/files/WritableFiles.h"
 #include "platform/memory/MemoryVariableStore.h"
 #include "platform/sqlite/SqlitePresetEngine.h"
+#include "platform/store/AuditForwarder.h"
+#include "platform/store/PgPresetEngine.h"
+#include "platform/store/PresetListener.h"
 
 #include <dravon38/VariableNames.h>
+
+#include <iostream>
 
 namespace dravon38 {
 
@@ -71,7 +76,30 @@ std::string logName()
     return "Dravon38.log";
 }
 
+// The host's --store, set once at its start before any screen is made.
+std::optional<store::StoreSettings>& processStore()
+{
+    static std::optional<store::StoreSettings> s;
+    return s;
+}
+
 } // namespace
+
+void useProcessStore(std::optional<store::StoreSettings> store)
+{
+    processStore() = std::move(store);
+}
+
+std::optional<store::StoreSettings> chosenStore(const DefaultSettings& settings, const FileBaseFolders& folders,
+                                                std::vector<std::string>& problems)
+{
+    if (settings.store)
+        return settings.store;
+    if (processStore())
+        return processStore();
+    FileBasePathService paths(folders, -1);
+    return store::readStoreSettings(paths, problems);
+}
 
 Platform defaultPlatform(DefaultSettings settings)
 {
@@ -99,13 +127,56 @@ Platform defaultPlatform(DefaultSettings settings)
     };
     p.messageBox = [out = settings.messages] { return std::make_unique<StreamMessageBox>(out); };
     p.pictureLoader = [] { return std::make_unique<SniffingPictureLoader>(); };
-    p.presetEngine = [] { return makeSqlitePresetEngine(); };
+    std::vector<std::string> storeProblems;
+    const std::optional<store::StoreSettings> plantStore = chosenStore(settings, folders, storeProblems);
+    // A store setting that cannot be used is said at once: the panel then keeps its file base.
+    for (const std::string& problem : storeProblems)
+        std::cerr << "Dravon38: " << problem << '\n';
+    if (plantStore) {
+        // The engine on the screen's thread and the listener on its own tell one health, which the header reads.
+        auto health = std::make_shared<store::StoreHealth>();
+        p.presetEngine = [s = *plantStore, panel = settings.panelId, who = settings.operatorName, health] {
+            return std::make_unique<store::PgPresetEngine>(s, panel, who, health);
+        };
+        p.presetChanges = [s = *plantStore, health](std::function<void(const std::string&)> changed) {
+            return std::static_pointer_cast<void>(
+                std::make_shared<store::PresetListener>(s, health, std::move(changed)));
+        };
+        // The panel keeps its own trail file as always; a forwarder copies it to the store's trail.
+        p.auditTrail = [panel = settings.panelId, log = folders.state / logName(),
+                        s = *plantStore](PfadDienst& paths, const std::string& own) -> std::unique_ptr<AuditTrail> {
+            auto trail = defaultAuditTrail(paths, own, panel, log);
+            std::string file;
+            try {
+                file = paths.PfadErmitteln(audit::auditFileName(own));
+            } catch (const PlatformError&) {
+                // The trail itself reports the name it cannot have; there is nothing to forward.
+                return trail;
+            }
+            const std::string chain = panel.empty() ? localHostName() : panel;
+            return std::make_unique<store::ForwardingTrail>(std::move(trail),
+                                                            std::make_unique<store::AuditForwarder>(s, file, chain));
+        };
+        p.presetStoreAway = [health]() -> std::optional<PresetStoreAway> {
+            if (const auto down = health->state())
+                return PresetStoreAway{down->since, down->refusal};
+            return std::nullopt;
+        };
+    } else {
+        p.presetEngine = [] { return makeSqlitePresetEngine(); };
+    }
     p.ownFileName = [] { return componentFileName(); };
-    p.auditTrail = [panel = settings.panelId, log = folders.state / logName()](
-                       PfadDienst& paths, const std::string& own) { return defaultAuditTrail(paths, own, panel, log); };
-    p.unwritableFile = [folders](const std::string& own) {
+    if (!p.auditTrail)
+        p.auditTrail = [panel = settings.panelId, log = folders.state / logName()](PfadDienst& paths,
+                                                                                   const std::string& own) {
+            return defaultAuditTrail(paths, own, panel, log);
+        };
+    p.unwritableFile = [folders, onStore = plantStore.has_value()](const std::string& own) {
         FileBasePathService paths(folders, -1);
-        const std::string names[] = {audit::auditFileName(own), own + "\\" + own + ".mdb", logName()};
+        // On the plant store the preset file of the base is not written.
+        std::vector<std::string> names = {audit::auditFileName(own), logName()};
+        if (!onStore)
+            names.insert(names.begin() + 1, own + "\\" + own + ".mdb");
         return firstUnwritable(paths, names);
     };
     return p;

@@ -147,6 +147,19 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<Dravon38Widget> screen,
     settings.panelId = o.panelId;
     // The level of the host's operator is read once, as the screen reads its level.
     settings.accessLevel = operatorOf(o).level;
+    auto who = [set = hostOperator, current = o.currentOperator, fixed = o.screenOperator] {
+        if (set && *set)
+            return **set;
+        return current ? current() : fixed;
+    };
+    // A row saved on the plant store names who saved it.
+    settings.operatorName = [who] {
+        try {
+            return who().name;
+        } catch (...) {
+            return std::string();
+        }
+    };
     Platform p = defaultPlatform(settings);
     p.pictureLoader = [] { return std::make_unique<qt::QtPictureLoader>(); };
     if (o.messageBoxes == MessageBoxes::Unattended) {
@@ -173,11 +186,7 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<Dravon38Widget> screen,
         p.valueStates = [states] { return states; };
     }
     p.decimalSeparator = o.decimalSeparator;
-    p.screenOperator = [set = std::move(hostOperator), current = o.currentOperator, fixed = o.screenOperator] {
-        if (set && *set)
-            return **set;
-        return current ? current() : fixed;
-    };
+    p.screenOperator = who;
     p.signChange = o.signChange;
     return p;
 }
@@ -250,6 +259,20 @@ struct Dravon38Widget::Private {
         operatorWatch.setInterval(500);
         QObject::connect(&operatorWatch, &QTimer::timeout, q, [this] { showOperator(); });
         operatorWatch.start();
+        // Presets shared with other panels: a change made elsewhere reaches
+        // this screen from the store's thread, and is handed to the screen
+        // on its own thread. The handle is let go before the widget is, so
+        // the store's thread never calls into a widget that is gone.
+        p([&] {
+            presetChanges = process->presetChanges([this, q](const std::string& machine) {
+                QMetaObject::invokeMethod(
+                    q,
+                    [this, machine] {
+                        guarded("Dravon38Widget.PresetsChanged", [&] { core->presetsChangedElsewhere(machine); });
+                    },
+                    Qt::QueuedConnection);
+            });
+        });
     }
 
     // Runs a step of the host's call on the screen; no failure leaves the
@@ -271,6 +294,7 @@ struct Dravon38Widget::Private {
     std::unique_ptr<ScreenKeys> keys;
     std::function<void(int)> hostKey;
     QTimer operatorWatch;
+    std::shared_ptr<void> presetChanges;
     std::optional<std::string> shownOperator;
     // The operator the host set by setOperator(), once it has: it names the
     // operator in the header and the trail over what the options said.
@@ -296,6 +320,7 @@ Dravon38Widget::Dravon38Widget(std::unique_ptr<Private> p, QWidget* parent) : QW
 
 Dravon38Widget::~Dravon38Widget()
 {
+    d->presetChanges.reset();
     d->operatorWatch.stop();
     d->keys.reset();
     d->hostKey = nullptr;

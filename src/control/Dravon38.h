@@ -91,6 +91,13 @@ public:
     // 11 unless they are OK and ESC of a waiting change.
     bool leavesKeyToHost(std::int16_t Taste) const;
 
+    // The presets of machine (every machine for "") were changed elsewhere
+    // (another panel, a tool): called on the screen's thread. The screen
+    // reads them again at once, or as soon as no entry, limit edit or
+    // waiting change is open, so that an edit in progress is never based on
+    // limits other than those it was opened with.
+    void presetsChangedElsewhere(const std::string& machine);
+
     // Ends a waiting change as ESC does, for a host that must (a logout):
     // each marked setpoint goes into the audit trail as discarded, with reason.
     void discardEntries(const std::string& reason);
@@ -219,6 +226,14 @@ private:
     // header only when its count changed.
     void showChangesWaiting(Prozedur& p);
     void showNotLive(Prozedur& p);
+    // The presets' server (PresetSharing.cpp): read the limits again when
+    // they changed elsewhere and nothing is being edited; the header says
+    // while the server cannot be reached, and why a save was refused.
+    void applyChangedPresets(Prozedur& p);
+    bool nothingBeingEdited() const;
+    void showStoreAway(Prozedur& p);
+    std::optional<std::string> storeAwayText(Prozedur& p);
+    void showPresetsChanged(Prozedur& p, const PresetWriteBack::Changed& c);
 
     // The operator's level is the one that edits limits and access levels.
     bool editsLimits() const noexcept;
@@ -294,6 +309,10 @@ private:
     std::array<std::optional<std::string>, 91> valueAtPress_;
     // What the last IniSchreiben achieved in the preset file.
     PresetWriteBack lastWriteBack_;
+    // The presets changed elsewhere and are read again once nothing is being edited.
+    bool presetsChanged_ = false;
+    // Since when the header says the presets' server cannot be reached; nothing while it does not.
+    std::optional<PresetStoreAway> storeAwayShown_;
     // A limit edit waiting for the host's signature; nothing while none waits.
     std::optional<LimitEdit> signing_;
     // Held while the instance lives: an answer to a signature that comes

@@ -238,6 +238,21 @@ void Dravon38::storeLimits(Prozedur& p, const LimitEdit& edit, const std::string
         }
         if (!unveraendert)
             auditLimitEdit(p, k, edit.before, signedBy);
+        // A presets' server that went away during the save kept nothing of it:
+        // the field keeps the limits it had, and the operator is told why.
+        if (!unveraendert && !lastWriteBack_.committed) {
+            const std::optional<std::string> away = storeAwayText(p);
+            if (away) {
+                p([&] {
+                    if (edit.before)
+                        Presets(k) = *edit.before;
+                });
+                p([&] { Sollwert(k).LowerLimit(convert::limitText(Presets(k).Min)); });
+                p([&] { Sollwert(k).UpperLimit(convert::limitText(Presets(k).Max)); });
+                cannotStore(p);
+                p([&] { process().messageBox().show(*away); });
+            }
+        }
     }
     p([&] { EingabeDarstellen(false); });
     p([&] { FußzeileFreigabe(true); });

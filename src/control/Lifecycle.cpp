@@ -36,6 +36,8 @@ void Dravon38::TimerZyklus_Timer()
     if (terminated_ || writing_)
         return;
     p([&] { WerteLesen(true); });
+    applyChangedPresets(p);
+    showStoreAway(p);
 }
 
 void Dravon38::UserControl_Terminate()

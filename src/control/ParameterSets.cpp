@@ -55,11 +55,20 @@ void Dravon38::IniSchreiben()
         p([&] { Sollwert(k).LowerLimit(convert::limitText(Presets(k).Min)); });
         p([&] { Sollwert(k).UpperLimit(convert::limitText(Presets(k).Max)); });
     });
+    p([&] { Header->Notice(HeaderNotice::PresetsChanged, {}); });
     p([&] {
         lastWriteBack_ = {};
         lastWriteBack_ = INI_Datenbank_Schreiben(process(), datenbankName(OcxName), "alle");
     });
     auditWriteBack(p);
+    // Another panel saved these limits since they were read: nothing was
+    // stored, the operator is told who and when, and sees the limits as they
+    // are now, to edit again.
+    if (lastWriteBack_.changed) {
+        const PresetWriteBack::Changed c = *lastWriteBack_.changed;
+        p([&] { IniLesen(); });
+        showPresetsChanged(p, c);
+    }
 }
 
 } // namespace dravon38

@@ -13,6 +13,18 @@ constexpr std::string_view CannotStoreText = "Changes cannot be stored: %1 is re
 
 std::optional<std::string> Dravon38::cannotStore(Prozedur& p)
 {
+    // Presets on a server that cannot be reached are read-only: the screen
+    // goes on with the limits it last read, and says since when.
+    std::optional<PresetStoreAway> away;
+    p([&] { away = process().presetStoreAway(); });
+    storeAwayShown_ = away;
+    if (away) {
+        const std::optional<std::string> text = storeAwayText(p);
+        if (text) {
+            p([&] { Header->Notice(HeaderNotice::CannotStore, *text); });
+            return text;
+        }
+    }
     std::optional<std::string> file;
     // A check that fails says nothing: the store that follows reports what goes wrong.
     p([&] { file = process().unwritableFile(); });

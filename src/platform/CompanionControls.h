@@ -34,8 +34,9 @@ enum class HeaderNotice : std::uint8_t {
     ChangesWaiting, // changes wait for OK or ESC in the footer
     NotLive,        // some values shown are not live
     Info,           // a host's information
+    PresetsChanged, // a limit save refused: another panel changed the limits meanwhile, shown again
 };
-inline constexpr std::size_t HeaderNoticeKinds = 5;
+inline constexpr std::size_t HeaderNoticeKinds = 6;
 
 class Header : public Control {
 public:

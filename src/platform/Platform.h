@@ -8,12 +8,20 @@
 #include <dravon38/ScreenOperator.h>
 #include <dravon38/ValueState.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace dravon38 {
+
+// The presets' server cannot be reached (or refuses the panel).
+struct PresetStoreAway {
+    std::chrono::system_clock::time_point since;
+    std::string refusal; // the server's words when it refused the panel (a password); empty: it is only away
+    bool operator==(const PresetStoreAway&) const = default;
+};
 
 // The outside world of the component, as factories. The process context
 // creates each service on first use and keeps it for the process; the
@@ -44,6 +52,15 @@ struct Platform {
     std::string decimalSeparator = ".";
     // Who is logged in now, named in every entry of the audit trail; null: nobody named.
     std::function<ScreenOperator()> screenOperator;
+    // Hears of changes of the preset rows made elsewhere (another panel, a
+    // tool) where panels share their presets: calls changed, on a thread of
+    // its own, with the machine designation ("" for every machine) until the
+    // handle returned is released. Null: nobody else changes them (a file of the panel's own).
+    std::function<std::shared_ptr<void>(std::function<void(const std::string& machine)> changed)> presetChanges;
+    // Since when the presets' server cannot be reached, and why it refused the
+    // panel when it did; nothing while it can, and always nothing for a file.
+    // Never waits on the server.
+    std::function<std::optional<PresetStoreAway>()> presetStoreAway;
     // Has a change signed with the operator's secret before it is stored: the
     // host calls the answer once, now or later, on the screen's thread; null: stored unsigned.
     std::function<void(const ChangeToSign& change, std::function<void(Signature)> answer)> signChange;

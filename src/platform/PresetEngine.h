@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PlatformError.h"
+
 #include <dravon38/Variant.h>
 
 #include <cstdint>
@@ -24,7 +26,27 @@ inline constexpr std::int32_t NoRow = 3006;         // no current row, or the bo
 inline constexpr std::int32_t WriteFailed = 3007;   // an update or the commit failed
 inline constexpr std::int32_t ReadOnly = 3008;      // the file cannot be written
 inline constexpr std::int32_t OutOfOrder = 3009;    // a call out of order (update without edit, ...)
+inline constexpr std::int32_t Changed = 3010;       // the row was changed by another panel since it was read
+inline constexpr std::int32_t Unreachable = 3011;   // the preset server cannot be reached now
 } // namespace presetError
+
+// An update refused because another panel (or a tool) changed the row since
+// this panel read it: nothing of the save is stored. Says who and when, for
+// the operator.
+class PresetChanged : public PlatformError {
+public:
+    PresetChanged(std::string description, std::string panel, std::string time, std::string by)
+        : PlatformError(presetError::Changed, std::move(description), "PresetEngine"), panel_(std::move(panel)),
+          time_(std::move(time)), by_(std::move(by))
+    {
+    }
+    const std::string& panel() const noexcept { return panel_; } // the panel that saved last; may be empty (a tool)
+    const std::string& time() const noexcept { return time_; }   // local "HH:MM" of that save
+    const std::string& by() const noexcept { return by_; }       // the operator who saved it; may be empty
+
+private:
+    std::string panel_, time_, by_;
+};
 
 class PresetRecordset {
 public:
@@ -47,7 +69,9 @@ public:
     // Starts editing the current row; setField collects values, update writes them.
     virtual void edit() = 0;
     virtual void setField(std::string_view column, const Variant& value) = 0;
-    // Commits the edit of the current row; throws when the row is gone.
+    // Commits the edit of the current row; throws when the row is gone, and
+    // PresetChanged (then nothing of an open transaction lands) when an engine
+    // that keeps row versions finds the row changed since this process read it.
     virtual void update() = 0;
 };
 
@@ -79,6 +103,9 @@ public:
     // Opens the existing preset file at fullPath, shared and writable; never
     // creates a file. An empty path fails.
     virtual std::unique_ptr<PresetDatabase> open(const std::string& fullPath) = 0;
+    // False for an engine on a server, whose open() names the file a file
+    // base would hold but never reads it: then the file need not be there.
+    virtual bool readsFile() const noexcept { return true; }
 };
 
 } // namespace dravon38

@@ -68,6 +68,15 @@ bool genommen(const Variant& typ, const Variant& name, std::string_view Maschine
     return !name.isNull() && convert::toText(name) == Variable;
 }
 
+// The full name the engine opens: a file that must be there, or for an engine
+// on a server the name alone, which it does not read.
+std::string datenbankPfad(ProcessContext& ctx, std::string_view Datenbank)
+{
+    if (!ctx.presetEngine().readsFile())
+        return ctx.paths().PfadErmitteln(Datenbank);
+    return HoleDateiNamen(ctx, Datenbank);
+}
+
 // Walks the recordset to its end. A recordset that cannot tell its end or
 // move on ends the walk: a failing step must not loop for ever.
 template <class Zeile> void durchlaufe(Prozedur& p, PresetRecordset& rs, Zeile&& zeile)
@@ -98,7 +107,7 @@ std::int16_t INI_Datenbank_Einlesen(ProcessContext& ctx, std::string_view Datenb
     std::unique_ptr<PresetDatabase> db;
     std::unique_ptr<PresetRecordset> rs;
 
-    p([&] { db = ctx.presetEngine().open(HoleDateiNamen(ctx, Datenbank)); });
+    p([&] { db = ctx.presetEngine().open(datenbankPfad(ctx, Datenbank)); });
     if (db)
         p([&] { rs = db->openRecordset(); });
     if (!rs) {
@@ -181,7 +190,7 @@ PresetWriteBack INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Da
     bool transaktion = false;
     PresetWriteBack result;
 
-    p([&] { db = ctx.presetEngine().open(HoleDateiNamen(ctx, Datenbank)); });
+    p([&] { db = ctx.presetEngine().open(datenbankPfad(ctx, Datenbank)); });
     if (!db)
         return result;
     // The whole save is one transaction: a crash or power loss leaves the
@@ -203,6 +212,9 @@ PresetWriteBack INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Da
     p([&] { gesucht = convert::upper(Variable); });
     const bool alle = Variable == Alle;
     for (std::int16_t i = 1; i <= s.PresetAnzahl; ++i) {
+        // After a row another panel changed nothing of the save lands: the rest is not tried.
+        if (result.changed)
+            break;
         if (!p.test([&] {
                 const PresetDef& d = s.PresetTabelle(i);
                 return alle || (!d.unread[PresetColumn::var_name] && convert::upper(d.var_name) == gesucht);
@@ -251,7 +263,14 @@ PresetWriteBack INI_Datenbank_Schreiben(ProcessContext& ctx, std::string_view Da
         setze(PresetColumn::Min, "Min", d->Min);
         setze(PresetColumn::Pass, "Pass", d->Pass);
         p([&] {
-            rs->update();
+            try {
+                rs->update();
+            } catch (const PresetChanged& e) {
+                // The engine stored nothing of this save; the screen tells the operator who changed the row.
+                if (!result.changed)
+                    result.changed = PresetWriteBack::Changed{e.panel(), e.time(), e.by()};
+                throw;
+            }
             result.positions.push_back(i);
         });
     }

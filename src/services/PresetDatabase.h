@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +24,11 @@ struct PresetWriteBack {
     std::int16_t wanted = 0;             // records that were to be written
     std::vector<std::int16_t> positions; // table positions whose record was updated on its row
     bool committed = false;              // the save was committed: what was updated is in the file
+    // Another panel (or a tool) changed a row since it was read: nothing of the save is stored.
+    struct Changed {
+        std::string panel, time, by; // who saved it last, and when ("HH:MM"); panel empty for a tool
+    };
+    std::optional<Changed> changed;
 
     bool landed(std::int16_t position) const
     {

@@ -73,6 +73,20 @@ AuditTrail& ProcessContext::auditTrail()
     return *auditTrail_;
 }
 
+std::optional<PresetStoreAway> ProcessContext::presetStoreAway() const
+{
+    if (!platform_.presetStoreAway)
+        return std::nullopt;
+    return platform_.presetStoreAway();
+}
+
+std::shared_ptr<void> ProcessContext::presetChanges(std::function<void(const std::string& machine)> changed) const
+{
+    if (!platform_.presetChanges)
+        return nullptr;
+    return platform_.presetChanges(std::move(changed));
+}
+
 std::optional<std::string> ProcessContext::unwritableFile() const
 {
     if (!platform_.unwritableFile)

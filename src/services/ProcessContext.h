@@ -69,6 +69,10 @@ public:
     // factory. Throws what the check throws.
     std::optional<std::string> unwritableFile() const;
     const std::string& decimalSeparator() const noexcept { return platform_.decimalSeparator; }
+    // Since when the presets' server cannot be reached; nothing while it can or without a factory.
+    std::optional<PresetStoreAway> presetStoreAway() const;
+    // Subscribes to the changes of the presets made elsewhere; null without a factory.
+    std::shared_ptr<void> presetChanges(std::function<void(const std::string& machine)> changed) const;
     // Who is logged in now; nobody named without the platform's answer. Throws what the host's answer threw.
     ScreenOperator screenOperator() const;
     // The host's signature of a change; null: changes are stored unsigned.

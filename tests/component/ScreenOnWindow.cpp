@@ -39,6 +39,9 @@ Screen::Screen(const ScreenSettings& s)
     settings.messages = nullptr;
     settings.variables = variables;
     settings.operationPermitted = s.operationPermitted ? -1 : 0;
+    settings.store = s.store;
+    settings.panelId = s.panelId;
+    settings.operatorName = [who = s.currentOperator] { return who ? who().name : std::string(); };
     if (s.overLink) {
         link = std::make_unique<MemoryMachineLink>(*variables);
         settings.variables = std::shared_ptr<VariablenDienst>(link.get(), [](VariablenDienst*) {});

@@ -4,6 +4,7 @@
 #include "platform/AuditTrail.h"
 #include "platform/memory/MemoryMachineLink.h"
 #include "platform/memory/MemoryVariableStore.h"
+#include "platform/store/StoreSettings.h"
 #include "simulator/MachineSimulator.h"
 #include "support/TestPlatform.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,9 @@ struct ScreenSettings {
     // Who the host says is logged in, and its signature of changes (ScreenOptions alike); empty: none.
     std::function<ScreenOperator()> currentOperator{};
     std::function<void(const ChangeToSign&, std::function<void(Signature)>)> signChange{};
+    // The plant store the presets are on, and the panel's id; empty: the file base's preset file.
+    std::optional<store::StoreSettings> store{};
+    std::string panelId{};
 };
 
 // The screen as the panel runs it: a copy of the demo file base, the

@@ -8,6 +8,8 @@
 #include "platform/files/Csv.h"
 #include "platform/files/FileBasePathService.h"
 #include "platform/files/SafeFileWriter.h"
+#include "platform/store/PgAuditStore.h"
+#include "platform/store/StoreSettings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +33,8 @@ constexpr const char* Usage =
     "[--field K]\n"
     "                      [--operator ACCOUNT]\n"
     "       dravon38-audit [--base DIR | --state DIR] [--ocx NAME] verify [--expect-at-least N]\n"
+    "       dravon38-audit --store URL [--password-file FILE] verify|list [--panel ID]\n"
+    "       dravon38-audit --store URL [--password-file FILE] export --csv FILE [--panel ID]\n"
     "       dravon38-audit --version\n"
     "The trail is NAME\\Audit.db below the panel's file base DIR, in its state (--state; installed:\n"
     "/var/lib/dravon38; --config and --data are taken as well; default: the installed one, else the current folder;\n"
@@ -41,7 +45,10 @@ constexpr const char* Usage =
     "FILE - writes to standard output.\n"
     "verify exits with 0 when the chain holds, 1 with the first broken entry named; the trail must\n"
     "also reach the newest anchor the panel wrote to its log (NAME.log in the state, and .1 to .3) and,\n"
-    "with --expect-at-least, entry N (the last entry an earlier verify named).\n";
+    "with --expect-at-least, entry N (the last entry an earlier verify named).\n"
+    "--store URL (postgresql://USER@HOST:PORT/DB) reads the plant store's trail of every panel instead:\n"
+    "each panel's entries are a chain of their own (ID: the panel's id, or its host name), verified\n"
+    "alone; --panel takes one of them.\n";
 
 // A wrong call: its text goes out with the usage, exit status 2.
 struct WrongUse {
@@ -55,6 +62,9 @@ struct Arguments {
     std::string ocx = "Dravon38";
     std::optional<std::string> csv;
     std::optional<std::int64_t> atLeast;
+    std::optional<std::string> store;
+    std::string passwordFile;
+    std::optional<std::string> panel;
     AuditQuery query;
     bool version = false;
     bool help = false;
@@ -124,7 +134,8 @@ Arguments parse(const std::vector<std::string>& args)
             return a;
         }
         const bool valued = tools::FileBaseChoice::isOption(s) || s == "--ocx" || s == "--since" || s == "--machine" ||
-                            s == "--field" || s == "--csv" || s == "--expect-at-least" || s == "--operator";
+                            s == "--field" || s == "--csv" || s == "--expect-at-least" || s == "--operator" ||
+                            s == "--store" || s == "--password-file" || s == "--panel";
         if (valued) {
             if (i + 1 >= args.size())
                 throw WrongUse{s + " needs a value"};
@@ -132,6 +143,14 @@ Arguments parse(const std::vector<std::string>& args)
             if (tools::FileBaseChoice::isOption(s)) {
                 if (auto problem = a.places.take(s, v))
                     throw WrongUse{*problem};
+            } else if (s == "--store") {
+                a.store = v;
+            } else if (s == "--password-file") {
+                a.passwordFile = v;
+            } else if (s == "--panel") {
+                if (v.empty())
+                    throw WrongUse{"--panel needs a panel's id"};
+                a.panel = v;
             } else if (s == "--ocx") {
                 if (v.empty() || v == "." || v == ".." || v.find_first_of("/\\") != std::string::npos)
                     throw WrongUse{"--ocx needs a plain file name, not '" + v + "'"};
@@ -402,6 +421,121 @@ int verify(const Arguments& a, std::ostream& out, std::ostream& err)
     return 0;
 }
 
+// The plant store of --store, with a tool's patience.
+std::unique_ptr<pg::Connection> storeConnection(const Arguments& a)
+{
+    std::string error;
+    auto settings = store::storeSettingsFromUrl(*a.store, error);
+    if (!settings)
+        throw WrongUse{"--store: " + error};
+    settings->passwordFile = a.passwordFile;
+    settings->connect.connectTimeout = std::chrono::seconds(10);
+    settings->connect.statementTimeout = std::chrono::seconds(300);
+    settings->connect.applicationName = "dravon38-audit";
+    return std::make_unique<pg::Connection>(store::connectOptions(*settings));
+}
+
+std::vector<std::string> chainsToRead(const Arguments& a, pg::Connection& c)
+{
+    if (a.panel)
+        return {*a.panel};
+    return store::storedChains(c);
+}
+
+int verifyStore(const Arguments& a, std::ostream& out, std::ostream& err)
+{
+    auto c = storeConnection(a);
+    int status = 0;
+    std::int64_t total = 0;
+    const auto chains = chainsToRead(a, *c);
+    for (const std::string& chain : chains) {
+        const Verification v = store::verifyChain(*c, chain);
+        total += v.entries;
+        if (!v.holds) {
+            err << "dravon38-audit: the chain of panel '" << chain << "' on the store is broken at "
+                << oneLine(v.problem) << '\n';
+            status = 1;
+            continue;
+        }
+        out << "The chain of panel '" << chain << "' holds: " << v.entries << (v.entries == 1 ? " entry" : " entries");
+        if (v.entries > 0)
+            out << ", the last is " << v.headSeq << " with hash " << v.headHash;
+        out << '\n';
+    }
+    if (a.panel && total == 0) {
+        err << "dravon38-audit: the store holds no entry of panel '" << *a.panel << "'\n";
+        return 1;
+    }
+    out << chains.size() << (chains.size() == 1 ? " panel, " : " panels, ") << total
+        << (total == 1 ? " entry" : " entries") << (status == 0 ? "; every chain holds" : "") << '\n';
+    return status;
+}
+
+int listStore(const Arguments& a, std::ostream& out)
+{
+    auto c = storeConnection(a);
+    std::int64_t n = 0;
+    out << "panel\tseq\ttime\tmachine\taction\tfield\told\tnew\toutcome\treason\toperator\n";
+    store::forEachStored(*c, a.panel, [&](const AuditRecord& r) {
+        out << store::chainOf(r) << '\t' << r.seq << '\t' << r.time << '\t' << r.machine << '\t' << r.action << '\t'
+            << r.field << '\t' << oneLine(r.oldValue) << '\t' << oneLine(r.newValue) << '\t' << r.outcome << '\t'
+            << oneLine(r.reason) << '\t' << r.operatorName << '\n';
+        ++n;
+    });
+    out << n << (n == 1 ? " entry\n" : " entries\n");
+    return 0;
+}
+
+int exportStore(const Arguments& a, std::ostream& out)
+{
+    auto c = storeConnection(a);
+    const std::string target = *a.csv;
+    std::optional<SafeFileWriter> f;
+    if (target != "-")
+        f.emplace(target);
+    std::ostream* to = f ? &f->stream() : &out;
+    *to << csvLine({"panel_chain", "seq",         "time",      "host",    "panel",         "machine_nr",
+                    "machine",     "level",       "action",    "field",   "caption",       "footer_key",
+                    "variable",    "old_value",   "new_value", "outcome", "reason",        "count",
+                    "anchor_seq",  "anchor_hash", "prev_hash", "hash",    "operator_name", "operator_display",
+                    "signed_by",   "form_version"});
+    std::int64_t n = 0;
+    store::forEachStored(*c, a.panel, [&](const AuditRecord& r) {
+        *to << csvLine({cell(store::chainOf(r)),
+                        std::to_string(r.seq),
+                        cell(r.time),
+                        cell(r.host),
+                        cell(r.panel),
+                        std::to_string(r.machineNr),
+                        cell(r.machine),
+                        std::to_string(r.level),
+                        cell(r.action),
+                        std::to_string(r.field),
+                        cell(r.caption),
+                        std::to_string(r.footerKey),
+                        cell(r.variable),
+                        cell(r.oldValue),
+                        cell(r.newValue),
+                        cell(r.outcome),
+                        cell(r.reason),
+                        number(r.count),
+                        number(r.anchorSeq),
+                        cell(r.anchorHash),
+                        cell(r.prevHash),
+                        cell(r.hash),
+                        cell(r.operatorName),
+                        cell(r.operatorDisplay),
+                        cell(r.signedBy),
+                        std::to_string(r.formVersion)});
+        ++n;
+    });
+    if (f) {
+        f->commit();
+        out << "Exported " << n << (n == 1 ? " entry" : " entries") << " to '" << target << "'\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const FileBaseFolders& defaults)
@@ -417,6 +551,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             out << Usage;
             return 0;
         }
+        if (a.store) {
+            if (a.command == "list")
+                return listStore(a, out);
+            if (a.command == "export")
+                return exportStore(a, out);
+            return verifyStore(a, out, err);
+        }
+        if (a.panel)
+            throw WrongUse{"--panel reads the plant store's trail: --store URL"};
         if (a.command == "list")
             return list(a, out, err);
         if (a.command == "export")

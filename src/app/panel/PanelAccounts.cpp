@@ -1,8 +1,11 @@
 #include "PanelAccounts.h"
 
 #include "component/DefaultAuditTrail.h"
+#include "component/DefaultPlatform.h"
 #include "platform/PlatformError.h"
 #include "platform/files/FileBasePathService.h"
+#include "platform/store/CachedAccountStore.h"
+#include "platform/store/PgAccountStore.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +28,33 @@ std::unique_ptr<PanelAccounts> PanelAccounts::open(const Place& place, std::ostr
                                                    accounts::Logins::Settings logins)
 {
     FileBasePathService paths(place.folders, -1);
+    std::unique_ptr<accounts::AccountStore> store;
+    // On the plant store the accounts are the plant's: a store away does not
+    // open the panel to anyone, its logins fail until it answers again.
+    std::vector<std::string> problems;
+    DefaultSettings chosen;
+    chosen.folders = place.folders;
+    if (const auto plant = chosenStore(chosen, place.folders, problems)) {
+        try {
+            // Those who logged in here before log in from the panel's own copy while the store is away.
+            const std::string copy = slashes(paths.PfadErmitteln("Dravon38\\UsersCopy.db"));
+            auto onStore = std::make_unique<store::PgAccountStore>(store::connectOptions(*plant));
+            // A plant without accounts: the panel works at its level. A store away is no such plant.
+            try {
+                if (onStore->accounts().empty())
+                    return nullptr;
+            } catch (const PlatformError& e) {
+                log << "dravon38-panel: " << e.description()
+                    << "; only operators who logged in here before can log in until the store answers\n";
+            }
+            store = std::make_unique<store::CachedAccountStore>(
+                std::move(onStore),
+                std::make_unique<accounts::SqliteAccountStore>(copy, accounts::SqliteAccountStore::Mode::CreateOrOpen));
+        } catch (const PlatformError& e) {
+            log << "dravon38-panel: " << e.description() << "; the panel runs without operator accounts\n";
+            return nullptr;
+        }
+    }
     std::string file;
     try {
         file = slashes(paths.PfadErmitteln(accounts::accountFileName(OwnName)));
@@ -34,16 +64,17 @@ std::unique_ptr<PanelAccounts> PanelAccounts::open(const Place& place, std::ostr
     }
     std::error_code ec;
     // The panel never makes an account file: that is the account tool's.
-    if (!std::filesystem::exists(file, ec))
+    if (!store && !std::filesystem::exists(file, ec))
         return nullptr;
-    std::unique_ptr<accounts::AccountStore> store;
-    try {
-        store = std::make_unique<accounts::SqliteAccountStore>(file, accounts::SqliteAccountStore::Mode::Existing);
-        if (store->accounts().empty())
+    if (!store) {
+        try {
+            store = std::make_unique<accounts::SqliteAccountStore>(file, accounts::SqliteAccountStore::Mode::Existing);
+            if (store->accounts().empty())
+                return nullptr;
+        } catch (const PlatformError& e) {
+            log << "dravon38-panel: " << e.description() << "; the panel runs without operator accounts\n";
             return nullptr;
-    } catch (const PlatformError& e) {
-        log << "dravon38-panel: " << e.description() << "; the panel runs without operator accounts\n";
-        return nullptr;
+        }
     }
     accounts::UsersSettings settings;
     try {

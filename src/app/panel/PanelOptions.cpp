@@ -138,9 +138,14 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
                                                  "(tag map Parameter\\Modbus.csv) instead of the embedded "
                                                  "simulator (also Url in Parameter\\Link.ini)."),
                                   QStringLiteral("mqtt://HOST:PORT | modbus://HOST:PORT"));
+    const QCommandLineOption store(QStringLiteral("store"),
+                                   QStringLiteral("Keep the presets on the plant store shared by the line's panels "
+                                                  "instead of the file base's preset file (also Url in "
+                                                  "Parameter\\Store.ini, whose PasswordFile names the password)."),
+                                   QStringLiteral("postgresql://USER@HOST:PORT/DB"));
     parser.addOptions({base,    config,     state,      data,    machine, resolution, level, language,
                        locked,  fullscreen, screenshot, ticks,   key,     field,      type,  dump,
-                       panelId, messages,   simulate,   version, link,    firstFrame});
+                       panelId, messages,   simulate,   version, link,    firstFrame, store});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();
         return std::nullopt;
@@ -195,6 +200,7 @@ std::optional<PanelOptions> parsePanelOptions(const QStringList& arguments, cons
     o.firstFrameOnly = parser.isSet(firstFrame);
     o.screenshot = parser.value(screenshot).toStdString();
     o.link = parser.value(link).toStdString();
+    o.store = parser.value(store).toStdString();
     for (const QString& k : parser.values(key)) {
         const auto n = wholeNumber(k, 1, 11);
         if (!n) {

@@ -45,6 +45,9 @@ struct PanelOptions {
     // The machine link ("mqtt://HOST:PORT", "modbus://HOST:PORT"); empty: the link file's Url, and
     // without one the embedded simulator.
     std::string link;
+    // The plant store the presets are on ("postgresql://USER@HOST:PORT/DB"); empty: Parameter\Store.ini,
+    // and without one the file base's preset file.
+    std::string store;
 };
 
 // Parses the command line (arguments[0] is the program); nullopt with

@@ -16,7 +16,9 @@
 #include "PanelWindow.h"
 #include "StopSignals.h"
 
+#include "component/DefaultPlatform.h"
 #include "platform/files/JournalStream.h"
+#include "platform/store/StoreSettings.h"
 
 #include <dravon38/Dravon38Widget.h>
 #include <dravon38/PanelResolutions.h>
@@ -53,6 +55,22 @@ int main(int argc, char** argv)
         return 2;
     }
     machine->awaitValues(options->machine, std::chrono::milliseconds(options->screenshot.empty() ? 2000 : 5000));
+
+    // --store stands in for the file base's Parameter\Store.ini, and takes its password file.
+    if (!options->store.empty()) {
+        std::string error;
+        auto store = store::storeSettingsFromUrl(options->store, error);
+        if (!store) {
+            writeLines(std::cerr, JournalPriority::Error, "--store: " + error + '\n');
+            return 2;
+        }
+        std::vector<std::string> problems;
+        DefaultSettings base;
+        base.folders = options->folders;
+        if (auto file = chosenStore(base, options->folders, problems))
+            store->passwordFile = file->passwordFile;
+        useProcessStore(std::move(store));
+    }
 
     // What the screen reads is recorded for the trend (key 8) on its way.
     panel::PanelTrend trend(options->folders, options->machine, panel::isRightToLeft(options->language),

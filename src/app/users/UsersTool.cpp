@@ -7,6 +7,8 @@
 #include "platform/accounts/SqliteAccountStore.h"
 #include "platform/audit/AuditFile.h"
 #include "platform/files/FileBasePathService.h"
+#include "platform/store/PgAccountStore.h"
+#include "platform/store/StoreSettings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,6 +41,8 @@ constexpr const char* Usage =
     "       dravon38-users [--base DIR] [--by NAME] disable|enable|unlock|remove NAME\n"
     "       dravon38-users [--base DIR] list\n"
     "       dravon38-users --version\n"
+    "With --store URL (postgresql://USER@HOST:PORT/DB) the accounts are the plant store's, shared by every\n"
+    "panel of the plant; the password comes from --password-file FILE, never from the URL.\n"
     "The accounts are Dravon38\\Users.db below the panel's file base DIR, in its state (--state;\n"
     "installed: /var/lib/dravon38; default: the file base installed beside the tool, else the\n"
     "current folder), made by the first add, readable by its owner alone. NAME is 1 to 32 printable\n"
@@ -69,6 +73,8 @@ struct Arguments {
     std::optional<std::string> badge;
     std::optional<std::string> pinFile;
     bool mustChange = false;
+    std::optional<std::string> store;
+    std::string passwordFile;
     bool version = false;
     bool help = false;
 };
@@ -106,7 +112,7 @@ Arguments parse(const std::vector<std::string>& args)
             continue;
         }
         const bool valued = tools::FileBaseChoice::isOption(s) || s == "--by" || s == "--level" || s == "--display" ||
-                            s == "--badge" || s == "--pin-file";
+                            s == "--badge" || s == "--pin-file" || s == "--store" || s == "--password-file";
         if (valued) {
             if (i + 1 >= args.size())
                 throw WrongUse{s + " needs a value"};
@@ -114,6 +120,10 @@ Arguments parse(const std::vector<std::string>& args)
             if (tools::FileBaseChoice::isOption(s)) {
                 if (auto problem = a.places.take(s, v))
                     throw WrongUse{*problem};
+            } else if (s == "--store") {
+                a.store = v;
+            } else if (s == "--password-file") {
+                a.passwordFile = v;
             } else if (s == "--by") {
                 checkName(v, "--by");
                 a.by = v;
@@ -294,15 +304,35 @@ void done(StoreResult r, const std::string& name, const std::string& badge = {})
     }
 }
 
+// The accounts of the plant store named by --store, connected with a tool's patience.
+std::unique_ptr<AccountStore> plantAccounts(const Arguments& a)
+{
+    std::string error;
+    auto settings = store::storeSettingsFromUrl(*a.store, error);
+    if (!settings)
+        throw WrongUse{"--store: " + error};
+    settings->passwordFile = a.passwordFile;
+    settings->connect.connectTimeout = std::chrono::seconds(10);
+    settings->connect.statementTimeout = std::chrono::seconds(60);
+    settings->connect.applicationName = "dravon38-users";
+    return std::make_unique<store::PgAccountStore>(store::connectOptions(*settings));
+}
+
 int list(const Arguments& a, const Environment& env, std::ostream& out)
 {
-    const std::string path = below(a, env, accountFileName(OwnName));
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        out << "No accounts: there is no " << path << "\n";
-        return 0;
+    std::unique_ptr<AccountStore> held;
+    if (a.store) {
+        held = plantAccounts(a);
+    } else {
+        const std::string path = below(a, env, accountFileName(OwnName));
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            out << "No accounts: there is no " << path << "\n";
+            return 0;
+        }
+        held = std::make_unique<SqliteAccountStore>(path, SqliteAccountStore::Mode::Existing);
     }
-    SqliteAccountStore store(path, SqliteAccountStore::Mode::Existing);
+    AccountStore& store = *held;
     const auto accounts = store.accounts();
     const TimePoint now = Clock::now();
     out << "name\tdisplay name\tlevel\tbadge\tenabled\tnew PIN at login\tlocked\n";
@@ -322,15 +352,20 @@ int change(const Arguments& a, const Environment& env, std::ostream& out)
     const bool adding = a.command == "add";
     const std::string path = below(a, env, accountFileName(OwnName));
     std::error_code ec;
-    if (!adding && !std::filesystem::exists(path, ec))
+    if (!a.store && !adding && !std::filesystem::exists(path, ec))
         throw Refused{"there is no account '" + name + "' (there is no " + path + ")"};
     // Everything the operator types is asked before any file is touched.
     std::optional<SecretText> pin;
     if (adding || a.command == "set-pin")
         pin = newPin(a, env);
 
-    SqliteAccountStore store(path,
-                             adding ? SqliteAccountStore::Mode::CreateOrOpen : SqliteAccountStore::Mode::Existing);
+    std::unique_ptr<AccountStore> held;
+    if (a.store)
+        held = plantAccounts(a);
+    else
+        held = std::make_unique<SqliteAccountStore>(path, adding ? SqliteAccountStore::Mode::CreateOrOpen
+                                                                 : SqliteAccountStore::Mode::Existing);
+    AccountStore& store = *held;
     Trail trail(a, env, &store);
     if (adding) {
         Account acc;

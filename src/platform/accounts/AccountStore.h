@@ -48,6 +48,16 @@ public:
     // A new verifier; mustChangePin as given.
     virtual StoreResult setPin(std::string_view name, const PinVerifier& pin, bool mustChangePin) = 0;
     virtual StoreResult setLockout(std::string_view name, const LockoutState& state) = 0;
+    // Counts one more wrong PIN of the account at now by rules and returns the
+    // state after it. A store that panels share does it in one step on the
+    // store, so that a try on another panel at the same time is counted too;
+    // this default reads, counts and writes.
+    virtual LockoutState countWrongPin(std::string_view name, TimePoint now, const LockoutRules& rules)
+    {
+        const LockoutState after = afterWrongPin(lockout(name), now, rules);
+        setLockout(name, after);
+        return after;
+    }
     virtual StoreResult remove(std::string_view name) = 0;
 };
 

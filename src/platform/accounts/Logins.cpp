@@ -82,6 +82,21 @@ void Logins::keepState(const std::string& key, bool known, const LockoutState& s
     }
 }
 
+LockoutState Logins::countWrongPin(const std::string& key, bool known, const LockoutState& before, TimePoint t)
+{
+    // The store counts a known account's wrong PIN itself, so that panels sharing it count every try.
+    if (known && !unstored_.contains(key)) {
+        try {
+            return store_.countWrongPin(key, t, settings_.rules);
+        } catch (const PlatformError& e) {
+            failed(e);
+        }
+    }
+    const LockoutState after = afterWrongPin(before, t, settings_.rules);
+    keepState(key, known, after);
+    return after;
+}
+
 void Logins::record(AuditAction action, AuditOutcome outcome, const Account* who, std::string reason,
                     std::string signer)
 {
@@ -156,8 +171,7 @@ LoginAnswer Logins::check(AuditAction action, std::string_view name, const Secre
         return {LoginAnswer::Kind::Accepted, *account, {}};
     }
 
-    state = afterWrongPin(state, t, settings_.rules);
-    keepState(key, known, state);
+    state = countWrongPin(key, known, state, t);
     std::string reason = !account ? "unknown name" : !account->enabled ? "account disabled" : "wrong PIN";
     if (lockedAt(state, t)) {
         record(action, AuditOutcome::Locked, who, reason + "; locked until " + utc(state.lockedUntil));

@@ -63,6 +63,8 @@ private:
     TimePoint now() const;
     // The lock state of a known account or of a name or badge nobody has.
     LockoutState stateOf(const std::string& key, bool known);
+    // One more wrong PIN at t: counted by the store for a known account, here for the others.
+    LockoutState countWrongPin(const std::string& key, bool known, const LockoutState& before, TimePoint t);
     void keepState(const std::string& key, bool known, const LockoutState& s);
     void record(AuditAction action, AuditOutcome outcome, const Account* who, std::string reason,
                 std::string signer = {});
