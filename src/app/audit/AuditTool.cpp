@@ -12,11 +12,13 @@
 #include "platform/store/StoreSettings.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 namespace dravon38::audittool {
 
@@ -311,6 +313,63 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
     return std::filesystem::exists(a, ec) && std::filesystem::equivalent(a, b, ec);
 }
 
+// The columns of an exported entry, and (exportCells) its cells in that order:
+// the file's export and the store's (which puts the panel's chain in front) alike.
+constexpr std::array<const char*, 25> ExportColumns{"seq",
+                                                    "time",
+                                                    "host",
+                                                    "panel",
+                                                    "machine_nr",
+                                                    "machine",
+                                                    "level",
+                                                    "action",
+                                                    "field",
+                                                    "caption",
+                                                    "footer_key",
+                                                    "variable",
+                                                    "old_value",
+                                                    "new_value",
+                                                    "outcome",
+                                                    "reason",
+                                                    "count",
+                                                    "anchor_seq",
+                                                    "anchor_hash",
+                                                    "prev_hash",
+                                                    "hash",
+                                                    "operator_name",
+                                                    "operator_display",
+                                                    "signed_by",
+                                                    "form_version"};
+
+std::vector<std::string> exportCells(const AuditRecord& r)
+{
+    return {std::to_string(r.seq),
+            cell(r.time),
+            cell(r.host),
+            cell(r.panel),
+            std::to_string(r.machineNr),
+            cell(r.machine),
+            std::to_string(r.level),
+            cell(r.action),
+            std::to_string(r.field),
+            cell(r.caption),
+            std::to_string(r.footerKey),
+            cell(r.variable),
+            cell(r.oldValue),
+            cell(r.newValue),
+            cell(r.outcome),
+            cell(r.reason),
+            number(r.count),
+            number(r.anchorSeq),
+            cell(r.anchorHash),
+            cell(r.prevHash),
+            cell(r.hash),
+            cell(r.operatorName),
+            cell(r.operatorDisplay),
+            cell(r.signedBy),
+            std::to_string(r.formVersion)};
+}
+
 int exportCsv(const Arguments& a, std::ostream& out, std::ostream& err)
 {
     const std::string path = trailFile(a);
@@ -329,59 +388,11 @@ int exportCsv(const Arguments& a, std::ostream& out, std::ostream& err)
     if (target != "-")
         f.emplace(target);
     std::ostream* to = f ? &f->stream() : &out;
-    *to << csvLine({"seq",
-                    "time",
-                    "host",
-                    "panel",
-                    "machine_nr",
-                    "machine",
-                    "level",
-                    "action",
-                    "field",
-                    "caption",
-                    "footer_key",
-                    "variable",
-                    "old_value",
-                    "new_value",
-                    "outcome",
-                    "reason",
-                    "count",
-                    "anchor_seq",
-                    "anchor_hash",
-                    "prev_hash",
-                    "hash",
-                    "operator_name",
-                    "operator_display",
-                    "signed_by",
-                    "form_version"});
+    *to << csvLine(std::vector<std::string>(ExportColumns.begin(), ExportColumns.end()));
     std::int64_t n = 0;
     file.forEach(a.query, [&](const StoredRow& row) {
         const AuditRecord& r = row.record;
-        *to << csvLine({std::to_string(r.seq),
-                        cell(r.time),
-                        cell(r.host),
-                        cell(r.panel),
-                        std::to_string(r.machineNr),
-                        cell(r.machine),
-                        std::to_string(r.level),
-                        cell(r.action),
-                        std::to_string(r.field),
-                        cell(r.caption),
-                        std::to_string(r.footerKey),
-                        cell(r.variable),
-                        cell(r.oldValue),
-                        cell(r.newValue),
-                        cell(r.outcome),
-                        cell(r.reason),
-                        number(r.count),
-                        number(r.anchorSeq),
-                        cell(r.anchorHash),
-                        cell(r.prevHash),
-                        cell(r.hash),
-                        cell(r.operatorName),
-                        cell(r.operatorDisplay),
-                        cell(r.signedBy),
-                        std::to_string(r.formVersion)});
+        *to << csvLine(exportCells(r));
         ++n;
     });
     if (f) {
@@ -494,39 +505,15 @@ int exportStore(const Arguments& a, std::ostream& out)
     if (target != "-")
         f.emplace(target);
     std::ostream* to = f ? &f->stream() : &out;
-    *to << csvLine({"panel_chain", "seq",         "time",      "host",    "panel",         "machine_nr",
-                    "machine",     "level",       "action",    "field",   "caption",       "footer_key",
-                    "variable",    "old_value",   "new_value", "outcome", "reason",        "count",
-                    "anchor_seq",  "anchor_hash", "prev_hash", "hash",    "operator_name", "operator_display",
-                    "signed_by",   "form_version"});
+    std::vector<std::string> columns{"panel_chain"};
+    columns.insert(columns.end(), ExportColumns.begin(), ExportColumns.end());
+    *to << csvLine(columns);
     std::int64_t n = 0;
     store::forEachStored(*c, a.panel, [&](const AuditRecord& r) {
-        *to << csvLine({cell(store::chainOf(r)),
-                        std::to_string(r.seq),
-                        cell(r.time),
-                        cell(r.host),
-                        cell(r.panel),
-                        std::to_string(r.machineNr),
-                        cell(r.machine),
-                        std::to_string(r.level),
-                        cell(r.action),
-                        std::to_string(r.field),
-                        cell(r.caption),
-                        std::to_string(r.footerKey),
-                        cell(r.variable),
-                        cell(r.oldValue),
-                        cell(r.newValue),
-                        cell(r.outcome),
-                        cell(r.reason),
-                        number(r.count),
-                        number(r.anchorSeq),
-                        cell(r.anchorHash),
-                        cell(r.prevHash),
-                        cell(r.hash),
-                        cell(r.operatorName),
-                        cell(r.operatorDisplay),
-                        cell(r.signedBy),
-                        std::to_string(r.formVersion)});
+        std::vector<std::string> cells{cell(store::chainOf(r))};
+        const std::vector<std::string> entry = exportCells(r);
+        cells.insert(cells.end(), entry.begin(), entry.end());
+        *to << csvLine(cells);
         ++n;
     });
     if (f) {
