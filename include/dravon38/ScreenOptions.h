@@ -70,6 +70,9 @@ struct ScreenOptions {
     /// it (a limit edit): the host asks, then calls answer once on the screen's
     /// thread, at once or later; the screen stays locked until then. Null: stored unsigned.
     std::function<void(const ChangeToSign& change, std::function<void(Signature)> answer)> signChange;
+    /// False: the screen keeps no audit trail, neither opens nor writes it (a
+    /// host's run that writes nothing, such as a measure of its start-up).
+    bool keepsAuditTrail = true;
 };
 
 } // namespace dravon38

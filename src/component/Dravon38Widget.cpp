@@ -175,6 +175,8 @@ Platform screenPlatform(const ScreenOptions& o, QPointer<Dravon38Widget> screen,
     }
     // The host hears of each setpoint write as the trail records it, and of the
     // link as the refresh finds it: from the event loop, once the screen's step is over.
+    if (!o.keepsAuditTrail)
+        p.auditTrail = nullptr;
     p.auditTrail = [trail = std::move(p.auditTrail), screen](PfadDienst& paths, const std::string& own) {
         std::unique_ptr<AuditTrail> inner = trail ? trail(paths, own) : nullptr;
         return std::make_unique<SetpointWriteTap>(inner ? std::move(inner) : std::make_unique<NoAuditTrail>(),

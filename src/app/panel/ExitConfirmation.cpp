@@ -13,23 +13,33 @@ ExitConfirmation::ExitConfirmation(QWidget* window, const Texts& texts, std::fun
                                    std::function<void()> declined, const QString& name, bool pressBesideDeclines,
                                    bool enterConfirms)
     : QFrame(window), confirmed_(std::move(confirmed)), declined_(std::move(declined)),
-      pressBesideDeclines_(pressBesideDeclines), enterConfirms_(enterConfirms)
+      pressBesideDeclines_(pressBesideDeclines), enterConfirms_(enterConfirms), texts_(texts)
 {
     setObjectName(name);
     setFocusPolicy(Qt::StrongFocus);
+    hide();
+}
+
+void ExitConfirmation::build()
+{
+    // Its box and keys, styled by sheets that cost the panel's start-up more
+    // than the question is asked, are made when it is first asked.
+    if (box_)
+        return;
+    const QString name = objectName();
     box_ = new QFrame(this);
     box_->setObjectName(name + QStringLiteral("_Box"));
     box_->setStyleSheet(QStringLiteral("#%1_Box { background: #E8E6E1; border: 2px solid #2B4C7E; "
                                        "border-radius: 8px; }")
                             .arg(name));
-    question_ = new QLabel(texts.question, box_);
+    question_ = new QLabel(texts_.question, box_);
     question_->setObjectName(name + QStringLiteral("_Question"));
     question_->setAlignment(Qt::AlignCenter);
     question_->setWordWrap(true);
-    end_ = new QPushButton(texts.end, box_);
+    end_ = new QPushButton(texts_.end, box_);
     end_->setObjectName(name + QStringLiteral("_End"));
     end_->setStyleSheet(QStringLiteral("QPushButton { background: #B03A2E; color: white; border-radius: 6px; }"));
-    back_ = new QPushButton(texts.back, box_);
+    back_ = new QPushButton(texts_.back, box_);
     back_->setObjectName(name + QStringLiteral("_Back"));
     // The default key is framed, as the focus frame of the screen's fields is.
     back_->setStyleSheet(QStringLiteral("QPushButton { background: #F4F4F4; border: 3px solid #1E6FD9; "
@@ -38,11 +48,11 @@ ExitConfirmation::ExitConfirmation(QWidget* window, const Texts& texts, std::fun
         b->setFocusPolicy(Qt::NoFocus);
     connect(end_, &QPushButton::clicked, this, [this] { confirm(); });
     connect(back_, &QPushButton::clicked, this, [this] { cancel(); });
-    hide();
 }
 
 void ExitConfirmation::ask()
 {
+    build();
     if (parentWidget())
         setGeometry(parentWidget()->rect());
     arrange();
@@ -53,6 +63,7 @@ void ExitConfirmation::ask()
 
 void ExitConfirmation::ask(const QString& question)
 {
+    build();
     question_->setText(question);
     ask();
 }
@@ -94,7 +105,7 @@ void ExitConfirmation::keyPressEvent(QKeyEvent* e)
 void ExitConfirmation::mousePressEvent(QMouseEvent* e)
 {
     e->accept();
-    if (pressBesideDeclines_ && !box_->geometry().contains(e->position().toPoint()))
+    if (pressBesideDeclines_ && box_ && !box_->geometry().contains(e->position().toPoint()))
         cancel();
 }
 
@@ -111,6 +122,8 @@ void ExitConfirmation::resizeEvent(QResizeEvent*)
 
 void ExitConfirmation::arrange()
 {
+    if (!box_)
+        return;
     // Keys a finger hits on every panel size: about a tenth of the screen's height.
     const int w = width(), h = height();
     const int keyH = std::max(40, h / 10);

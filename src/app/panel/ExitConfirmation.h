@@ -52,6 +52,7 @@ protected:
 
 private:
     void close();
+    void build();
     void arrange();
 
     std::function<void()> confirmed_;
@@ -59,10 +60,11 @@ private:
     bool pressBesideDeclines_;
     bool enterConfirms_;
     QPointer<QWidget> returnFocus_;
-    QFrame* box_;
-    QLabel* question_;
-    QPushButton* end_;
-    QPushButton* back_;
+    Texts texts_;
+    QFrame* box_ = nullptr;
+    QLabel* question_ = nullptr;
+    QPushButton* end_ = nullptr;
+    QPushButton* back_ = nullptr;
 };
 
 } // namespace dravon38::panel

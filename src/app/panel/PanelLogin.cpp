@@ -29,6 +29,25 @@ QString PanelLogin::words(const char* key, const QString& english) const
     return t == key ? english : fromUtf8(t);
 }
 
+qt::LoginView& PanelLogin::view()
+{
+    // Made when first asked for: a panel that starts shows no login, and the
+    // view's fields and their style sheets would only slow its first frame.
+    if (!view_) {
+        view_ = new qt::LoginView(&window_, texts_, rightToLeft_);
+        view_->loginAsked = [this](const std::string& name, accounts::SecretText pin) { loginAsked(name, pin); };
+        view_->badgeAsked = [this](const std::string& badge) { badgeAsked(badge); };
+        view_->pinGiven = [this](accounts::SecretText pin) { pinGiven(pin); };
+        view_->cancelled = [this] {
+            choosing_.reset();
+            if (signing_)
+                endSignature(Signature::Cancelled);
+        };
+        view_->setReturnFocus(returnFocus_);
+    }
+    return *view_;
+}
+
 PanelLogin::PanelLogin(QWidget& window, PanelScreens& screens, PanelHost& host, PanelAccounts& accounts,
                        bool rightToLeft)
     : window_(window), screens_(screens), host_(host), accounts_(accounts),
@@ -52,15 +71,8 @@ PanelLogin::PanelLogin(QWidget& window, PanelScreens& screens, PanelHost& host, 
     take(t.newPinAgain, "Login.NewPinAgain");
     take(t.pinsDiffer, "Login.PinsDiffer");
     take(t.pinRule, "Login.PinRule");
-    view_ = new qt::LoginView(&window_, t, rightToLeft);
-    view_->loginAsked = [this](const std::string& name, accounts::SecretText pin) { loginAsked(name, pin); };
-    view_->badgeAsked = [this](const std::string& badge) { badgeAsked(badge); };
-    view_->pinGiven = [this](accounts::SecretText pin) { pinGiven(pin); };
-    view_->cancelled = [this] {
-        choosing_.reset();
-        if (signing_)
-            endSignature(Signature::Cancelled);
-    };
+    texts_ = std::move(t);
+    rightToLeft_ = rightToLeft;
 
     ExitConfirmation::Texts lq;
     lq.question = words("Panel.LogoutQuestion", QStringLiteral("Log out %1?"));
@@ -107,7 +119,9 @@ PanelLogin::~PanelLogin()
 void PanelLogin::attached(Dravon38Widget& screen)
 {
     host_.attach(screen);
-    view_->setReturnFocus(&screen);
+    returnFocus_ = &screen;
+    if (view_)
+        view_->setReturnFocus(&screen);
     logoutQuestion_->setReturnFocus(&screen);
     changeQuestion_->setReturnFocus(&screen);
 }
@@ -121,7 +135,7 @@ void PanelLogin::loginKey()
     std::vector<qt::LoginRow> rows;
     for (const accounts::Account& a : accounts_.listed())
         rows.push_back({fromUtf8(a.name), shown(a)});
-    view_->openLogin(rows);
+    view().openLogin(rows);
 }
 
 void PanelLogin::loginAsked(const std::string& name, const accounts::SecretText& pin)
@@ -138,17 +152,17 @@ void PanelLogin::answered(const accounts::LoginAnswer& a)
 {
     using Kind = accounts::LoginAnswer::Kind;
     if (a.kind == Kind::Locked) {
-        view_->refuseLocked(QDateTime::fromSecsSinceEpoch(
+        view().refuseLocked(QDateTime::fromSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::seconds>(a.lockedUntil.time_since_epoch()).count()));
         return;
     }
     if (a.kind == Kind::Refused) {
-        view_->refuse(words("Login.Refused", QStringLiteral("Wrong name or PIN")));
+        view().refuse(words("Login.Refused", QStringLiteral("Wrong name or PIN")));
         return;
     }
     if (a.account.mustChangePin) {
         choosing_ = a.account;
-        view_->openNewPin(shown(a.account));
+        view().openNewPin(shown(a.account));
         return;
     }
     letIn(a.account);
@@ -156,9 +170,9 @@ void PanelLogin::answered(const accounts::LoginAnswer& a)
 
 void PanelLogin::pinGiven(const accounts::SecretText& pin)
 {
-    if (view_->mode() == qt::LoginView::Mode::NewPin && choosing_) {
+    if (view().mode() == qt::LoginView::Mode::NewPin && choosing_) {
         if (const std::string problem = accounts_.changePin(choosing_->name, pin); !problem.empty()) {
-            view_->refuse(words("Login.PinRule", QStringLiteral("A PIN has 4 to 12 digits")));
+            view().refuse(words("Login.PinRule", QStringLiteral("A PIN has 4 to 12 digits")));
             return;
         }
         accounts::Account a = *std::exchange(choosing_, std::nullopt);
@@ -166,10 +180,10 @@ void PanelLogin::pinGiven(const accounts::SecretText& pin)
         letIn(a);
         return;
     }
-    if (view_->mode() != qt::LoginView::Mode::Signature || !signing_)
+    if (view().mode() != qt::LoginView::Mode::Signature || !signing_)
         return;
     const accounts::LoginAnswer a = accounts_.signature(pin);
-    view_->closeView();
+    view().closeView();
     if (a.kind == accounts::LoginAnswer::Kind::Accepted) {
         endSignature(Signature::Signed);
         return;
@@ -187,7 +201,7 @@ void PanelLogin::pinGiven(const accounts::SecretText& pin)
 
 void PanelLogin::letIn(const accounts::Account& account)
 {
-    view_->closeView();
+    view().closeView();
     withoutWaitingChange("discarded at login", [this, account] {
         accounts_.logIn(account);
         screens_.renew();
@@ -218,7 +232,7 @@ void PanelLogin::inactive()
     if (!accounts_.loggedIn())
         return;
     // Whatever was asked of the operator goes unanswered.
-    if (view_->isVisible())
+    if (view_ && view_->isVisible())
         view_->cancel();
     logoutQuestion_->hide();
     if (changeQuestion_->isVisible()) {
@@ -265,7 +279,7 @@ void PanelLogin::sign(const ChangeToSign& change, std::function<void(Signature)>
                          QStringLiteral(": ") + limitsInWords(change.before) + QStringLiteral("\n") +
                          words("Audit.New", QStringLiteral("After")) + QStringLiteral(": ") +
                          limitsInWords(change.after);
-    view_->openSignature(shown(*who), text);
+    view().openSignature(shown(*who), text);
 }
 
 ScreenOptions operatorOptions(ScreenOptions base, PanelAccounts& accounts, const std::unique_ptr<PanelLogin>& login)

@@ -9,6 +9,7 @@
 
 #include "platform/qt/LoginView.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -49,7 +50,8 @@ public:
     // The time without a touch has run out.
     void inactive();
 
-    qt::LoginView& view() noexcept { return *view_; }
+    // The login view, made at its first use.
+    qt::LoginView& view();
     InactivityWatch& inactivity() noexcept { return inactivity_; }
 
 private:
@@ -71,7 +73,10 @@ private:
     PanelScreens& screens_;
     PanelHost& host_;
     PanelAccounts& accounts_;
-    qt::LoginView* view_;
+    qt::LoginTexts texts_;
+    bool rightToLeft_ = false;
+    QPointer<QWidget> returnFocus_;
+    qt::LoginView* view_ = nullptr;
     ExitConfirmation* logoutQuestion_;
     ExitConfirmation* changeQuestion_;
     InactivityWatch inactivity_;

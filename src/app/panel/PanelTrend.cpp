@@ -71,7 +71,8 @@ void PanelTrend::attach(QWidget& window, std::function<Dravon38Widget&()> curren
     FileBasePathService paths(folders_, -1);
     trend::TrendRecorder::Options o;
     try {
-        o.path = paths.PfadErmitteln(screen.componentName() + "\\Trend.db");
+        if (!inMemoryOnly_)
+            o.path = paths.PfadErmitteln(screen.componentName() + "\\Trend.db");
         warnMinutes_ = warnMinutesFrom(paths.PfadErmitteln("Parameter\\Trend.ini"));
     } catch (const PlatformError& e) {
         writeLines(std::cerr, JournalPriority::Warning, "Trend: " + e.description() + "; kept in memory only\n");
@@ -80,9 +81,7 @@ void PanelTrend::attach(QWidget& window, std::function<Dravon38Widget&()> curren
         writeLines(std::cerr, JournalPriority::Warning,
                    "Trend: " + e.description() + "; the trend is kept in memory only\n");
     });
-    view_ = new qt::TrendView(
-        &window, history_, [this](const char* key, const char* english) { return words(key, english); }, rightToLeft_,
-        clock_);
+    window_ = &window;
     target_->recorder = recorder_.get();
     keys.on(8, [this](int) { open(); });
     watch_.start();
@@ -109,6 +108,11 @@ std::array<trend::EmptyEstimate, 4> PanelTrend::estimates() const
 
 void PanelTrend::open()
 {
+    // The view is made when first opened: the first frame does not show it.
+    if (!view_ && window_)
+        view_ = new qt::TrendView(
+            window_, history_, [this](const char* key, const char* english) { return words(key, english); },
+            rightToLeft_, clock_);
     if (!view_)
         return;
     view_->open(target_->machine, [this] { return estimates(); });

@@ -61,6 +61,9 @@ public:
     // the screen in the window now: the panel makes a new one at each login,
     // and the warning follows it there.
     void attach(QWidget& window, std::function<Dravon38Widget&()> screen, HostKeys& keys);
+    // Before attach: the history is kept in memory only, Trend.db neither
+    // opened nor made (a run that writes nothing, --first-frame-only).
+    void keepInMemoryOnly() noexcept { inMemoryOnly_ = true; }
     // Waits until what the file held is in the history (a driven panel's picture shows it).
     void awaitHistory();
     // Puts the warning of the soonest empty bobbin into the header, or takes it away.
@@ -91,6 +94,8 @@ private:
     std::unique_ptr<trend::TrendRecorder> recorder_;
     std::function<Dravon38Widget&()> screen_;
     QPointer<Dravon38Widget> warnedOn_; // the screen whose header has warning_
+    QPointer<QWidget> window_;          // the window the view opens over
+    bool inMemoryOnly_ = false;
     qt::TrendView* view_ = nullptr;
     Clock clock_;
     int warnMinutes_ = 5;

@@ -75,6 +75,8 @@ int main(int argc, char** argv)
     // What the screen reads is recorded for the trend (key 8) on its way.
     panel::PanelTrend trend(options->folders, options->machine, panel::isRightToLeft(options->language),
                             machine->variables(), machine->states());
+    if (options->firstFrameOnly)
+        trend.keepInMemoryOnly();
     ScreenOptions screenOptions;
     screenOptions.variables = trend.variables();
     screenOptions.valueStates = machine->states();
@@ -83,6 +85,8 @@ int main(int argc, char** argv)
     screenOptions.dataFolder = options->folders.data;
     screenOptions.language = options->language;
     screenOptions.operationPermitted = !options->operationLocked;
+    // A first frame's run writes nothing, no reload entry in the trail either.
+    screenOptions.keepsAuditTrail = !options->firstFrameOnly;
     screenOptions.panelId = options->panelId.empty() ? panel::linkFilePanelId(options->folders) : options->panelId;
     panel::PanelDriver driver(*options);
     if (panel::PanelDriver::drives(*options))

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -97,12 +99,14 @@ bool liesBelow(const fs::path& root, const fs::path& p)
 // parts exist: a link is followed whether its target exists or not, so a
 // dangling link names the place it would create a file in. What does not
 // exist is taken as written. nullopt for a loop of links.
-std::optional<fs::path> followed(const fs::path& path)
+// from: where to start, a folder whose links are already followed (empty:
+// path is absolute or relative to the current folder).
+std::optional<fs::path> followed(const fs::path& path, fs::path from = {})
 {
     constexpr int maxLinks = 40; // as the kernel allows
     std::vector<fs::path> todo(path.begin(), path.end());
     std::reverse(todo.begin(), todo.end());
-    fs::path at;
+    fs::path at = std::move(from);
     int links = 0;
     while (!todo.empty()) {
         const fs::path part = std::move(todo.back());
@@ -159,15 +163,52 @@ InPlace inPlace(const fs::path& root, const std::vector<std::string_view>& parts
     return at;
 }
 
+// Where a place's folder leads once its links are followed. The places of a
+// run stay where they are while it runs, so an existing folder's answer is
+// kept for every later name; one that does not exist yet is asked anew.
+std::optional<fs::path> canonicalPlace(const fs::path& root)
+{
+    static std::mutex guard;
+    static std::map<fs::path, fs::path> known;
+    {
+        const std::lock_guard lock(guard);
+        if (const auto it = known.find(root); it != known.end())
+            return it->second;
+    }
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(root, ec);
+    if (ec)
+        return std::nullopt;
+    if (fs::is_directory(root, ec)) {
+        const std::lock_guard lock(guard);
+        known.emplace(root, canonical);
+    }
+    return canonical;
+}
+
 // full, when it stays below root once every symbolic link in it is followed;
 // refused otherwise. Links inside a place may lead anywhere; what they lead
-// to, existing or not, must still lie in that place.
+// to, existing or not, must still lie in that place. The place's own folder
+// is followed once (canonicalPlace), the parts below it for each name.
 std::string confined(const fs::path& root, const fs::path& full, std::string_view name)
 {
-    std::error_code ec;
-    const fs::path canonicalRoot = fs::weakly_canonical(root, ec);
-    const auto target = ec ? std::nullopt : followed(full);
-    if (!target || !liesBelow(canonicalRoot, *target))
+    const auto canonicalRoot = canonicalPlace(root);
+    std::optional<fs::path> target;
+    if (canonicalRoot) {
+        auto [r, f] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
+        // A trailing separator leaves an empty last part on the root.
+        if (r != root.end() && std::next(r) == root.end() && r->empty())
+            r = root.end();
+        if (r == root.end()) {
+            fs::path below;
+            for (auto it = f; it != full.end(); ++it)
+                below /= *it;
+            target = followed(below, *canonicalRoot);
+        } else {
+            target = followed(full);
+        }
+    }
+    if (!target || !liesBelow(*canonicalRoot, *target))
         refused(name, "it leads out of the file base");
     return full.string();
 }

@@ -401,7 +401,8 @@ TEST(PanelLogin, WithNobodyLoggedInALimitEditCannotBeSigned)
     click(p.child(QStringLiteral("IniEingabe_Max")));
     QTest::keyClicks(editor, QStringLiteral("90"));
     click(p.child(QStringLiteral("IniEingabe_OK")));
-    EXPECT_FALSE(p.view()->isVisible());
+    // The view is made when first opened: no view, or a hidden one, is no login asked for.
+    EXPECT_FALSE(p.view() && p.view()->isVisible());
     EXPECT_EQ(p.component().Presets(11).Max, before);
     EXPECT_THAT(p.child<QLabel>(QStringLiteral("HostNotice"))->text().toStdString(), HasSubstr("nobody is logged in"));
 }

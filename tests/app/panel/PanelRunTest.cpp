@@ -581,18 +581,32 @@ INSTANTIATE_TEST_SUITE_P(Scales, PanelUnderQtScaling,
                                            QtScale{"DesktopOf120Dpi", "QT_FONT_DPI", "120"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every entry below folder with its size and time of change.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> entriesOf(const fs::path& folder)
+{
+    std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> entries;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        entries[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0, e.last_write_time()};
+    return entries;
+}
+
 // The start-up's own end: the window's first frame, painted by widgets that
-// cover all of it, ends the run by itself at every resolution.
-TEST(Panel, EndsAfterItsFirstFrame)
+// cover all of it, ends the run by itself at every resolution, and the run
+// writes nothing: no audit trail's entry, no trend, no log.
+TEST(Panel, EndsAfterItsFirstFrameHavingWrittenNothing)
 {
     TempFolder work;
     const fs::path base = demoBaseCopy(work.path() / "base");
+    const auto before = entriesOf(base);
     for (const char* resolution : resolutions) {
         const ProcessRun r =
             runProgram(DRAVON38_PANEL, {"--base", base.string(), "--resolution", resolution, "--first-frame-only"},
                        work.path(), 60);
         EXPECT_EQ(r.status, 0) << resolution << ": " << r.err;
     }
+    EXPECT_EQ(entriesOf(base), before);
+    EXPECT_FALSE(fs::exists(base / "Dravon38" / "Audit.db"));
+    EXPECT_FALSE(fs::exists(base / "Dravon38" / "Trend.db"));
 }
 
 TEST(Panel, SaysItsVersion)

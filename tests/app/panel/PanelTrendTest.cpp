@@ -162,6 +162,8 @@ TEST(PanelTrend, TheWarningFollowsANewScreen)
     options.messageBoxes = MessageBoxes::Unattended;
     Dravon38Widget* old = p.screen;
     p.screen = new Dravon38Widget(options, &p.window);
+    // The host takes the new screen, as a login's does, before the old one goes.
+    p.host->attach(*p.screen);
     old->hide();
     p.screen->show();
     QCoreApplication::processEvents();
