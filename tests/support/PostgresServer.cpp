@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -100,6 +101,7 @@ PostgresServer::PostgresServer()
 
 PostgresServer::~PostgresServer()
 {
+    endWatchdog();
     if (child_) {
         resume();
         child_->signal(SIGTERM);
@@ -182,6 +184,7 @@ std::vector<pid_t> PostgresServer::processes() const
 
 void PostgresServer::kill()
 {
+    endWatchdog();
     if (!child_)
         return;
     const std::vector<pid_t> all = processes();
@@ -218,14 +221,38 @@ void PostgresServer::restart()
 
 void PostgresServer::stall()
 {
-    for (pid_t p : processes())
+    endWatchdog();
+    const std::vector<pid_t> all = processes();
+    for (pid_t p : all)
         ::kill(p, SIGSTOP);
+    // A test that dies while the server stands still would leave it stopped
+    // for good: its backends never see the server gone. A watchdog of our own
+    // continues them after a deadline no test waits for (between fork and
+    // _exit it calls only what a forked child of a threaded process may).
+    const pid_t watchdog = ::fork();
+    if (watchdog == 0) {
+        ::sleep(120);
+        for (pid_t p : all)
+            ::kill(p, SIGCONT);
+        ::_exit(0);
+    }
+    watchdog_ = watchdog;
 }
 
 void PostgresServer::resume()
 {
+    endWatchdog();
     for (pid_t p : processes())
         ::kill(p, SIGCONT);
+}
+
+void PostgresServer::endWatchdog() noexcept
+{
+    if (watchdog_ <= 0)
+        return;
+    ::kill(watchdog_, SIGKILL);
+    ::waitpid(watchdog_, nullptr, 0);
+    watchdog_ = -1;
 }
 
 } // namespace dravon38::test

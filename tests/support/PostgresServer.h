@@ -41,20 +41,24 @@ public:
                                     const std::string& grantedGroup = {}) const;
 
     // SIGKILL of the server and its backends, as a crash or a pulled plug; waits until they are gone.
+    // A stall still held ends with them.
     void kill();
     // Starts it again on the same port and data, after kill() or as it runs (then a stop first).
     void restart();
     // SIGSTOP and SIGCONT of the server and every backend: a server that holds its connections and answers nothing.
+    // A stall ends by itself after two minutes, so that a test killed meanwhile leaves no stopped server behind.
     void stall();
     void resume();
 
 private:
     void launch();
     std::vector<pid_t> processes() const;
+    void endWatchdog() noexcept;
     std::filesystem::path folder_;
     std::string user_;
     int port_ = 0;
     std::unique_ptr<Child> child_;
+    pid_t watchdog_ = -1; // continues a stalled server if nobody else does
 };
 
 } // namespace dravon38::test
