@@ -315,31 +315,7 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
 
 // The columns of an exported entry, and (exportCells) its cells in that order:
 // the file's export and the store's (which puts the panel's chain in front) alike.
-constexpr std::array<const char*, 25> ExportColumns{"seq",
-                                                    "time",
-                                                    "host",
-                                                    "panel",
-                                                    "machine_nr",
-                                                    "machine",
-                                                    "level",
-                                                    "action",
-                                                    "field",
-                                                    "caption",
-                                                    "footer_key",
-                                                    "variable",
-                                                    "old_value",
-                                                    "new_value",
-                                                    "outcome",
-                                                    "reason",
-                                                    "count",
-                                                    "anchor_seq",
-                                                    "anchor_hash",
-                                                    "prev_hash",
-                                                    "hash",
-                                                    "operator_name",
-                                                    "operator_display",
-                                                    "signed_by",
-                                                    "form_version"};
+constexpr const auto& ExportColumns = audit::EntryColumns;
 
 std::vector<std::string> exportCells(const AuditRecord& r)
 {

@@ -195,31 +195,7 @@ StoredRow rowOf(const Statement& s)
 {
     StoredRow row;
     AuditRecord& r = row.record;
-    static constexpr const char* names[] = {"seq",
-                                            "time",
-                                            "host",
-                                            "panel",
-                                            "machine_nr",
-                                            "machine",
-                                            "level",
-                                            "action",
-                                            "field",
-                                            "caption",
-                                            "footer_key",
-                                            "variable",
-                                            "old_value",
-                                            "new_value",
-                                            "outcome",
-                                            "reason",
-                                            "count",
-                                            "anchor_seq",
-                                            "anchor_hash",
-                                            "prev_hash",
-                                            "hash",
-                                            "operator_name",
-                                            "operator_display",
-                                            "signed_by",
-                                            "form_version"};
+    const auto& names = EntryColumns;
     auto wrong = [&](int i, const char* expected) {
         if (row.problem.empty())
             row.problem = std::string("column ") + names[i] + " holds no " + expected;

@@ -2,6 +2,7 @@
 
 #include "platform/AuditTrail.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -58,6 +59,34 @@ inline constexpr std::string_view GenesisHash = "0000000000000000000000000000000
 // The versions of the canonical form: 1 without the operator, 2 with it (what is written now).
 inline constexpr std::int64_t FormWithoutOperator = 1;
 inline constexpr std::int64_t FormWithOperator = 2;
+
+// The columns of an entry in the trail's table, in their order: the order the
+// file reads them in and a CSV export writes them in.
+inline constexpr std::array<const char*, 25> EntryColumns{"seq",
+                                                          "time",
+                                                          "host",
+                                                          "panel",
+                                                          "machine_nr",
+                                                          "machine",
+                                                          "level",
+                                                          "action",
+                                                          "field",
+                                                          "caption",
+                                                          "footer_key",
+                                                          "variable",
+                                                          "old_value",
+                                                          "new_value",
+                                                          "outcome",
+                                                          "reason",
+                                                          "count",
+                                                          "anchor_seq",
+                                                          "anchor_hash",
+                                                          "prev_hash",
+                                                          "hash",
+                                                          "operator_name",
+                                                          "operator_display",
+                                                          "signed_by",
+                                                          "form_version"};
 
 struct AuditRecord {
     std::int64_t seq = 0;
