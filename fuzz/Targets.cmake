@@ -3,7 +3,7 @@
 # files of the demo file base its seed corpus starts from (SEEDS) and those
 # of the seeds the fuzz build makes itself (MADE: small pictures, a CSV).
 set(DRAVON38_FUZZ_TARGETS profile_reader strict_ini picture_sniff qt_picture language_tables csv_import link_messages modbus_tag_map modbus_frames
-    audit_anchor users_settings)
+    audit_anchor users_settings utf8_code_points)
 
 set(DRAVON38_FUZZ_profile_reader_LIBS dravon38_files)
 set(DRAVON38_FUZZ_profile_reader_SEEDS Parameter/*.ini Dravon38/*.ini Languages/*.ini)
@@ -40,3 +40,6 @@ set(DRAVON38_FUZZ_users_settings_LIBS dravon38_accounts dravon38_files)
 set(DRAVON38_FUZZ_users_settings_SEEDS Parameter/Users.ini)
 # A line of the error log read for the audit trail's anchor; the seeds are kept inputs alone.
 set(DRAVON38_FUZZ_audit_anchor_LIBS dravon38_audit)
+# UTF-8 text read by code point (what the panel checks its fonts against); the seeds are the language tables.
+set(DRAVON38_FUZZ_utf8_code_points_LIBS dravon38_platform)
+set(DRAVON38_FUZZ_utf8_code_points_SEEDS Languages/*.ini)

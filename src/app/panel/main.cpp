@@ -7,6 +7,7 @@
 #include "JournalMessages.h"
 #include "PanelAccounts.h"
 #include "PanelDriver.h"
+#include "PanelFonts.h"
 #include "PanelHost.h"
 #include "PanelLogin.h"
 #include "PanelMachine.h"
@@ -17,11 +18,14 @@
 #include "StopSignals.h"
 
 #include "component/DefaultPlatform.h"
+#include "platform/Conversions.h"
 #include "platform/files/JournalStream.h"
+#include "platform/files/LanguageTexts.h"
 #include "platform/store/StoreSettings.h"
 
 #include <dravon38/Dravon38Widget.h>
 #include <dravon38/PanelResolutions.h>
+#include <dravon38/VariableNames.h>
 
 #include <QApplication>
 #include <QScreen>
@@ -32,6 +36,33 @@
 #include <utility>
 
 using namespace dravon38;
+
+namespace {
+
+// Before the first text: the fonts Qt is to know, from what the screen shows
+// at its start (its language table, the machine's designation, the operators).
+void chooseFonts(const panel::PanelOptions& options, panel::PanelMachine& machine, panel::PanelAccounts* accounts)
+{
+    std::vector<std::string> texts =
+        LanguageTexts::load(options.folders.data / "Languages" / (options.language + ".ini")).allTexts();
+    try {
+        const Variant designation = machine.variables()->VariableLesen(variables::machineDesignation(options.machine));
+        if (designation.isText())
+            texts.push_back(convert::toText(designation));
+    } catch (...) {
+        // The screen reports a designation it cannot read; here it only has no text.
+    }
+    if (accounts)
+        for (const accounts::Account& a : accounts->listed()) {
+            texts.push_back(a.name);
+            texts.push_back(a.displayName);
+        }
+    std::string why;
+    if (panel::narrowFonts(texts, why) == panel::FontSet::System && !why.empty())
+        writeLines(std::cerr, JournalPriority::Information, "Fonts: all of the system's, since " + why + '\n');
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -104,6 +135,8 @@ int main(int argc, char** argv)
     auto optionsNow = [&] {
         return accounts ? panel::operatorOptions(screenOptions, *accounts, login) : screenOptions;
     };
+
+    chooseFonts(*options, *machine, accounts.get());
 
     const QSize panelSize(options->resolution, panelHeightFor(options->resolution));
     panel::PanelWindow window(panelSize);

@@ -70,6 +70,15 @@ LanguageTexts LanguageTexts::load(const std::filesystem::path& file)
     return parse(bytes);
 }
 
+std::vector<std::string> LanguageTexts::allTexts() const
+{
+    std::vector<std::string> all;
+    for (const auto& [name, table] : tables_)
+        for (const auto& [key, text] : table)
+            all.push_back(text);
+    return all;
+}
+
 std::optional<std::string> LanguageTexts::find(std::string_view table, std::string_view key) const
 {
     const auto t = tables_.find(convert::upper(table));

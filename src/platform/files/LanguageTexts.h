@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravon38 {
 
@@ -33,6 +34,9 @@ public:
     std::string footerText(int number, int key) const;
 
     bool empty() const noexcept { return tables_.empty(); }
+
+    // Every text of every table, for what must know the characters it shows.
+    std::vector<std::string> allTexts() const;
 
 private:
     using Table = std::map<std::string, std::string, std::less<>>;

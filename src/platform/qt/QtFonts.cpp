@@ -31,15 +31,15 @@ const Families& families()
 {
     static const Families f = [] {
         Families r;
-        r.latin = installed(QStringLiteral("Go"),
+        r.latin = installed(QString::fromLatin1(LatinFace),
                             {"/usr/share/fonts/truetype/go/Go-Bold.ttf", "/usr/share/fonts/fonts-go/Go-Bold.ttf"});
-        r.arabic = installed(QStringLiteral("Noto Sans Arabic"),
+        r.arabic = installed(QString::fromLatin1(ArabicFace),
                              {"/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf",
                               "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"});
         if (r.latin.isEmpty())
-            r.latin = QStringLiteral("DejaVu Sans");
+            r.latin = QString::fromLatin1(FallbackFace);
         if (r.arabic.isEmpty())
-            r.arabic = QStringLiteral("DejaVu Sans");
+            r.arabic = QString::fromLatin1(FallbackFace);
         return r;
     }();
     return f;

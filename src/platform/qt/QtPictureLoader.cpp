@@ -21,6 +21,9 @@ namespace {
 
 // Key pictures and backgrounds are small; a larger one is refused rather than decoded.
 constexpr int maxPictureSide = 8192;
+// A scaled picture is blended in bands of this many rows: some four spans a
+// row stay below the hundred Qt hands to its threads.
+constexpr int ScaledPictureRows = 16;
 // A bitmap is read in pieces of this many bytes.
 constexpr std::uint64_t readWindow = 64 * 1024;
 
@@ -70,7 +73,19 @@ void QtPictureData::paint(QPainter& painter, const QRectF& target) const
     else if (target.size() == QSizeF(image_.size()) && painter.transform().type() <= QTransform::TxTranslate)
         painter.drawImage(target.topLeft(), image_);
     else
-        painter.drawImage(target, image_);
+        // Scaled (a key's picture at 800 and 1024), the antialiased edges make
+        // a few spans of every row, and Qt blends a hundred spans on its pool
+        // of threads; clipped to bands of few rows it blends them where it is
+        // asked, to the same pixels.
+        forEachBand(
+            target.toAlignedRect(),
+            [&](const QRect& band) {
+                painter.save();
+                painter.setClipRect(band, Qt::IntersectClip);
+                painter.drawImage(target, image_);
+                painter.restore();
+            },
+            ScaledPictureRows);
 }
 
 Picture QtPictureLoader::fromBytes(const QByteArray& bytes, const std::string& path)

@@ -42,11 +42,11 @@ DialogFonts dialogFonts(QSize screen)
             sized(std::clamp(h / 33, 12, 36))};
 }
 
-void forEachBand(const QRect& area, const std::function<void(const QRect& band)>& paint)
+void forEachBand(const QRect& area, const std::function<void(const QRect& band)>& paint, int rows)
 {
-    constexpr int Rows = 48;
-    for (int y = area.top(); y <= area.bottom(); y += Rows)
-        paint(QRect(area.left(), y, area.width(), std::min(Rows, area.bottom() - y + 1)));
+    rows = std::max(1, rows);
+    for (int y = area.top(); y <= area.bottom(); y += rows)
+        paint(QRect(area.left(), y, area.width(), std::min(rows, area.bottom() - y + 1)));
 }
 
 QFont fittedFont(QFont base, const QString& text, QSizeF room, int minimumPx)

@@ -50,10 +50,10 @@ struct DialogFonts {
 };
 DialogFonts dialogFonts(QSize screen);
 
-// Calls paint for area cut into bands of at most 48 rows, top to bottom. Qt
+// Calls paint for area cut into bands of at most `rows` rows, top to bottom. Qt
 // draws what covers more rows on its pool of threads: a screen that paints
 // its large panels and pictures band by band starts no threads for them.
-void forEachBand(const QRect& area, const std::function<void(const QRect& band)>& paint);
+void forEachBand(const QRect& area, const std::function<void(const QRect& band)>& paint, int rows = 48);
 
 // base, made smaller until text fits room: its advance in the width, its
 // pixel size in the height; never below minimumPx.

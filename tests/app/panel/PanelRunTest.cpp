@@ -609,6 +609,58 @@ TEST(Panel, EndsAfterItsFirstFrameHavingWrittenNothing)
     EXPECT_FALSE(fs::exists(base / "Dravon38" / "Trend.db"));
 }
 
+// The panel starts with only the faces it draws with; what it draws with them
+// is, pixel for pixel, what the system's whole set of fonts draws (taken
+// where the environment names the system's own configuration): the screen
+// with the keypad open and the exit question, in a Latin and an Arabic table.
+TEST(Panel, DrawsWithItsOwnFacesWhatTheSystemsWholeSetDraws)
+{
+    if (!fs::exists("/etc/fonts/fonts.conf"))
+        GTEST_SKIP() << "no system font configuration";
+    TempFolder work;
+    const std::string base = demoBaseCopy(work.path() / "base").string();
+    const auto shoot = [&](const std::string& file, const std::vector<std::string>& more) {
+        const fs::path shot = work.path() / file;
+        std::vector<std::string> args{"--base", base, "--resolution", "800", "--screenshot", shot.string()};
+        args.insert(args.end(), more.begin(), more.end());
+        const ProcessRun r = runProgram(DRAVON38_PANEL, args, work.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_THAT(r.err, ::testing::Not(::testing::HasSubstr("Fonts:"))) << file;
+        return QImage(QString::fromStdString(shot.string())).convertToFormat(QImage::Format_RGB32);
+    };
+    for (const char* language : {"en", "ar"}) {
+        for (const std::vector<std::string>& shown :
+             {std::vector<std::string>{"--press-field", "22"}, std::vector<std::string>{"--press-key", "11"}}) {
+            std::vector<std::string> args{"--language", language};
+            args.insert(args.end(), shown.begin(), shown.end());
+            const QImage own = shoot("own.png", args);
+            ASSERT_EQ(::setenv("FONTCONFIG_FILE", "/etc/fonts/fonts.conf", 1), 0);
+            const QImage whole = shoot("whole.png", args);
+            ::unsetenv("FONTCONFIG_FILE");
+            ASSERT_EQ(own.size(), QSize(800, 600));
+            ASSERT_EQ(whole.size(), own.size());
+            // Below the header band, whose clock may turn to the next minute between the two runs.
+            int differing = 0;
+            for (int y = 60; y < own.height(); ++y)
+                for (int x = 0; x < own.width(); ++x)
+                    differing += own.pixel(x, y) != whole.pixel(x, y);
+            EXPECT_EQ(differing, 0) << language << " " << shown.back();
+        }
+    }
+}
+
+// A language table with a character the panel's faces lack (Thai here) keeps
+// the system's whole set of fonts, and the log says why.
+TEST(Panel, KeepsTheSystemsFontsForATableItsOwnFacesCannotDraw)
+{
+    TempFolder work;
+    const fs::path base = demoBaseCopy(work.path() / "base");
+    std::ofstream(base / "Languages" / "en.ini", std::ios::app) << "\n[Probe]\nThai=\xE0\xB8\x81\xE0\xB8\xB2\n";
+    const ProcessRun r = runProgram(DRAVON38_PANEL, {"--base", base.string(), "--first-frame-only"}, work.path(), 60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, ::testing::HasSubstr("Fonts: all of the system's, since a text has U+0E01"));
+}
+
 TEST(Panel, SaysItsVersion)
 {
     TempFolder work;
