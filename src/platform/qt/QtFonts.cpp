@@ -33,9 +33,9 @@ const Families& families()
         Families r;
         r.latin = installed(QString::fromLatin1(LatinFace),
                             {"/usr/share/fonts/truetype/go/Go-Bold.ttf", "/usr/share/fonts/fonts-go/Go-Bold.ttf"});
-        r.arabic = installed(QString::fromLatin1(ArabicFace),
-                             {"/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf",
-                              "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"});
+        r.arabic =
+            installed(QString::fromLatin1(ArabicFace), {"/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf",
+                                                        "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"});
         if (r.latin.isEmpty())
             r.latin = QString::fromLatin1(FallbackFace);
         if (r.arabic.isEmpty())
