@@ -6,34 +6,7 @@
 
 #include "platform/Utf8.h"
 
-#include <string>
-
 using namespace dravon38;
-
-namespace {
-
-std::string encoded(char32_t c)
-{
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -49,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         fuzz::expect(at > before && at - before <= 4, "a code point takes one to four bytes");
         fuzz::expect(*c <= 0x10FFFF && (*c < 0xD800 || *c > 0xDFFF), "a code point is a scalar value");
-        again += encoded(*c);
+        appendUtf8(again, *c);
     }
     fuzz::expect(again == input.substr(0, at), "what is read writes back to the bytes read");
     return 0;
