@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -257,10 +256,16 @@ struct Dravon38Widget::Private {
         q->installEventFilter(keys.get());
         q->setFocusPolicy(Qt::StrongFocus);
         showOperator();
-        // A host's operator may change while the screen lives: the header follows within a refresh.
-        operatorWatch.setInterval(500);
-        QObject::connect(&operatorWatch, &QTimer::timeout, q, [this] { showOperator(); });
-        operatorWatch.start();
+        // A host's operator may change while the screen lives: the header
+        // follows at every refresh, the screen's own tick as a host's refresh().
+        p([&] {
+            if (Timer* t = core->TimerZyklus.get())
+                t->Tick = [this, own = std::move(t->Tick)] {
+                    if (own)
+                        own();
+                    showOperator();
+                };
+        });
         // Presets shared with other panels: a change made elsewhere reaches
         // this screen from the store's thread, and is handed to the screen
         // on its own thread. The handle is let go before the widget is, so
@@ -295,7 +300,6 @@ struct Dravon38Widget::Private {
     std::unique_ptr<Dravon38> core;
     std::unique_ptr<ScreenKeys> keys;
     std::function<void(int)> hostKey;
-    QTimer operatorWatch;
     std::shared_ptr<void> presetChanges;
     std::optional<std::string> shownOperator;
     // The operator the host set by setOperator(), once it has: it names the
@@ -323,7 +327,6 @@ Dravon38Widget::Dravon38Widget(std::unique_ptr<Private> p, QWidget* parent) : QW
 Dravon38Widget::~Dravon38Widget()
 {
     d->presetChanges.reset();
-    d->operatorWatch.stop();
     d->keys.reset();
     d->hostKey = nullptr;
     d->guarded("Dravon38Widget.Destroy", [&] { d->core->UserControl_Terminate(); });
