@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/audit/AuditErrors.h"
+#include "platform/audit/ChainCheck.h"
 #include "platform/files/FolderOwner.h"
 
 #include <algorithm>
@@ -820,33 +821,12 @@ void AuditFile::forEach(const AuditQuery& q, const std::function<void(const Stor
 Verification AuditFile::verify(const std::vector<ExpectedHead>& expected) const
 {
     Verification v;
-    auto broken = [&](std::int64_t seq, std::string problem) {
-        if (v.holds) {
-            v.holds = false;
-            v.brokenSeq = seq;
-            v.problem = std::move(problem);
-        }
-    };
-
-    std::optional<std::int64_t> firstSeq;
-    std::string firstPrev;
-    std::int64_t lastSeq = 0;
-    std::string lastHash;
-    std::map<std::int64_t, std::string> anchors; // anchor_seq -> anchor_hash of the checkpoints
-    std::string firstProblem;                    // a problem of a later entry, found before the first is judged
-    std::int64_t firstProblemSeq = 0;
-    auto later = [&](std::int64_t seq, std::string problem) {
-        if (firstProblem.empty()) {
-            firstProblem = std::move(problem);
-            firstProblemSeq = seq;
-        }
-    };
-
+    ChainCheck chain(v);
     // A file cut at its end reads as if it ended earlier; that is said first, as what it is.
     try {
         checkWhole();
     } catch (const PlatformError& e) {
-        broken(0, "the end of the file: " + e.description());
+        chain.broken(0, "the end of the file: " + e.description());
     }
     std::map<std::int64_t, std::string> expectedHashes; // seq -> hash found, for the expected heads
     for (const ExpectedHead& e : expected)
@@ -859,48 +839,20 @@ Verification AuditFile::verify(const std::vector<ExpectedHead>& expected) const
                 break;
         } catch (const PlatformError& e) {
             // A damaged page: what was read before it is judged, the rest is said unreadable.
-            later(0, (lastSeq > 0 ? "the entries after entry " + std::to_string(lastSeq) : std::string("the entries")) +
-                         ": they cannot be read (" + e.description() + ")");
+            const std::int64_t lastSeq = chain.lastSeq();
+            chain.later(
+                0, (lastSeq > 0 ? "the entries after entry " + std::to_string(lastSeq) : std::string("the entries")) +
+                       ": they cannot be read (" + e.description() + ")");
             break;
         }
         const StoredRow row = rowOf(s);
-        const AuditRecord& r = row.record;
-        ++v.entries;
-        const std::string name = "entry " + std::to_string(r.seq);
-        if (!row.problem.empty()) {
-            later(r.seq, name + ": " + row.problem);
-        } else if (chainHash(r) != r.hash) {
-            later(r.seq, name + ": its content does not match its hash (it was changed)");
-        } else if (firstSeq && r.seq != lastSeq + 1) {
-            later(r.seq, name + ": entries " + std::to_string(lastSeq + 1) +
-                             (r.seq - 1 > lastSeq + 1 ? " to " + std::to_string(r.seq - 1) : std::string()) +
-                             " before it are missing");
-        } else if (firstSeq && r.prevHash != lastHash) {
-            later(r.seq, name + ": it does not follow entry " + std::to_string(lastSeq) +
-                             " (the entry before it was changed or replaced)");
-        }
-        if (const auto it = expectedHashes.find(r.seq); it != expectedHashes.end())
-            it->second = r.hash;
-        if (r.action == actionName(AuditAction::Checkpoint) && r.anchorSeq)
-            anchors[*r.anchorSeq] = r.anchorHash;
-        if (!firstSeq) {
-            firstSeq = r.seq;
-            firstPrev = r.prevHash;
-        }
-        lastSeq = r.seq;
-        lastHash = r.hash;
+        chain.entry(row.record, row.problem);
+        if (const auto it = expectedHashes.find(row.record.seq); it != expectedHashes.end())
+            it->second = row.record.hash;
     }
-
-    if (firstSeq) {
-        const bool fromStart = *firstSeq == 1 && firstPrev == GenesisHash;
-        const auto anchor = anchors.find(*firstSeq);
-        const bool pruned = anchor != anchors.end() && anchor->second == firstPrev;
-        if (!fromStart && !pruned)
-            broken(*firstSeq, "entry " + std::to_string(*firstSeq) +
-                                  ": the entries before it are missing and no checkpoint records their removal");
-    }
-    if (!firstProblem.empty())
-        broken(firstProblemSeq, firstProblem);
+    chain.finish();
+    const std::int64_t lastSeq = chain.lastSeq();
+    auto broken = [&](std::int64_t seq, std::string problem) { chain.broken(seq, std::move(problem)); };
 
     // Entries removed from the end leave the table's counter above the last one.
     const std::int64_t counted =
@@ -932,8 +884,6 @@ Verification AuditFile::verify(const std::vector<ExpectedHead>& expected) const
                               " recorded (the trail was rewritten from there on)");
         v.reached += (v.reached.empty() ? "" : ", ") + e.source + " (entry " + std::to_string(e.seq) + ")";
     }
-    v.headSeq = lastSeq;
-    v.headHash = lastHash;
     return v;
 }
 

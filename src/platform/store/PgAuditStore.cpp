@@ -2,8 +2,8 @@
 
 #include "platform/AuditTrail.h"
 #include "platform/PlatformError.h"
+#include "platform/audit/ChainCheck.h"
 
-#include <map>
 
 namespace dravon38::store {
 
@@ -147,60 +147,13 @@ void forEachStored(pg::Connection& c, const std::optional<std::string>& chain,
 audit::Verification verifyChain(pg::Connection& c, const std::string& chain)
 {
     audit::Verification v;
-    auto broken = [&](std::int64_t seq, std::string problem) {
-        if (v.holds) {
-            v.holds = false;
-            v.brokenSeq = seq;
-            v.problem = std::move(problem);
-        }
-    };
-    std::optional<std::int64_t> firstSeq;
-    std::string firstPrev, lastHash;
-    std::int64_t lastSeq = 0;
-    std::map<std::int64_t, std::string> anchors;
-    std::string firstProblem;
-    std::int64_t firstProblemSeq = 0;
-    auto later = [&](std::int64_t seq, std::string problem) {
-        if (firstProblem.empty()) {
-            firstProblem = std::move(problem);
-            firstProblemSeq = seq;
-        }
-    };
+    audit::ChainCheck check(v);
     forEachStored(c, chain, [&](const audit::AuditRecord& r) {
-        ++v.entries;
-        const std::string name = "entry " + std::to_string(r.seq);
-        if (!audit::knownFormVersion(r.formVersion))
-            later(r.seq, name + ": form version " + std::to_string(r.formVersion) + " is not known");
-        else if (audit::chainHash(r) != r.hash)
-            later(r.seq, name + ": its content does not match its hash (it was changed)");
-        else if (firstSeq && r.seq != lastSeq + 1)
-            later(r.seq, name + ": entries " + std::to_string(lastSeq + 1) +
-                             (r.seq - 1 > lastSeq + 1 ? " to " + std::to_string(r.seq - 1) : std::string()) +
-                             " before it are missing");
-        else if (firstSeq && r.prevHash != lastHash)
-            later(r.seq, name + ": it does not follow entry " + std::to_string(lastSeq) +
-                             " (the entry before it was changed or replaced)");
-        if (r.action == actionName(AuditAction::Checkpoint) && r.anchorSeq)
-            anchors[*r.anchorSeq] = r.anchorHash;
-        if (!firstSeq) {
-            firstSeq = r.seq;
-            firstPrev = r.prevHash;
-        }
-        lastSeq = r.seq;
-        lastHash = r.hash;
+        check.entry(r, audit::knownFormVersion(r.formVersion)
+                           ? std::string()
+                           : "form version " + std::to_string(r.formVersion) + " is not known");
     });
-    if (firstSeq) {
-        const bool fromStart = *firstSeq == 1 && firstPrev == audit::GenesisHash;
-        const auto anchor = anchors.find(*firstSeq);
-        const bool pruned = anchor != anchors.end() && anchor->second == firstPrev;
-        if (!fromStart && !pruned)
-            broken(*firstSeq, "entry " + std::to_string(*firstSeq) +
-                                  ": the entries before it are missing and no checkpoint records their removal");
-    }
-    if (!firstProblem.empty())
-        broken(firstProblemSeq, firstProblem);
-    v.headSeq = lastSeq;
-    v.headHash = lastHash;
+    check.finish();
     return v;
 }
 
