@@ -5,6 +5,7 @@
 #include "app/common/LinkOptions.h"
 #include "app/common/SplitOptionValues.h"
 #include "app/common/StreamReporter.h"
+#include "app/common/ValueStateWords.h"
 #include "platform/PlatformError.h"
 #include "platform/link/LinkFactory.h"
 #include "platform/link/LinkVariables.h"
@@ -41,22 +42,6 @@ constexpr const char* Usage =
     "  --wait SECONDS                 how long to wait for the link and the values (default 5)\n"
     "exit status: 0 done, 1 link down, refused or unanswered, 2 wrong call\n";
 
-const char* stateName(ValueState s)
-{
-    switch (s) {
-    case ValueState::Good:
-        return "good";
-    case ValueState::Uncertain:
-        return "uncertain";
-    case ValueState::Bad:
-        return "bad";
-    case ValueState::Stale:
-        return "stale";
-    default:
-        return "never-received";
-    }
-}
-
 std::string line(const ValueCache& cache, const std::string& name)
 {
     const auto e = cache.entry(name);
@@ -68,7 +53,7 @@ std::string line(const ValueCache& cache, const std::string& name)
             value = "(no text form)";
         }
     }
-    return name + "\t" + value + "\t" + stateName(e ? e->state : ValueState::NeverReceived);
+    return name + "\t" + value + "\t" + tools::valueStateWord(e ? e->state : ValueState::NeverReceived);
 }
 
 // Waits until the link is up, at most until deadline.

@@ -1,6 +1,7 @@
 #include "app/trend/TrendTool.h"
 
 #include "app/common/FileBaseOptions.h"
+#include "app/common/ValueStateWords.h"
 #include "platform/PlatformError.h"
 #include "platform/files/Csv.h"
 #include "platform/files/FileBasePathService.h"
@@ -216,23 +217,6 @@ int timeToEmpty(const Arguments& a, const FileBaseFolders& defaults, std::ostrea
     return 0;
 }
 
-const char* stateWord(ValueState s)
-{
-    switch (s) {
-    case ValueState::Good:
-        return "good";
-    case ValueState::Uncertain:
-        return "uncertain";
-    case ValueState::Bad:
-        return "bad";
-    case ValueState::Stale:
-        return "stale";
-    case ValueState::NeverReceived:
-        return "never-received";
-    }
-    return "bad";
-}
-
 std::string utc(std::int64_t ms)
 {
     const auto tp = std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(ms));
@@ -283,7 +267,7 @@ int exportCsv(const Arguments& a, const FileBaseFolders& defaults, std::ostream&
             std::vector<std::string> row = {utc(s.timeMs), std::to_string(s.machineNr), machine};
             const auto add = [&](const TrendValue& v, bool tenths) {
                 row.push_back(tenths ? fixed(v.value / 10.0, 1) : std::to_string(v.value));
-                row.push_back(stateWord(v.state));
+                row.push_back(tools::valueStateWord(v.state));
             };
             for (const BobbinSample& b : s.bobbin) {
                 add(b.diameter, true);
