@@ -1,4 +1,5 @@
 #include "app/audit/AuditTool.h"
+#include "app/common/ToolStoreOptions.h"
 
 #include "app/common/FileBaseOptions.h"
 #include "platform/PlatformError.h"
@@ -9,7 +10,6 @@
 #include "platform/files/FileBasePathService.h"
 #include "platform/files/SafeFileWriter.h"
 #include "platform/store/PgAuditStore.h"
-#include "platform/store/StoreSettings.h"
 
 #include <algorithm>
 #include <array>
@@ -412,14 +412,11 @@ int verify(const Arguments& a, std::ostream& out, std::ostream& err)
 std::unique_ptr<pg::Connection> storeConnection(const Arguments& a)
 {
     std::string error;
-    auto settings = store::storeSettingsFromUrl(*a.store, error);
-    if (!settings)
+    auto options =
+        tools::toolStoreOptions(*a.store, a.passwordFile, std::chrono::seconds(300), "dravon38-audit", error);
+    if (!options)
         throw WrongUse{"--store: " + error};
-    settings->passwordFile = a.passwordFile;
-    settings->connect.connectTimeout = std::chrono::seconds(10);
-    settings->connect.statementTimeout = std::chrono::seconds(300);
-    settings->connect.applicationName = "dravon38-audit";
-    return std::make_unique<pg::Connection>(store::connectOptions(*settings));
+    return std::make_unique<pg::Connection>(*options);
 }
 
 std::vector<std::string> chainsToRead(const Arguments& a, pg::Connection& c)

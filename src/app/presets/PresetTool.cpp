@@ -1,4 +1,5 @@
 #include "app/presets/PresetTool.h"
+#include "app/common/ToolStoreOptions.h"
 
 #include "app/presets/CsvImport.h"
 #include "app/presets/PresetRows.h"
@@ -13,7 +14,6 @@
 #include "platform/store/PgAccountStore.h"
 #include "platform/store/PgAuditStore.h"
 #include "platform/store/StoreSchema.h"
-#include "platform/store/StoreSettings.h"
 
 #include <chrono>
 #include <filesystem>
@@ -275,14 +275,10 @@ int importCsv(const Arguments& a, std::ostream& out, std::ostream& err)
 std::unique_ptr<pg::Connection> storeConnection(const Arguments& a)
 {
     std::string error;
-    auto settings = store::storeSettingsFromUrl(*a.store, error);
-    if (!settings)
+    auto options = tools::toolStoreOptions(*a.store, a.passwordFile, std::chrono::seconds(120), ToolName, error);
+    if (!options)
         throw WrongUse{"--store: " + error};
-    settings->passwordFile = a.passwordFile;
-    settings->connect.connectTimeout = std::chrono::seconds(10);
-    settings->connect.statementTimeout = std::chrono::seconds(120);
-    settings->connect.applicationName = ToolName;
-    return std::make_unique<pg::Connection>(store::connectOptions(*settings));
+    return std::make_unique<pg::Connection>(*options);
 }
 
 void noPositional(const Arguments& a, std::size_t n, const char* what)

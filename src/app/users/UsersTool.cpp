@@ -1,4 +1,5 @@
 #include "app/users/UsersTool.h"
+#include "app/common/ToolStoreOptions.h"
 
 #include "app/common/FileBaseOptions.h"
 #include "component/DefaultAuditTrail.h"
@@ -8,7 +9,6 @@
 #include "platform/audit/AuditFile.h"
 #include "platform/files/FileBasePathService.h"
 #include "platform/store/PgAccountStore.h"
-#include "platform/store/StoreSettings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -308,14 +308,10 @@ void done(StoreResult r, const std::string& name, const std::string& badge = {})
 std::unique_ptr<AccountStore> plantAccounts(const Arguments& a)
 {
     std::string error;
-    auto settings = store::storeSettingsFromUrl(*a.store, error);
-    if (!settings)
+    auto options = tools::toolStoreOptions(*a.store, a.passwordFile, std::chrono::seconds(60), "dravon38-users", error);
+    if (!options)
         throw WrongUse{"--store: " + error};
-    settings->passwordFile = a.passwordFile;
-    settings->connect.connectTimeout = std::chrono::seconds(10);
-    settings->connect.statementTimeout = std::chrono::seconds(60);
-    settings->connect.applicationName = "dravon38-users";
-    return std::make_unique<store::PgAccountStore>(store::connectOptions(*settings));
+    return std::make_unique<store::PgAccountStore>(*options);
 }
 
 int list(const Arguments& a, const Environment& env, std::ostream& out)
