@@ -66,8 +66,7 @@ struct Arguments {
     std::string passwordFile;
     std::optional<std::string> panel;
     AuditQuery query;
-    bool version = false;
-    bool help = false;
+    tools::ArgumentsRead read = tools::ArgumentsRead::All; // or --version, --help
 };
 
 std::optional<std::int64_t> wholeNumber(std::string_view t)
@@ -129,18 +128,14 @@ void take(Arguments& a, const std::string& s, const std::string& v)
 Arguments parse(const std::vector<std::string>& args)
 {
     Arguments a;
-    const tools::ArgumentsRead read = tools::readArguments(
-        args, {.places = &a.places,
-               .options = {"--ocx", "--since", "--machine", "--field", "--csv", "--expect-at-least", "--operator",
-                           "--store", "--password-file", "--panel"},
-               .option = [&a](const std::string& s, const std::string& v) { take(a, s, v); },
-               .word = tools::commandWord(a.command)});
-    a.version = read == tools::ArgumentsRead::Version;
-    a.help = read == tools::ArgumentsRead::Help;
-    if (read != tools::ArgumentsRead::All)
+    a.read = tools::readArguments(args,
+                                  {.places = &a.places,
+                                   .options = {"--ocx", "--since", "--machine", "--field", "--csv", "--expect-at-least",
+                                               "--operator", "--store", "--password-file", "--panel"},
+                                   .option = [&a](const std::string& s, const std::string& v) { take(a, s, v); },
+                                   .command = &a.command});
+    if (a.read != tools::ArgumentsRead::All)
         return a;
-    if (a.command.empty())
-        throw WrongUse{"no command given"};
     if (a.command != "list" && a.command != "export" && a.command != "verify")
         throw WrongUse{"unknown command '" + a.command + "'"};
     if (a.command == "export" && !a.csv)
@@ -451,11 +446,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         Arguments a = parse(args);
         a.defaults = defaults;
-        if (a.version) {
+        if (a.read == tools::ArgumentsRead::Version) {
             out << "dravon38-audit " DRAVON38_VERSION "\n";
             return 0;
         }
-        if (a.help) {
+        if (a.read == tools::ArgumentsRead::Help) {
             out << Usage;
             return 0;
         }

@@ -40,20 +40,17 @@ ArgumentsRead readArguments(const std::vector<std::string>& arguments, const Arg
                 throw WrongUse{*problem};
         } else if (s.starts_with("-") && !(rules.dashIsWord && s == "-")) {
             throw WrongUse{"unknown option '" + s + "'"};
-        } else {
+        } else if (rules.command != nullptr && rules.command->empty()) {
+            *rules.command = s;
+        } else if (rules.word) {
             rules.word(s);
+        } else {
+            throw WrongUse{"unexpected argument '" + s + "'"};
         }
     }
+    if (rules.command != nullptr && rules.command->empty())
+        throw WrongUse{"no command given"};
     return ArgumentsRead::All;
-}
-
-std::function<void(const std::string& word)> commandWord(std::string& command)
-{
-    return [&command](const std::string& word) {
-        if (!command.empty())
-            throw WrongUse{"unexpected argument '" + word + "'"};
-        command = word;
-    };
 }
 
 bool allDigits(std::string_view argument) noexcept

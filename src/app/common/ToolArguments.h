@@ -31,7 +31,12 @@ struct ArgumentRules {
     std::function<void(const std::string& option, const std::string& value)> option;
     // Called with each of flags.
     std::function<void(const std::string& flag)> flag;
-    // Called with each argument that is no option, in their order.
+    // Where the first plain word goes (empty before the reading), the tool's
+    // command: "no command given" when all arguments are read without one.
+    // nullptr: every word goes to word.
+    std::string* command = nullptr;
+    // Called with each later plain word, in their order; none: each is
+    // "unexpected argument 'X'".
     std::function<void(const std::string& word)> word;
 };
 
@@ -41,12 +46,9 @@ enum class ArgumentsRead { All, Version, Help };
 
 // Reads arguments from the first to the last by rules. Throws WrongUse with
 // "X needs a value" for an option that ends the arguments, "unknown option 'X'"
-// for one the rules do not name, and what the places or a handler refuse.
+// for one the rules do not name, "unexpected argument 'X'" and "no command
+// given" as said above, and what the places or a handler refuse.
 ArgumentsRead readArguments(const std::vector<std::string>& arguments, const ArgumentRules& rules);
-
-// The word handler of a tool that takes one command and no operand: the first
-// plain word is the command; each later one is "unexpected argument 'X'".
-std::function<void(const std::string& word)> commandWord(std::string& command);
 
 // Whether an argument is one or more decimal digits and nothing else (no sign, no blank).
 bool allDigits(std::string_view argument) noexcept;

@@ -47,8 +47,7 @@ struct Arguments {
     std::optional<std::string> csv;
     std::optional<std::int64_t> sinceMs;
     std::optional<std::string> machine;
-    bool version = false;
-    bool help = false;
+    tools::ArgumentsRead read = tools::ArgumentsRead::All; // or --version, --help
 };
 
 // The value v of option s, checked.
@@ -74,17 +73,12 @@ void take(Arguments& a, const std::string& s, const std::string& v)
 Arguments parse(const std::vector<std::string>& args)
 {
     Arguments a;
-    const tools::ArgumentsRead read =
-        tools::readArguments(args, {.places = &a.places,
-                                    .options = {"--ocx", "--since", "--machine", "--csv"},
-                                    .option = [&a](const std::string& s, const std::string& v) { take(a, s, v); },
-                                    .word = tools::commandWord(a.command)});
-    a.version = read == tools::ArgumentsRead::Version;
-    a.help = read == tools::ArgumentsRead::Help;
-    if (read != tools::ArgumentsRead::All)
+    a.read = tools::readArguments(args, {.places = &a.places,
+                                         .options = {"--ocx", "--since", "--machine", "--csv"},
+                                         .option = [&a](const std::string& s, const std::string& v) { take(a, s, v); },
+                                         .command = &a.command});
+    if (a.read != tools::ArgumentsRead::All)
         return a;
-    if (a.command.empty())
-        throw WrongUse{"no command given"};
     if (a.command != "time-to-empty" && a.command != "export")
         throw WrongUse{"unknown command '" + a.command + "'"};
     if (a.command == "export" && !a.csv)
@@ -266,11 +260,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "dravon38-trend: " << w.text << '\n' << Usage;
         return 2;
     }
-    if (a.version) {
+    if (a.read == tools::ArgumentsRead::Version) {
         out << "dravon38-trend " << DRAVON38_VERSION << '\n';
         return 0;
     }
-    if (a.help) {
+    if (a.read == tools::ArgumentsRead::Help) {
         out << "dravon38-trend: the time to empty of every bobbin from the history the panel records, and its "
                "export.\n\n"
             << Usage << "\nOptions:\n"

@@ -72,8 +72,7 @@ struct Arguments {
     bool mustChange = false;
     std::optional<std::string> store;
     std::string passwordFile;
-    bool version = false;
-    bool help = false;
+    tools::ArgumentsRead read = tools::ArgumentsRead::All; // or --version, --help
 };
 
 std::int16_t levelOf(const std::string& text, const std::string& what)
@@ -121,28 +120,18 @@ void take(Arguments& a, const std::string& s, const std::string& v)
 Arguments parse(const std::vector<std::string>& args)
 {
     Arguments a;
-    // The first plain word is the command, the others its operands; a lone
-    // "-" is one of them.
-    const tools::ArgumentsRead read = tools::readArguments(
+    // The words after the command are its operands; a lone "-" is one of them.
+    a.read = tools::readArguments(
         args, {.places = &a.places,
                .options = {"--by", "--level", "--display", "--badge", "--pin-file", "--store", "--password-file"},
                .flags = {"--must-change"},
                .dashIsWord = true,
                .option = [&a](const std::string& s, const std::string& v) { take(a, s, v); },
                .flag = [&a](const std::string&) { a.mustChange = true; },
-               .word =
-                   [&a](const std::string& w) {
-                       if (a.command.empty())
-                           a.command = w;
-                       else
-                           a.operands.push_back(w);
-                   }});
-    a.version = read == tools::ArgumentsRead::Version;
-    a.help = read == tools::ArgumentsRead::Help;
-    if (read != tools::ArgumentsRead::All)
+               .command = &a.command,
+               .word = [&a](const std::string& w) { a.operands.push_back(w); }});
+    if (a.read != tools::ArgumentsRead::All)
         return a;
-    if (a.command.empty())
-        throw WrongUse{"no command given"};
     struct Shape {
         const char* command;
         std::size_t operands;
@@ -448,11 +437,11 @@ int run(const std::vector<std::string>& args, const Environment& env, std::ostre
 {
     try {
         const Arguments a = parse(args);
-        if (a.version) {
+        if (a.read == tools::ArgumentsRead::Version) {
             out << "dravon38-users " DRAVON38_VERSION "\n";
             return 0;
         }
-        if (a.help) {
+        if (a.read == tools::ArgumentsRead::Help) {
             out << Usage;
             return 0;
         }
