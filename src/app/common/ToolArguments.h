@@ -17,27 +17,28 @@ struct WrongUse {
 // What a tool takes on its command line (in the spaced form splitOptionValues
 // leaves), and what it does with each argument. A handler throws WrongUse to
 // refuse what it is given; the reading stops there.
+// Every member has an initializer, so that a tool names only what it takes.
 struct ArgumentRules {
     // Where --base, --config, --state and --data go, each with its folder;
     // nullptr: the tool takes none of them.
     FileBaseChoice* places = nullptr;
     // The tool's own options that are followed by a value.
-    std::vector<std::string_view> options;
+    std::vector<std::string_view> options{};
     // The options that stand alone.
-    std::vector<std::string_view> flags;
+    std::vector<std::string_view> flags{};
     // Whether a lone "-" is a plain word (an operand) rather than an unknown option.
     bool dashIsWord = false;
     // Called with each of options and the argument after it, whatever it is.
-    std::function<void(const std::string& option, const std::string& value)> option;
+    std::function<void(const std::string& option, const std::string& value)> option{};
     // Called with each of flags.
-    std::function<void(const std::string& flag)> flag;
+    std::function<void(const std::string& flag)> flag{};
     // Where the first plain word goes (empty before the reading), the tool's
     // command: "no command given" when all arguments are read without one.
     // nullptr: every word goes to word.
     std::string* command = nullptr;
     // Called with each later plain word, in their order; none: each is
     // "unexpected argument 'X'".
-    std::function<void(const std::string& word)> word;
+    std::function<void(const std::string& word)> word{};
 };
 
 // How a reading of the arguments ended: with all of them read, or at once at
