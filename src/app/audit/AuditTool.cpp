@@ -66,7 +66,7 @@ struct Arguments {
     std::string passwordFile;
     std::optional<std::string> panel;
     AuditQuery query;
-    tools::ArgumentsRead read = tools::ArgumentsRead::All; // or --version, --help
+    tools::ArgumentsRead read = tools::ArgumentsRead::All; // or where --version or --help stopped the reading
 };
 
 std::optional<std::int64_t> wholeNumber(std::string_view t)

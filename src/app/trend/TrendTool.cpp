@@ -47,7 +47,7 @@ struct Arguments {
     std::optional<std::string> csv;
     std::optional<std::int64_t> sinceMs;
     std::optional<std::string> machine;
-    tools::ArgumentsRead read = tools::ArgumentsRead::All; // or --version, --help
+    tools::ArgumentsRead read = tools::ArgumentsRead::All; // or where --version or --help stopped the reading
 };
 
 // The value v of option s, checked.

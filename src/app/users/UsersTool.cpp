@@ -72,7 +72,7 @@ struct Arguments {
     bool mustChange = false;
     std::optional<std::string> store;
     std::string passwordFile;
-    tools::ArgumentsRead read = tools::ArgumentsRead::All; // or --version, --help
+    tools::ArgumentsRead read = tools::ArgumentsRead::All; // or where --version or --help stopped the reading
 };
 
 std::int16_t levelOf(const std::string& text, const std::string& what)
