@@ -2,6 +2,8 @@
 #include "app/common/ToolStoreOptions.h"
 
 #include "app/common/FileBaseOptions.h"
+#include "app/common/ToolArguments.h"
+#include "app/common/UtcTimeArgument.h"
 #include "platform/PlatformError.h"
 #include "platform/audit/AuditAnchor.h"
 #include "platform/audit/AuditErrors.h"
@@ -25,6 +27,7 @@ namespace dravon38::audittool {
 namespace {
 
 using namespace dravon38::audit;
+using tools::WrongUse;
 
 constexpr std::chrono::milliseconds BusyTimeout{5000};
 
@@ -52,11 +55,6 @@ constexpr const char* Usage =
     "each panel's entries are a chain of their own (ID: the panel's id, or its host name), verified\n"
     "alone; --panel takes one of them.\n";
 
-// A wrong call: its text goes out with the usage, exit status 2.
-struct WrongUse {
-    std::string text;
-};
-
 struct Arguments {
     std::string command;
     tools::FileBaseChoice places;
@@ -68,134 +66,76 @@ struct Arguments {
     std::string passwordFile;
     std::optional<std::string> panel;
     AuditQuery query;
-    bool version = false;
-    bool help = false;
+    tools::ArgumentsRead read = tools::ArgumentsRead::All; // or where --version or --help stopped the reading
 };
-
-bool digits(std::string_view t)
-{
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 std::optional<std::int64_t> wholeNumber(std::string_view t)
 {
     const std::string_view d = !t.empty() && t.front() == '-' ? t.substr(1) : t;
-    if (!digits(d) || d.size() > 9)
+    if (!tools::allDigits(d) || d.size() > 9)
         return std::nullopt;
     return std::stoll(std::string(t));
 }
 
-// The number of digits t holds at [at, at + n).
-int digitsAt(std::string_view t, std::size_t at, std::size_t n)
+// The value v of option s, checked.
+void take(Arguments& a, const std::string& s, const std::string& v)
 {
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i)
-        v = v * 10 + (t[i] - '0');
-    return v;
-}
-
-// A time as the trail writes it, cut anywhere after the day: compared as text,
-// it selects the entries at or after it. Its shape and its values are checked:
-// month 99 or hour 99 is no time, and would select nothing or everything.
-std::string sinceTime(std::string t)
-{
-    if (!t.empty() && (t.back() == 'Z' || t.back() == 'z'))
-        t.pop_back();
-    if (t.size() > 10 && t[10] == ' ')
-        t[10] = 'T';
-    static constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd.ddd";
-    bool ok = t.size() >= 10 && t.size() <= shape.size() && t.size() != 11 && t.size() != 14 && t.size() != 17 &&
-              t.size() != 20;
-    for (std::size_t i = 0; ok && i < t.size(); ++i)
-        ok = shape[i] == 'd' ? (t[i] >= '0' && t[i] <= '9') : t[i] == shape[i];
-    if (!ok)
-        throw WrongUse{"--since needs a UTC time YYYY-MM-DD[THH[:MM[:SS[.mmm]]]], not '" + t + "'"};
-    const std::chrono::year_month_day day{std::chrono::year(digitsAt(t, 0, 4)),
-                                          std::chrono::month(static_cast<unsigned>(digitsAt(t, 5, 2))),
-                                          std::chrono::day(static_cast<unsigned>(digitsAt(t, 8, 2)))};
-    const bool inRange = day.ok() && (t.size() < 13 || digitsAt(t, 11, 2) < 24) &&
-                         (t.size() < 16 || digitsAt(t, 14, 2) < 60) && (t.size() < 19 || digitsAt(t, 17, 2) < 60);
-    if (!inRange)
-        throw WrongUse{"--since '" + t +
-                       "' is no time: a month 01 to 12, a day of that month, hours 00 to 23, "
-                       "minutes and seconds 00 to 59"};
-    return t;
+    if (s == "--store") {
+        a.store = v;
+    } else if (s == "--password-file") {
+        a.passwordFile = v;
+    } else if (s == "--panel") {
+        if (v.empty())
+            throw WrongUse{"--panel needs a panel's id"};
+        a.panel = v;
+    } else if (s == "--ocx") {
+        if (v.empty() || v == "." || v == ".." || v.find_first_of("/\\") != std::string::npos)
+            throw WrongUse{"--ocx needs a plain file name, not '" + v + "'"};
+        a.ocx = v;
+    } else if (s == "--since") {
+        // A time as the trail writes it, cut anywhere after the day: compared
+        // as text, it selects the entries at or after it.
+        a.query.since = tools::utcTimeArgument(s, v, true).text;
+    } else if (s == "--machine") {
+        if (v.empty())
+            throw WrongUse{"--machine needs a machine number or designation"};
+        if (tools::allDigits(v))
+            a.query.machineNr = wholeNumber(v);
+        else
+            a.query.machine = v;
+        if (tools::allDigits(v) && !a.query.machineNr)
+            throw WrongUse{"--machine " + v + " is no machine number"};
+    } else if (s == "--expect-at-least") {
+        const auto n = tools::allDigits(v) && v.size() <= 18 ? std::optional(std::stoll(v)) : std::nullopt;
+        if (!n || *n < 1)
+            throw WrongUse{"--expect-at-least needs an entry number from 1, not '" + v + "'"};
+        a.atLeast = n;
+    } else if (s == "--operator") {
+        if (v.empty())
+            throw WrongUse{"--operator needs an operator's account name"};
+        a.query.operatorName = v;
+    } else if (s == "--field") {
+        a.query.field = wholeNumber(v);
+        if (!a.query.field)
+            throw WrongUse{"--field needs a field index, not '" + v + "'"};
+    } else {
+        if (v.empty())
+            throw WrongUse{"--csv needs a file name"};
+        a.csv = v;
+    }
 }
 
 Arguments parse(const std::vector<std::string>& args)
 {
     Arguments a;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& s = args[i];
-        if (s == "--version") {
-            a.version = true;
-            return a;
-        }
-        if (s == "--help" || s == "-h") {
-            a.help = true;
-            return a;
-        }
-        const bool valued = tools::FileBaseChoice::isOption(s) || s == "--ocx" || s == "--since" || s == "--machine" ||
-                            s == "--field" || s == "--csv" || s == "--expect-at-least" || s == "--operator" ||
-                            s == "--store" || s == "--password-file" || s == "--panel";
-        if (valued) {
-            if (i + 1 >= args.size())
-                throw WrongUse{s + " needs a value"};
-            const std::string& v = args[++i];
-            if (tools::FileBaseChoice::isOption(s)) {
-                if (auto problem = a.places.take(s, v))
-                    throw WrongUse{*problem};
-            } else if (s == "--store") {
-                a.store = v;
-            } else if (s == "--password-file") {
-                a.passwordFile = v;
-            } else if (s == "--panel") {
-                if (v.empty())
-                    throw WrongUse{"--panel needs a panel's id"};
-                a.panel = v;
-            } else if (s == "--ocx") {
-                if (v.empty() || v == "." || v == ".." || v.find_first_of("/\\") != std::string::npos)
-                    throw WrongUse{"--ocx needs a plain file name, not '" + v + "'"};
-                a.ocx = v;
-            } else if (s == "--since") {
-                a.query.since = sinceTime(v);
-            } else if (s == "--machine") {
-                if (v.empty())
-                    throw WrongUse{"--machine needs a machine number or designation"};
-                if (digits(v))
-                    a.query.machineNr = wholeNumber(v);
-                else
-                    a.query.machine = v;
-                if (digits(v) && !a.query.machineNr)
-                    throw WrongUse{"--machine " + v + " is no machine number"};
-            } else if (s == "--expect-at-least") {
-                const auto n = digits(v) && v.size() <= 18 ? std::optional(std::stoll(v)) : std::nullopt;
-                if (!n || *n < 1)
-                    throw WrongUse{"--expect-at-least needs an entry number from 1, not '" + v + "'"};
-                a.atLeast = n;
-            } else if (s == "--operator") {
-                if (v.empty())
-                    throw WrongUse{"--operator needs an operator's account name"};
-                a.query.operatorName = v;
-            } else if (s == "--field") {
-                a.query.field = wholeNumber(v);
-                if (!a.query.field)
-                    throw WrongUse{"--field needs a field index, not '" + v + "'"};
-            } else {
-                if (v.empty())
-                    throw WrongUse{"--csv needs a file name"};
-                a.csv = v;
-            }
-        } else if (s.starts_with("-")) {
-            throw WrongUse{"unknown option '" + s + "'"};
-        } else if (a.command.empty()) {
-            a.command = s;
-        } else {
-            throw WrongUse{"unexpected argument '" + s + "'"};
-        }
-    }
-    if (a.command.empty())
-        throw WrongUse{"no command given"};
+    a.read = tools::readArguments(args,
+                                  {.places = &a.places,
+                                   .options = {"--ocx", "--since", "--machine", "--field", "--csv", "--expect-at-least",
+                                               "--operator", "--store", "--password-file", "--panel"},
+                                   .option = [&a](const std::string& s, const std::string& v) { take(a, s, v); },
+                                   .command = &a.command});
+    if (a.read != tools::ArgumentsRead::All)
+        return a;
     if (a.command != "list" && a.command != "export" && a.command != "verify")
         throw WrongUse{"unknown command '" + a.command + "'"};
     if (a.command == "export" && !a.csv)
@@ -503,11 +443,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         Arguments a = parse(args);
         a.defaults = defaults;
-        if (a.version) {
+        if (a.read == tools::ArgumentsRead::Version) {
             out << "dravon38-audit " DRAVON38_VERSION "\n";
             return 0;
         }
-        if (a.help) {
+        if (a.read == tools::ArgumentsRead::Help) {
             out << Usage;
             return 0;
         }

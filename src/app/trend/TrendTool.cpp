@@ -1,6 +1,8 @@
 #include "app/trend/TrendTool.h"
 
 #include "app/common/FileBaseOptions.h"
+#include "app/common/ToolArguments.h"
+#include "app/common/UtcTimeArgument.h"
 #include "app/common/ValueStateWords.h"
 #include "platform/PlatformError.h"
 #include "platform/files/Csv.h"
@@ -22,6 +24,7 @@ namespace dravon38::trendtool {
 namespace {
 
 using namespace dravon38::trend;
+using tools::WrongUse;
 
 constexpr const char* Usage =
     "usage: dravon38-trend [--base DIR | --state DIR] [--ocx NAME] time-to-empty [--machine N]\n"
@@ -38,10 +41,6 @@ constexpr const char* Usage =
     "standard output. T is a UTC time, YYYY-MM-DD[THH[:MM[:SS]]]; N a machine number or designation.\n"
     "Exit status: 0 done, 1 refused, 2 wrong call.\n";
 
-struct WrongUse {
-    std::string text;
-};
-
 struct Arguments {
     std::string command;
     tools::FileBaseChoice places;
@@ -49,98 +48,38 @@ struct Arguments {
     std::optional<std::string> csv;
     std::optional<std::int64_t> sinceMs;
     std::optional<std::string> machine;
-    bool version = false;
-    bool help = false;
+    tools::ArgumentsRead read = tools::ArgumentsRead::All; // or where --version or --help stopped the reading
 };
 
-bool digits(std::string_view t)
+// The value v of option s, checked.
+void take(Arguments& a, const std::string& s, const std::string& v)
 {
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int digitsAt(std::string_view t, std::size_t at, std::size_t n)
-{
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i)
-        v = v * 10 + (t[i] - '0');
-    return v;
-}
-
-// A UTC time, cut anywhere after the day, in ms since 1970.
-std::int64_t sinceTime(std::string t)
-{
-    if (!t.empty() && (t.back() == 'Z' || t.back() == 'z'))
-        t.pop_back();
-    if (t.size() > 10 && t[10] == ' ')
-        t[10] = 'T';
-    static constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd";
-    bool ok = t.size() >= 10 && t.size() <= shape.size() && t.size() != 11 && t.size() != 14 && t.size() != 17;
-    for (std::size_t i = 0; ok && i < t.size(); ++i)
-        ok = shape[i] == 'd' ? (t[i] >= '0' && t[i] <= '9') : t[i] == shape[i];
-    if (!ok)
-        throw WrongUse{"--since needs a UTC time YYYY-MM-DD[THH[:MM[:SS]]], not '" + t + "'"};
-    const std::chrono::year_month_day day{std::chrono::year(digitsAt(t, 0, 4)),
-                                          std::chrono::month(static_cast<unsigned>(digitsAt(t, 5, 2))),
-                                          std::chrono::day(static_cast<unsigned>(digitsAt(t, 8, 2)))};
-    const int h = t.size() >= 13 ? digitsAt(t, 11, 2) : 0;
-    const int m = t.size() >= 16 ? digitsAt(t, 14, 2) : 0;
-    const int s = t.size() >= 19 ? digitsAt(t, 17, 2) : 0;
-    if (!day.ok() || h > 23 || m > 59 || s > 59)
-        throw WrongUse{"--since '" + t +
-                       "' is no time: a month 01 to 12, a day of that month, hours 00 to 23, minutes and seconds "
-                       "00 to 59"};
-    const auto since =
-        std::chrono::sys_days(day) + std::chrono::hours(h) + std::chrono::minutes(m) + std::chrono::seconds(s);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(since.time_since_epoch()).count();
+    if (s == "--ocx") {
+        if (v.empty() || v == "." || v == ".." || v.find_first_of("/\\") != std::string::npos)
+            throw WrongUse{"--ocx needs a plain file name, not '" + v + "'"};
+        a.ocx = v;
+    } else if (s == "--since") {
+        a.sinceMs = tools::utcTimeArgument(s, v, false).msSince1970;
+    } else if (s == "--machine") {
+        if (v.empty() || (tools::allDigits(v) && (v.size() > 4 || std::stoi(v) < 1)))
+            throw WrongUse{"--machine needs a machine number from 1 or a designation, not '" + v + "'"};
+        a.machine = v;
+    } else {
+        if (v.empty())
+            throw WrongUse{"--csv needs a file name"};
+        a.csv = v;
+    }
 }
 
 Arguments parse(const std::vector<std::string>& args)
 {
     Arguments a;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& s = args[i];
-        if (s == "--version") {
-            a.version = true;
-            return a;
-        }
-        if (s == "--help" || s == "-h") {
-            a.help = true;
-            return a;
-        }
-        const bool valued =
-            tools::FileBaseChoice::isOption(s) || s == "--ocx" || s == "--since" || s == "--machine" || s == "--csv";
-        if (valued) {
-            if (i + 1 >= args.size())
-                throw WrongUse{s + " needs a value"};
-            const std::string& v = args[++i];
-            if (tools::FileBaseChoice::isOption(s)) {
-                if (auto problem = a.places.take(s, v))
-                    throw WrongUse{*problem};
-            } else if (s == "--ocx") {
-                if (v.empty() || v == "." || v == ".." || v.find_first_of("/\\") != std::string::npos)
-                    throw WrongUse{"--ocx needs a plain file name, not '" + v + "'"};
-                a.ocx = v;
-            } else if (s == "--since") {
-                a.sinceMs = sinceTime(v);
-            } else if (s == "--machine") {
-                if (v.empty() || (digits(v) && (v.size() > 4 || std::stoi(v) < 1)))
-                    throw WrongUse{"--machine needs a machine number from 1 or a designation, not '" + v + "'"};
-                a.machine = v;
-            } else {
-                if (v.empty())
-                    throw WrongUse{"--csv needs a file name"};
-                a.csv = v;
-            }
-        } else if (s.starts_with("-")) {
-            throw WrongUse{"unknown option '" + s + "'"};
-        } else if (a.command.empty()) {
-            a.command = s;
-        } else {
-            throw WrongUse{"unexpected argument '" + s + "'"};
-        }
-    }
-    if (a.command.empty())
-        throw WrongUse{"no command given"};
+    a.read = tools::readArguments(args, {.places = &a.places,
+                                         .options = {"--ocx", "--since", "--machine", "--csv"},
+                                         .option = [&a](const std::string& s, const std::string& v) { take(a, s, v); },
+                                         .command = &a.command});
+    if (a.read != tools::ArgumentsRead::All)
+        return a;
     if (a.command != "time-to-empty" && a.command != "export")
         throw WrongUse{"unknown command '" + a.command + "'"};
     if (a.command == "export" && !a.csv)
@@ -169,7 +108,7 @@ std::vector<std::string> machinesOf(TrendFile& file, const Arguments& a)
 {
     if (!a.machine)
         return file.machines();
-    if (digits(*a.machine)) {
+    if (tools::allDigits(*a.machine)) {
         auto found = file.machinesNumbered(static_cast<std::int16_t>(std::stoi(*a.machine)));
         if (found.empty())
             throw PlatformError(trendError::ReadFailed,
@@ -305,11 +244,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "dravon38-trend: " << w.text << '\n' << Usage;
         return 2;
     }
-    if (a.version) {
+    if (a.read == tools::ArgumentsRead::Version) {
         out << "dravon38-trend " << DRAVON38_VERSION << '\n';
         return 0;
     }
-    if (a.help) {
+    if (a.read == tools::ArgumentsRead::Help) {
         out << "dravon38-trend: the time to empty of every bobbin from the history the panel records, and its "
                "export.\n\n"
             << Usage << "\nOptions:\n"

@@ -2,6 +2,7 @@
 #include "app/common/ToolStoreOptions.h"
 
 #include "app/common/FileBaseOptions.h"
+#include "app/common/ToolArguments.h"
 #include "component/DefaultAuditTrail.h"
 #include "platform/PlatformError.h"
 #include "platform/accounts/AccountErrors.h"
@@ -27,6 +28,7 @@ namespace dravon38::userstool {
 namespace {
 
 using namespace dravon38::accounts;
+using tools::WrongUse;
 
 constexpr const char* Source = "dravon38-users";
 constexpr const char* OwnName = "Dravon38";
@@ -53,11 +55,6 @@ constexpr const char* Usage =
     "it: --by NAME, else the system user. list shows no PIN and no badge number.\n"
     "Exit status: 0 done, 1 refused, 2 wrong call.\n";
 
-// A wrong call: its text goes out with the usage, exit status 2.
-struct WrongUse {
-    std::string text;
-};
-
 // A refusal: its text goes out alone, exit status 1.
 struct Refused {
     std::string text;
@@ -75,8 +72,7 @@ struct Arguments {
     bool mustChange = false;
     std::optional<std::string> store;
     std::string passwordFile;
-    bool version = false;
-    bool help = false;
+    tools::ArgumentsRead read = tools::ArgumentsRead::All; // or where --version or --help stopped the reading
 };
 
 std::int16_t levelOf(const std::string& text, const std::string& what)
@@ -94,64 +90,48 @@ void checkName(const std::string& name, const std::string& what)
         throw WrongUse{what + " '" + name + "': " + problem};
 }
 
+// The value v of option s, checked.
+void take(Arguments& a, const std::string& s, const std::string& v)
+{
+    if (s == "--store") {
+        a.store = v;
+    } else if (s == "--password-file") {
+        a.passwordFile = v;
+    } else if (s == "--by") {
+        checkName(v, "--by");
+        a.by = v;
+    } else if (s == "--level") {
+        a.level = levelOf(v, "--level");
+    } else if (s == "--display") {
+        if (const std::string problem = displayNameProblem(v); !problem.empty())
+            throw WrongUse{"--display: " + problem};
+        a.display = v;
+    } else if (s == "--badge") {
+        if (const std::string problem = badgeProblem(v); !problem.empty())
+            throw WrongUse{"--badge: " + problem};
+        a.badge = v;
+    } else {
+        if (v.empty())
+            throw WrongUse{"--pin-file needs a file name"};
+        a.pinFile = v;
+    }
+}
+
 Arguments parse(const std::vector<std::string>& args)
 {
     Arguments a;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& s = args[i];
-        if (s == "--version") {
-            a.version = true;
-            return a;
-        }
-        if (s == "--help" || s == "-h") {
-            a.help = true;
-            return a;
-        }
-        if (s == "--must-change") {
-            a.mustChange = true;
-            continue;
-        }
-        const bool valued = tools::FileBaseChoice::isOption(s) || s == "--by" || s == "--level" || s == "--display" ||
-                            s == "--badge" || s == "--pin-file" || s == "--store" || s == "--password-file";
-        if (valued) {
-            if (i + 1 >= args.size())
-                throw WrongUse{s + " needs a value"};
-            const std::string& v = args[++i];
-            if (tools::FileBaseChoice::isOption(s)) {
-                if (auto problem = a.places.take(s, v))
-                    throw WrongUse{*problem};
-            } else if (s == "--store") {
-                a.store = v;
-            } else if (s == "--password-file") {
-                a.passwordFile = v;
-            } else if (s == "--by") {
-                checkName(v, "--by");
-                a.by = v;
-            } else if (s == "--level") {
-                a.level = levelOf(v, "--level");
-            } else if (s == "--display") {
-                if (const std::string problem = displayNameProblem(v); !problem.empty())
-                    throw WrongUse{"--display: " + problem};
-                a.display = v;
-            } else if (s == "--badge") {
-                if (const std::string problem = badgeProblem(v); !problem.empty())
-                    throw WrongUse{"--badge: " + problem};
-                a.badge = v;
-            } else {
-                if (v.empty())
-                    throw WrongUse{"--pin-file needs a file name"};
-                a.pinFile = v;
-            }
-        } else if (s.size() > 1 && s.starts_with("-")) {
-            throw WrongUse{"unknown option '" + s + "'"};
-        } else if (a.command.empty()) {
-            a.command = s;
-        } else {
-            a.operands.push_back(s);
-        }
-    }
-    if (a.command.empty())
-        throw WrongUse{"no command given"};
+    // The words after the command are its operands; a lone "-" is one of them.
+    a.read = tools::readArguments(
+        args, {.places = &a.places,
+               .options = {"--by", "--level", "--display", "--badge", "--pin-file", "--store", "--password-file"},
+               .flags = {"--must-change"},
+               .dashIsWord = true,
+               .option = [&a](const std::string& s, const std::string& v) { take(a, s, v); },
+               .flag = [&a](const std::string&) { a.mustChange = true; },
+               .command = &a.command,
+               .word = [&a](const std::string& w) { a.operands.push_back(w); }});
+    if (a.read != tools::ArgumentsRead::All)
+        return a;
     struct Shape {
         const char* command;
         std::size_t operands;
@@ -453,11 +433,11 @@ int run(const std::vector<std::string>& args, const Environment& env, std::ostre
 {
     try {
         const Arguments a = parse(args);
-        if (a.version) {
+        if (a.read == tools::ArgumentsRead::Version) {
             out << "dravon38-users " DRAVON38_VERSION "\n";
             return 0;
         }
-        if (a.help) {
+        if (a.read == tools::ArgumentsRead::Help) {
             out << Usage;
             return 0;
         }
