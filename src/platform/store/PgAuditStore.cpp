@@ -4,7 +4,6 @@
 #include "platform/PlatformError.h"
 #include "platform/audit/ChainCheck.h"
 
-
 namespace dravon38::store {
 
 namespace {
