@@ -168,6 +168,7 @@ protected:
                 current_->values[columnIndex(PresetWritableColumns[i])] = *pending_[i];
     }
 
+    // Throws OutOfOrder for a call out of order, saying what it was.
     [[noreturn]] void outOfOrder(const std::string& what) const
     {
         throw PlatformError(presetError::OutOfOrder, where_ + ": " + what, ErrorSource);
