@@ -1,8 +1,8 @@
 #include "platform/store/PgPresetEngine.h"
 
 #include "platform/PlatformError.h"
+#include "platform/PresetRowCursor.h"
 
-#include <algorithm>
 #include <array>
 #include <ctime>
 #include <map>
@@ -19,26 +19,10 @@ constexpr const char* SelectOne = "SELECT * FROM preset_defs WHERE id = $1";
 constexpr const char* SelectChange = "SELECT row_version, coalesce(changed_panel, ''), coalesce(changed_by, ''), "
                                      "extract(epoch FROM changed_at)::bigint FROM preset_defs WHERE id = $1";
 
-// The columns a write-back may set, as the contract names them and as the
-// server's table spells them; only these names ever reach the SQL text.
-struct Writable {
-    std::string_view name;
-    std::string_view column;
-};
-constexpr std::array<Writable, 6> Writables = {{{"abs_max", "abs_max"},
-                                                {"abs_min", "abs_min"},
-                                                {"offset_or_bitno", "offset_or_bitno"},
-                                                {"Max", "max"},
-                                                {"Min", "min"},
-                                                {"Pass", "pass"}}};
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
+// PresetWritableColumns as the server's table spells them, in the same
+// order; only these names ever reach the SQL text.
+constexpr std::array<std::string_view, PresetWritableColumns.size()> ServerColumns = {
+    "abs_max", "abs_min", "offset_or_bitno", "max", "min", "pass"};
 
 Bytes bookmarkOf(std::int64_t id)
 {
@@ -71,6 +55,7 @@ std::string localHhMm(std::int64_t epoch)
     return buffer;
 }
 
+// A row with the version the server's trigger moves on at every change.
 struct Row {
     std::int64_t id = 0;
     std::int64_t version = 0;
@@ -148,9 +133,10 @@ struct PgPresetEngine::State {
 
 namespace {
 
-class PgRecordset final : public PresetRecordset {
+class PgRecordset final : public PresetRowCursor<Row> {
 public:
-    explicit PgRecordset(std::shared_ptr<PgPresetEngine::State> s) : s_(std::move(s))
+    explicit PgRecordset(std::shared_ptr<PgPresetEngine::State> s)
+        : PresetRowCursor("Preset server", "preset_defs"), s_(std::move(s))
     {
         const pg::Result r = s_->exec(SelectAll);
         idColumn_ = r.column("id");
@@ -158,43 +144,27 @@ public:
         if (idColumn_ < 0 || versionColumn_ < 0)
             throw PlatformError(presetError::TableMissing, "Preset server: preset_defs has no id or row_version",
                                 Source);
+        std::vector<std::string> columns;
         for (int c = 0; c < r.columns(); ++c)
             if (c != idColumn_ && c != versionColumn_)
-                columns_.push_back(r.columnName(c));
-        rows_.reserve(static_cast<std::size_t>(r.rows()));
+                columns.push_back(r.columnName(c));
+        std::vector<Row> rows;
+        rows.reserve(static_cast<std::size_t>(r.rows()));
         for (int i = 0; i < r.rows(); ++i)
-            rows_.push_back(readRow(r, i));
+            rows.push_back(readRow(r, i));
         // What a save compares with is what this panel read outside a save;
         // the walk of a save itself must not take another panel's change as read.
-        for (const Row& z : rows_)
+        for (const Row& z : rows)
             if (!s_->inTransaction || !s_->known.contains(z.id))
                 s_->known[z.id] = z.version;
-        if (!rows_.empty())
-            current_ = rows_.front();
-        next_ = 1;
+        load(std::move(columns), std::move(rows));
     }
-
-    bool atEnd() const override { return !current_; }
-
-    void moveNext() override
-    {
-        if (!current_)
-            noCurrentRow();
-        editing_ = false;
-        current_.reset();
-        if (next_ < rows_.size())
-            current_ = rows_[next_];
-        ++next_;
-    }
-
-    Variant field(std::string_view column) const override { return currentRow().values[columnIndex(column)]; }
 
     Bytes bookmark() const override { return bookmarkOf(currentRow().id); }
 
     void moveToBookmark(const Bytes& bookmark) override
     {
-        current_.reset();
-        editing_ = false;
+        leaveRow();
         const std::int64_t id = idOf(bookmark);
         const pg::Result r = s_->exec(SelectOne, {std::to_string(id)});
         if (r.rows() != 1)
@@ -202,48 +172,26 @@ public:
                                 "Preset server: row " + std::to_string(id) +
                                     " of preset_defs no longer exists (deleted since it was read)",
                                 Source);
-        current_ = readRow(r, 0);
-        next_ = static_cast<std::size_t>(std::ranges::upper_bound(rows_, id, {}, &Row::id) - rows_.begin());
-    }
-
-    void edit() override
-    {
-        currentRow();
-        new_.fill(std::nullopt);
-        editing_ = true;
-    }
-
-    void setField(std::string_view column, const Variant& value) override
-    {
-        if (!editing_)
-            outOfOrder("a column is set without editing the row");
-        const auto it = std::ranges::find_if(Writables, [&](const Writable& w) { return sameName(w.name, column); });
-        if (it == Writables.end())
-            throw PlatformError(presetError::ColumnMissing,
-                                "Column '" + std::string(column) + "' of PRESET_DEFS is never written", Source);
-        new_[static_cast<std::size_t>(it - Writables.begin())] = value;
+        enterRow(readRow(r, 0));
     }
 
     void update() override
     {
-        if (!editing_)
-            outOfOrder("a row is updated without editing it");
-        editing_ = false;
-        const Row z = currentRow();
+        const Row z = endEdit();
         if (s_->inTransaction && s_->transactionLost)
             throw PlatformError(presetError::WriteFailed, "Preset server: the save was rolled back; no row is written",
                                 Source);
-        if (std::ranges::none_of(new_, [](const auto& v) { return v.has_value(); }))
+        if (nothingPending())
             return;
         const auto known = s_->known.find(z.id);
         const std::int64_t expected = known != s_->known.end() ? known->second : z.version;
 
         std::string sql = "UPDATE preset_defs SET ";
         std::vector<pg::Param> params;
-        for (std::size_t i = 0; i < new_.size(); ++i)
-            if (new_[i]) {
-                params.push_back(pg::param(*new_[i]));
-                sql.append(Writables[i].column).append(" = $").append(std::to_string(params.size())).append(", ");
+        for (std::size_t i = 0; i < pending().size(); ++i)
+            if (pending()[i]) {
+                params.push_back(pg::param(*pending()[i]));
+                sql.append(ServerColumns[i]).append(" = $").append(std::to_string(params.size())).append(", ");
             }
         params.push_back(s_->panel);
         sql += "changed_panel = $" + std::to_string(params.size());
@@ -274,10 +222,8 @@ public:
             s_->writtenInTransaction[z.id] = version;
         else
             s_->known[z.id] = version;
-        for (std::size_t i = 0; i < new_.size(); ++i)
-            if (new_[i])
-                current_->values[columnIndex(Writables[i].name)] = *new_[i];
-        current_->version = version;
+        keepWritten();
+        currentRow().version = version;
     }
 
 private:
@@ -298,9 +244,8 @@ private:
         const std::string by = c.text(0, 2);
         const std::string time = c.isNull(0, 3) ? std::string() : localHhMm(c.int64(0, 3));
         std::string name = "row " + std::to_string(z.id);
-        const int var = columnIndexOrNone("var_name");
-        if (var >= 0)
-            if (const auto* t = z.values[static_cast<std::size_t>(var)].get<std::string>())
+        if (const auto var = findColumn("var_name"))
+            if (const auto* t = z.values[*var].get<std::string>())
                 name = "'" + *t + "'";
         throw PresetChanged("Preset server: preset row " + name + " was changed on panel " +
                                 (panel.empty() ? std::string("(a tool)") : panel) + " at " + time +
@@ -314,56 +259,16 @@ private:
         Row z;
         z.id = r.int64(i, idColumn_);
         z.version = r.int64(i, versionColumn_);
-        z.values.reserve(columns_.size());
+        z.values.reserve(static_cast<std::size_t>(r.columns()));
         for (int c = 0; c < r.columns(); ++c)
             if (c != idColumn_ && c != versionColumn_)
                 z.values.push_back(r.value(i, c));
         return z;
     }
 
-    const Row& currentRow() const
-    {
-        if (!current_)
-            noCurrentRow();
-        return *current_;
-    }
-
-    int columnIndexOrNone(std::string_view name) const
-    {
-        for (std::size_t i = 0; i < columns_.size(); ++i)
-            if (sameName(columns_[i], name))
-                return static_cast<int>(i);
-        return -1;
-    }
-
-    std::size_t columnIndex(std::string_view name) const
-    {
-        const int i = columnIndexOrNone(name);
-        if (i < 0)
-            throw PlatformError(presetError::ColumnMissing,
-                                "Preset server: preset_defs has no column '" + std::string(name) + "'", Source);
-        return static_cast<std::size_t>(i);
-    }
-
-    [[noreturn]] void noCurrentRow() const
-    {
-        throw PlatformError(presetError::NoRow, "No current row in PRESET_DEFS", Source);
-    }
-
-    [[noreturn]] void outOfOrder(const std::string& what) const
-    {
-        throw PlatformError(presetError::OutOfOrder, "Preset server: " + what, Source);
-    }
-
     std::shared_ptr<PgPresetEngine::State> s_;
     int idColumn_ = -1;
     int versionColumn_ = -1;
-    std::vector<std::string> columns_;
-    std::vector<Row> rows_;
-    std::optional<Row> current_;
-    std::size_t next_ = 0;
-    bool editing_ = false;
-    std::array<std::optional<Variant>, Writables.size()> new_;
 };
 
 class PgDatabase final : public PresetDatabase {
