@@ -68,6 +68,8 @@ protected:
     // columns; the first row becomes current.
     void load(std::vector<std::string> columns, std::vector<Row> rows)
     {
+        for (const Row& row : rows)
+            checkWidth(row, columns.size());
         columns_ = std::move(columns);
         rows_ = std::move(rows);
         current_.reset();
@@ -88,6 +90,7 @@ protected:
     // walk goes on with the first row read after it.
     void enterRow(Row row)
     {
+        checkWidth(row, columns_.size());
         const std::int64_t id = row.id;
         current_ = std::move(row);
         next_ = static_cast<std::size_t>(std::ranges::upper_bound(rows_, id, {}, &Row::id) - rows_.begin());
@@ -166,6 +169,18 @@ protected:
         for (std::size_t i = 0; i < pending_.size(); ++i)
             if (pending_[i])
                 current_->values[columnIndex(PresetWritableColumns[i])] = *pending_[i];
+    }
+
+    // A row read after another program changed the table's columns (a
+    // column dropped or added while the panel reads it) has values that do
+    // not match the names read before: it is refused, never read past its end.
+    void checkWidth(const Row& row, std::size_t columns) const
+    {
+        if (row.values.size() != columns)
+            throw PlatformError(presetError::TableMissing,
+                                where_ + ": the columns of " + table_ +
+                                    " changed while it was read; it is read again when next opened",
+                                ErrorSource);
     }
 
     // Throws OutOfOrder for a call out of order, saying what it was.

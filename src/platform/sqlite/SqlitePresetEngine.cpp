@@ -34,11 +34,15 @@ public:
         : PresetRowCursor("Preset database '" + c->path() + "'", "PRESET_DEFS"), c_(std::move(c))
     {
         sqlite::Statement s(connection(), SelectAll);
+        // The names once the first step has run: a statement made before
+        // another program changed the table is made anew there, with the
+        // table's columns as they are now.
+        std::vector<PresetCursorRow> rows;
+        bool more = s.step();
         std::vector<std::string> columns;
         for (int i = 1; i < s.columnCount(); ++i)
             columns.push_back(s.columnName(i));
-        std::vector<PresetCursorRow> rows;
-        while (s.step())
+        for (; more; more = s.step())
             rows.push_back(readRow(s));
         load(std::move(columns), std::move(rows));
     }

@@ -154,6 +154,33 @@ TEST_F(EngineTest, UpdateOfARowDeletedMeanwhileFails)
     }
 }
 
+// Another program drops a column while the panel has the file open: a
+// recordset opened afterwards knows the table as it is now, and a row read by
+// bookmark into a recordset of the old columns is refused, never read past
+// its end.
+TEST_F(EngineTest, AColumnDroppedByAnotherProgramIsNeverReadPast)
+{
+    auto db = engine.open(path);
+    auto before = db->openRecordset();
+    const Bytes first = before->bookmark();
+    sql("ALTER TABLE PRESET_DEFS DROP COLUMN Pass");
+
+    auto rs = db->openRecordset();
+    EXPECT_EQ(rs->field("Max"), Variant(800.0));
+    try {
+        rs->field("Pass");
+        ADD_FAILURE() << "a dropped column is read";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.number(), presetError::ColumnMissing);
+    }
+    try {
+        before->moveToBookmark(first);
+        ADD_FAILURE() << "a row of other columns is taken";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.number(), presetError::TableMissing) << e.description();
+    }
+}
+
 TEST_F(EngineTest, UncommittedTransactionIsRolledBackWhenClosed)
 {
     {
