@@ -24,65 +24,21 @@ users="$2"
 audit="$3"
 demo="$4"
 
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed (scripts/install-deps installs it)"
-    # CI must run it; elsewhere a missing tool skips it.
-    [ "${CI:-}" = true ] && exit 1
-    exit 77
-  fi
-done
+source "$(dirname "$0")/x-session.sh" Xvfb xdotool
 
-work="$(mktemp -d)"
-xvfb_pid=""
-panel_pid=""
-stop() {
-  [ -n "$panel_pid" ] && kill "$panel_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$panel_pid" ] && wait "$panel_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap stop EXIT
-
-fail() {
-  echo "FAILED: $*"
-  if [ -f "$work/panel.err" ]; then
-    echo "--- panel's error output"
-    cat "$work/panel.err"
-  fi
+# A failure shows the trail as far as it got, after the panel's error output.
+failure_details() {
   if [ -f "$work/base/Dravon38/Audit.db" ]; then
     echo "--- audit trail"
     "$audit" --base "$work/base" list || true
   fi
-  exit 1
-}
-
-# Waits up to $1 seconds for the command after it to succeed.
-within() {
-  local seconds="$1"
-  shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && return 1
-    sleep 0.1
-  done
-}
-
-ended() {
-  local state=""
-  [ -r "/proc/$panel_pid/stat" ] || return 0
-  read -r _ _ state _ <"/proc/$panel_pid/stat" || return 0
-  [ "$state" = Z ]
 }
 
 said() { grep -qF -- "$1" "$work/panel.err"; }
 times_said() { grep -cF -- "$1" "$work/panel.err" || true; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-within 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
+start_x
+export DISPLAY="$x_display"
 
 cp -r "$demo" "$work/base"
 # The PINs have eight digits, so that none turns up by chance in a hash of the trail.
@@ -97,14 +53,13 @@ mkdir -m 700 "$work/secrets"
   --pin-file "$work/secrets/anna" >/dev/null || fail "dravon38-users could not add anna"
 printf '[Users]\r\nDefaultLevel=0\r\nInactivitySeconds=3\r\nSignLimitChanges=1\r\n' >"$work/base/Parameter/Users.ini"
 
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-export LSAN_OPTIONS="suppressions=$here/x-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 QT_QPA_PLATFORM=xcb "$panel" --base "$work/base" --resolution 1024 --machine 1 \
   --dump-variables "$work/variables.txt" >"$work/panel.out" 2>"$work/panel.err" &
 panel_pid=$!
+pids+=("$panel_pid")
 
 find_window() {
-  ended && fail "the panel ended before it showed its window"
+  ended "$panel_pid" && fail "the panel ended before it showed its window"
   window="$(xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
   [ -n "$window" ]
 }
@@ -173,10 +128,10 @@ keys Return
 click 977 727
 keys End
 
-within 20 ended || fail "the panel did not end after the confirmed exit"
+within 20 ended "$panel_pid" || fail "the panel did not end after the confirmed exit"
 status=0
 wait "$panel_pid" || status=$?
-panel_pid=""
+forget "$panel_pid"
 [ "$status" -eq 0 ] || fail "the panel ended with status $status"
 
 variables="$work/variables.txt"

@@ -21,45 +21,13 @@ audit="$3"
 demo="$4"
 pgbin=/usr/lib/postgresql/15/bin
 
-for tool in Xvfb xdotool "$pgbin/postgres"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed (scripts/install-deps installs it)"
-    [ "${CI:-}" = true ] && exit 1
-    exit 77
-  fi
-done
+source "$(dirname "$0")/x-session.sh" Xvfb xdotool "$pgbin/postgres"
 
-work="$(mktemp -d)"
 chmod 755 "$work"
 shots="${DRAVON38_SCREENSHOTS:-}"
-pids=()
-pg_pid=""
-stop() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  if [ -n "$pg_pid" ]; then
-    kill "$pg_pid" 2>/dev/null || true
-    wait "$pg_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap stop EXIT
-
-fail() {
-  echo "FAILED: $*"
+failure_details() {
   for f in "$work"/panel-*.err "$work/pg.err"; do
     [ -f "$f" ] && { echo "--- $f"; tail -n 30 "$f"; }
-  done
-  exit 1
-}
-
-within() {
-  local seconds="$1"
-  shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && return 1
-    sleep 0.1
   done
 }
 
@@ -76,7 +44,7 @@ port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0))
   fail "initdb: $(cat "$work/initdb.out")"
 "${as_server[@]}" "$pgbin/postgres" -D "$work/pg" -p "$port" -k "$work" -c listen_addresses=127.0.0.1 \
   -c fsync=off >"$work/pg.out" 2>"$work/pg.err" &
-pg_pid=$!
+last_pids+=($!)
 within 30 pg_isready -q -h "$work" -p "$port" -U postgres || fail "PostgreSQL did not start"
 psql -X -q -h "$work" -p "$port" -U postgres -d postgres -c "CREATE DATABASE plant" || fail "no database"
 store="postgresql://postgres@127.0.0.1:$port/plant"
@@ -87,15 +55,10 @@ cp -r "$demo" "$work/base-A"
 cp -r "$demo" "$work/base-B"
 "$presets" --store "$store" import-base "$work/base-A" >/dev/null || fail "import-base"
 
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-export LSAN_OPTIONS="suppressions=$here/x-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
 declare -A display window
 for p in A B; do
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display-$p" 2>"$work/xvfb-$p.err" &
-  pids+=($!)
-  within 20 test -s "$work/display-$p" || fail "Xvfb of $p did not start"
-  display[$p]=":$(tr -dc '0-9' <"$work/display-$p")"
+  start_x "$p"
+  display[$p]="$x_display"
   DISPLAY="${display[$p]}" QT_QPA_PLATFORM=xcb "$panel" --base "$work/base-$p" --resolution 1024 --machine 1 \
     --access-level 5 --panel-id "$p" --store "$store" --dump-variables "$work/variables-$p.txt" \
     >"$work/panel-$p.out" 2>"$work/panel-$p.err" &
