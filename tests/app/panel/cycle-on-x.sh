@@ -20,34 +20,13 @@ start_x
 export DISPLAY="$x_display"
 
 cp -r "$demo" "$work/base"
-QT_QPA_PLATFORM=xcb "$panel" --base "$work/base" --resolution 1024 --machine 1 --access-level 5 \
-  --dump-variables "$work/variables.txt" >"$work/panel.out" 2>"$work/panel.err" &
-panel_pid=$!
-pids+=("$panel_pid")
-
-find_window() {
-  ended "$panel_pid" && fail "the panel ended before it showed its window"
-  window="$(xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
-  [ -n "$window" ]
-}
-within 30 find_window || fail "no panel window"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+start_panel "$panel" --base "$work/base" --resolution 1024 --machine 1 --access-level 5 \
+  --dump-variables "$work/variables.txt"
 
 # Pixels in the window at 1024 x 768, from the layout: field 1 is (433, 214)
 # 80 x 26, its cell reaches 17 pixels to the left; the input dialog of bobbins
 # 1 and 2 stands at (752, 112) 224 x 510 with OK the bottom-right key of its
 # keypad; footer keys are 93 pixels wide from y 687.
-at() { xdotool mousemove --window "$window" "$1" "$2"; }
-click() {
-  at "$1" "$2"
-  xdotool click 1
-  sleep 0.3
-}
-keys() {
-  xdotool key --delay 60 "$@"
-  sleep 0.3
-}
-
 sleep 1 # the first refresh ticks fill the fields
 
 # 1. Touch: a press beside the field, inside its cell; digits; OK; footer OK.

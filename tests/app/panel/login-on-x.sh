@@ -53,37 +53,17 @@ mkdir -m 700 "$work/secrets"
   --pin-file "$work/secrets/anna" >/dev/null || fail "dravon38-users could not add anna"
 printf '[Users]\r\nDefaultLevel=0\r\nInactivitySeconds=3\r\nSignLimitChanges=1\r\n' >"$work/base/Parameter/Users.ini"
 
-QT_QPA_PLATFORM=xcb "$panel" --base "$work/base" --resolution 1024 --machine 1 \
-  --dump-variables "$work/variables.txt" >"$work/panel.out" 2>"$work/panel.err" &
-panel_pid=$!
-pids+=("$panel_pid")
+start_panel "$panel" --base "$work/base" --resolution 1024 --machine 1 \
+  --dump-variables "$work/variables.txt"
 
-find_window() {
-  ended "$panel_pid" && fail "the panel ended before it showed its window"
-  window="$(xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
-  [ -n "$window" ]
-}
-within 30 find_window || fail "no panel window"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-
-# Pixels in the window at 1024 x 768, from the layout: the setpoint fields of
-# bobbin 1 are 80 x 26 from x 433, field 11 at y 390, field 12 at y 423;
-# the login view lists its operators from y 92, 79 pixels a row, from x 35.
-at() { xdotool mousemove --window "$window" "$1" "$2"; }
-click() {
-  at "$1" "$2"
-  xdotool click 1
-  sleep 0.3
-}
-keys() {
-  xdotool key --delay 60 "$@"
-  sleep 0.3
-}
 type_text() {
   xdotool type --delay 60 "$1"
   sleep 0.2
 }
 
+# Pixels in the window at 1024 x 768, from the layout: the setpoint fields of
+# bobbin 1 are 80 x 26 from x 433, field 11 at y 390, field 12 at y 423;
+# the login view lists its operators from y 92, 79 pixels a row, from x 35.
 sleep 1 # the first refresh ticks fill the fields
 
 # 1. The badge: anna at level 5; field 12 asks level 4.

@@ -55,7 +55,7 @@ cp -r "$demo" "$work/base-A"
 cp -r "$demo" "$work/base-B"
 "$presets" --store "$store" import-base "$work/base-A" >/dev/null || fail "import-base"
 
-declare -A display window
+declare -A display windows
 for p in A B; do
   start_x "$p"
   display[$p]="$x_display"
@@ -64,30 +64,22 @@ for p in A B; do
     >"$work/panel-$p.out" 2>"$work/panel-$p.err" &
   pids+=($!)
 done
+window_of() {
+  windows[$1]="$(DISPLAY="${display[$1]}" xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
+  [ -n "${windows[$1]}" ]
+}
 for p in A B; do
-  find_window() {
-    window[$p]="$(DISPLAY="${display[$p]}" xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
-    [ -n "${window[$p]}" ]
-  }
-  within 30 find_window || fail "no window of panel $p"
+  within 30 window_of "$p" || fail "no window of panel $p"
 done
 # Both panels listen on the store before anything changes.
 listening() { [ "$(sql "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'dravon38-listener'")" = 2 ]; }
 within 20 listening || fail "the panels do not listen on the store"
 
+# Clicks and keys go to panel $1 from here on.
 on() {
   export DISPLAY="${display[$1]}"
-  current="${window[$1]}"
-  xdotool windowfocus --sync "$current" 2>/dev/null || xdotool windowfocus "$current"
-}
-click() {
-  xdotool mousemove --window "$current" "$1" "$2"
-  xdotool click 1
-  sleep 0.3
-}
-keys() {
-  xdotool key --delay 60 "$@"
-  sleep 0.3
+  window="${windows[$1]}"
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 }
 shot() {
   [ -n "$shots" ] || return 0

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the scripts that drive the panel on an X server of their own share:
 #   source "$(dirname "$0")/x-session.sh" TOOL...
 # Checks the TOOLs the script needs (Xvfb and xdotool among them; at least one
@@ -13,7 +14,14 @@
 #   within SECONDS CMD waits up to SECONDS for CMD to succeed;
 #   ended PID          whether PID is gone or a zombie waiting for us;
 #   start_x [NAME]     an Xvfb at 1024 x 768 on a free display, its display
-#                      in x_display; NAME tells a script's servers apart.
+#                      in x_display; NAME tells a script's servers apart;
+#   start_panel PANEL ARG...
+#                      the panel on $DISPLAY with its error output in
+#                      $work/panel.err, its pid in panel_pid; returns once its
+#                      window, in window, has the focus;
+#   at X Y, click X Y, keys KEY...
+#                      the pointer to a pixel of $window, a click there, keys
+#                      pressed; each click and key has time to take effect.
 # In a build with the sanitizers, leaks of the system's libraries behind Qt's X
 # plugin are not ours: LSAN_OPTIONS suppresses them.
 
@@ -93,6 +101,32 @@ start_x() {
   fi
   # shellcheck disable=SC2034 # read by the script that sourced this one
   x_display=":$(tr -dc '0-9' <"$work/display$files")"
+}
+
+start_panel() {
+  local panel="$1"
+  shift
+  QT_QPA_PLATFORM=xcb "$panel" "$@" >"$work/panel.out" 2>"$work/panel.err" &
+  panel_pid=$!
+  pids+=("$panel_pid")
+  within 30 find_window || fail "no panel window"
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+}
+find_window() {
+  ended "$panel_pid" && fail "the panel ended before it showed its window"
+  window="$(xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
+  [ -n "$window" ]
+}
+
+at() { xdotool mousemove --window "$window" "$1" "$2"; }
+click() {
+  at "$1" "$2"
+  xdotool click 1
+  sleep 0.3
+}
+keys() {
+  xdotool key --delay 60 "$@"
+  sleep 0.3
 }
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
