@@ -1,13 +1,14 @@
 # shellcheck shell=bash
 # What the scripts that drive the panel on an X server of their own share:
 #   source "$(dirname "$0")/x-session.sh" TOOL...
-# Checks the TOOLs the script needs (Xvfb and xdotool among them; at least one
-# must be named, or source passes on the script's own arguments): a missing one
-# fails the test in CI and skips it (status 77) elsewhere. Makes $work, a temporary folder, and a
-# trap that, however the script ends, stops what it started by its pid and
-# removes $work. A script registers each process it starts: in pids (stopped
-# together, the latest first) or in last_pids (servers the others talk to,
-# stopped once those have ended).
+# Checks the TOOLs the script needs (Xvfb and xdotool among them; name at
+# least one, or source hands on the script's own arguments): a missing one
+# fails the test in CI and skips it (status 77) elsewhere. Makes $work, a
+# temporary folder, and a trap that, however the script ends, stops what it
+# started by its pid and removes $work. The script registers each process it
+# starts in pids (stopped together, the latest first; forget PID takes back
+# one it has waited for) or in last_pids (servers the others talk to, stopped
+# once those have ended).
 #   fail MESSAGE       says FAILED: MESSAGE, shows $work/panel.err (where a
 #                      script with one panel sends its error output) and what
 #                      the script's own failure_details prints, exits with 1;
@@ -16,7 +17,7 @@
 #   start_x [NAME]     an Xvfb at 1024 x 768 on a free display, its display
 #                      in x_display; NAME tells a script's servers apart;
 #   start_panel PANEL ARG...
-#                      the panel on $DISPLAY with its error output in
+#                      the panel on $DISPLAY, its error output in
 #                      $work/panel.err, its pid in panel_pid; returns once its
 #                      window, in window, has the focus;
 #   at X Y, click X Y, keys KEY...
