@@ -45,14 +45,7 @@ click 977 727
 keys Return
 sleep 1
 ended "$panel_pid" && fail "Enter on the exit question ended the panel"
-click 977 727
-keys End
-
-within 20 ended "$panel_pid" || fail "the panel did not end after the confirmed exit"
-status=0
-wait "$panel_pid" || status=$?
-forget "$panel_pid"
-[ "$status" -eq 0 ] || fail "the panel ended with status $status"
+exit_panel
 
 variables="$work/variables.txt"
 [ -s "$variables" ] || fail "the panel wrote no variables"

@@ -105,14 +105,7 @@ type_text "$anna_pin"
 keys Return
 
 # 5. Exit: the question, confirmed by its own key (Enter would mean Back).
-click 977 727
-keys End
-
-within 20 ended "$panel_pid" || fail "the panel did not end after the confirmed exit"
-status=0
-wait "$panel_pid" || status=$?
-forget "$panel_pid"
-[ "$status" -eq 0 ] || fail "the panel ended with status $status"
+exit_panel
 
 variables="$work/variables.txt"
 grep -qx 'Ch1.WR1_T_dravon38<.mWR1_bobine1_pendmin>=30' "$variables" ||

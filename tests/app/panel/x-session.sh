@@ -20,6 +20,8 @@
 #                      the panel on $DISPLAY, its error output in
 #                      $work/panel.err, its pid in panel_pid; returns once its
 #                      window, in window, has the focus;
+#   exit_panel         the exit key, End on its question: the panel must end
+#                      by itself, with status 0;
 #   at X Y, click X Y, keys KEY...
 #                      the pointer to a pixel of $window, a click there, keys
 #                      pressed; each click and key has time to take effect.
@@ -117,6 +119,16 @@ find_window() {
   ended "$panel_pid" && fail "the panel ended before it showed its window"
   window="$(xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
   [ -n "$window" ]
+}
+
+exit_panel() {
+  click 977 727
+  keys End
+  within 20 ended "$panel_pid" || fail "the panel did not end after the confirmed exit"
+  local status=0
+  wait "$panel_pid" || status=$?
+  forget "$panel_pid"
+  [ "$status" -eq 0 ] || fail "the panel ended with status $status"
 }
 
 at() { xdotool mousemove --window "$window" "$1" "$2"; }
