@@ -67,7 +67,7 @@ fail() {
     cat "$work/panel.err"
   fi
   if declare -F failure_details >/dev/null; then
-    failure_details
+    failure_details || true
   fi
   exit 1
 }
