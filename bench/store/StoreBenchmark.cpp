@@ -1,9 +1,7 @@
 // A limit save (the write-back of a machine's 20 rows, one of them changed)
 // and the read of a show (every row of a machine) on the preset file and on
 // the plant store over loopback, side by side.
-#include "platform/files/FileBasePathService.h"
-#include "platform/sqlite/SqliteFile.h"
-#include "platform/sqlite/SqlitePresetEngine.h"
+#include "PresetBenchFixture.h"
 #include "platform/store/PgPresetEngine.h"
 #include "platform/store/StoreSchema.h"
 #include "services/PresetDatabase.h"
@@ -11,25 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <filesystem>
 #include <memory>
-#include <random>
+#include <string>
 
 using namespace dravon38;
 
 namespace {
-
-struct Reports : Fehlermelder {
-    std::atomic<int>& count;
-    explicit Reports(std::atomic<int>& c) : count(c) {}
-    void ErrMessage(double, const std::string&, const std::string&, const std::string&, bool) override { ++count; }
-    void CloseMe() override {}
-};
-
-struct Silent : MessageBox {
-    void show(std::string_view) override {}
-};
 
 test::PostgresServer& server()
 {
@@ -37,39 +22,17 @@ test::PostgresServer& server()
     return s;
 }
 
-std::string varName(int i)
-{
-    return "Ch1.M1_T_dravon38<.mM1_v" + std::to_string(i) + ">";
-}
-
 // rows rows of machine M1 (and as many of M2) in a preset file, or on a fresh store.
 struct Bench {
-    std::filesystem::path base;
-    std::atomic<int> reports{0};
+    bench::BenchFileBase files;
     bool onStore;
     store::StoreSettings settings;
     ProcessContext ctx;
 
-    Bench(int rows, bool store)
-        : base(std::filesystem::temp_directory_path() / ("dravon38-bench-" + std::to_string(std::random_device{}()))),
-          onStore(store), ctx(platform())
+    Bench(int rows, bool store) : onStore(store), ctx(platform())
     {
-        std::filesystem::create_directories(base / "Dravon38");
         if (!store) {
-            const std::string file = (base / "Dravon38" / "Dravon38.mdb").string();
-            sqlite::createPresetFile(file);
-            sqlite::Connection c(file, std::chrono::milliseconds(0));
-            c.begin();
-            sqlite::Statement s(c, "INSERT INTO PRESET_DEFS (machine_type, var_name, offset_or_bitno, abs_min,"
-                                   " abs_max, Min, Max, Pass) VALUES (?1, ?2, 0, 0, 1000, 200, 800, 0)");
-            for (const char* m : {"M1", "M2"})
-                for (int i = 0; i < rows; ++i) {
-                    s.reset();
-                    s.bindText(1, m);
-                    s.bindText(2, varName(i));
-                    s.step();
-                }
-            c.commit();
+            files.writePresetFile(rows);
             return;
         }
         const std::string db = "bench_" + std::to_string(rows);
@@ -80,27 +43,19 @@ struct Bench {
         pg::Connection c(settings.connect);
         store::initSchema(c);
         c.exec("INSERT INTO preset_defs (machine_type, var_name, offset_or_bitno, abs_min, abs_max, min, max, pass)"
-               " SELECT m, 'Ch1.M1_T_dravon38<.mM1_v' || i || '>', 0, 0, 1000, 200, 800, 0"
+               " SELECT m, 'Ch1.' || m || '_T_dravon38<.m' || m || '_v' || i || '>', 0, 0, 1000, 200, 800, 0"
                " FROM unnest(ARRAY['M1', 'M2']) m, generate_series(0, $1::int - 1) i ORDER BY m, i",
                {std::to_string(rows)});
         ctx.reset();
     }
-    ~Bench()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(base, ec);
-    }
+    // The file base's platform, with the plant store's engine in place of the preset file's for a run on the store.
     Platform platform()
     {
-        Platform p;
-        p.paths = [this] { return std::make_unique<FileBasePathService>(base, std::int16_t{-1}); };
-        p.errorReporter = [this] { return std::make_unique<Reports>(reports); };
-        p.messageBox = [] { return std::make_unique<Silent>(); };
-        p.presetEngine = [this]() -> std::unique_ptr<PresetEngine> {
-            if (onStore)
+        Platform p = files.platform();
+        if (onStore)
+            p.presetEngine = [this]() -> std::unique_ptr<PresetEngine> {
                 return std::make_unique<store::PgPresetEngine>(settings, "bench");
-            return makeSqlitePresetEngine();
-        };
+            };
         return p;
     }
 };
@@ -116,7 +71,7 @@ void LimitSave(benchmark::State& state)
         const PresetWriteBack w = INI_Datenbank_Schreiben(b.ctx, "Dravon38\\Dravon38.mdb", "alle");
         benchmark::DoNotOptimize(w.committed);
     }
-    if (b.reports != 0)
+    if (b.files.reports != 0)
         state.SkipWithError("the save reported a failure");
     state.SetLabel(state.range(0) == 1 ? "plant store" : "preset file");
 }
@@ -129,7 +84,7 @@ void ShowRead(benchmark::State& state)
         const auto n = INI_Datenbank_Einlesen(b.ctx, "Dravon38\\Dravon38.mdb", "M1", "alle");
         benchmark::DoNotOptimize(n);
     }
-    if (b.reports != 0 || b.ctx.presets.PresetAnzahl != state.range(1))
+    if (b.files.reports != 0 || b.ctx.presets.PresetAnzahl != state.range(1))
         state.SkipWithError("the read reported a failure");
     state.SetLabel(state.range(0) == 1 ? "plant store" : "preset file");
 }

@@ -14,92 +14,19 @@ set -euo pipefail
 panel="$1"
 demo="$2"
 
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed (scripts/install-deps installs it)"
-    # CI must run the cycle; elsewhere a missing tool skips it.
-    [ "${CI:-}" = true ] && exit 1
-    exit 77
-  fi
-done
+source "$(dirname "$0")/x-session.sh" Xvfb xdotool
 
-work="$(mktemp -d)"
-xvfb_pid=""
-panel_pid=""
-stop() {
-  [ -n "$panel_pid" ] && kill "$panel_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$panel_pid" ] && wait "$panel_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap stop EXIT
-
-fail() {
-  echo "FAILED: $*"
-  if [ -f "$work/panel.err" ]; then
-    echo "--- panel's error output"
-    cat "$work/panel.err"
-  fi
-  exit 1
-}
-
-# Waits up to $1 seconds for the command after it to succeed.
-within() {
-  local seconds="$1"
-  shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && return 1
-    sleep 0.1
-  done
-}
-
-# Ended means gone or a zombie waiting for us.
-ended() {
-  local state=""
-  [ -r "/proc/$panel_pid/stat" ] || return 0
-  read -r _ _ state _ <"/proc/$panel_pid/stat" || return 0
-  [ "$state" = Z ]
-}
-
-# A free display: Xvfb picks the number and writes it once it takes clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-within 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
+start_x
+export DISPLAY="$x_display"
 
 cp -r "$demo" "$work/base"
-# In a build with the sanitizers: leaks of the system's libraries behind Qt's X plugin are not ours.
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-export LSAN_OPTIONS="suppressions=$here/x-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-QT_QPA_PLATFORM=xcb "$panel" --base "$work/base" --resolution 1024 --machine 1 --access-level 5 \
-  --dump-variables "$work/variables.txt" >"$work/panel.out" 2>"$work/panel.err" &
-panel_pid=$!
-
-find_window() {
-  ended && fail "the panel ended before it showed its window"
-  window="$(xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
-  [ -n "$window" ]
-}
-within 30 find_window || fail "no panel window"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+start_panel "$panel" --base "$work/base" --resolution 1024 --machine 1 --access-level 5 \
+  --dump-variables "$work/variables.txt"
 
 # Pixels in the window at 1024 x 768, from the layout: field 1 is (433, 214)
 # 80 x 26, its cell reaches 17 pixels to the left; the input dialog of bobbins
 # 1 and 2 stands at (752, 112) 224 x 510 with OK the bottom-right key of its
 # keypad; footer keys are 93 pixels wide from y 687.
-at() { xdotool mousemove --window "$window" "$1" "$2"; }
-click() {
-  at "$1" "$2"
-  xdotool click 1
-  sleep 0.3
-}
-keys() {
-  xdotool key --delay 60 "$@"
-  sleep 0.3
-}
-
 sleep 1 # the first refresh ticks fill the fields
 
 # 1. Touch: a press beside the field, inside its cell; digits; OK; footer OK.
@@ -117,15 +44,8 @@ keys F10
 click 977 727
 keys Return
 sleep 1
-ended && fail "Enter on the exit question ended the panel"
-click 977 727
-keys End
-
-within 20 ended || fail "the panel did not end after the confirmed exit"
-status=0
-wait "$panel_pid" || status=$?
-panel_pid=""
-[ "$status" -eq 0 ] || fail "the panel ended with status $status"
+ended "$panel_pid" && fail "Enter on the exit question ended the panel"
+exit_panel
 
 variables="$work/variables.txt"
 [ -s "$variables" ] || fail "the panel wrote no variables"

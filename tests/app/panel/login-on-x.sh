@@ -24,65 +24,21 @@ users="$2"
 audit="$3"
 demo="$4"
 
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed (scripts/install-deps installs it)"
-    # CI must run it; elsewhere a missing tool skips it.
-    [ "${CI:-}" = true ] && exit 1
-    exit 77
-  fi
-done
+source "$(dirname "$0")/x-session.sh" Xvfb xdotool
 
-work="$(mktemp -d)"
-xvfb_pid=""
-panel_pid=""
-stop() {
-  [ -n "$panel_pid" ] && kill "$panel_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$panel_pid" ] && wait "$panel_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap stop EXIT
-
-fail() {
-  echo "FAILED: $*"
-  if [ -f "$work/panel.err" ]; then
-    echo "--- panel's error output"
-    cat "$work/panel.err"
-  fi
+# A failure shows the trail as far as it got, after the panel's error output.
+failure_details() {
   if [ -f "$work/base/Dravon38/Audit.db" ]; then
     echo "--- audit trail"
     "$audit" --base "$work/base" list || true
   fi
-  exit 1
-}
-
-# Waits up to $1 seconds for the command after it to succeed.
-within() {
-  local seconds="$1"
-  shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && return 1
-    sleep 0.1
-  done
-}
-
-ended() {
-  local state=""
-  [ -r "/proc/$panel_pid/stat" ] || return 0
-  read -r _ _ state _ <"/proc/$panel_pid/stat" || return 0
-  [ "$state" = Z ]
 }
 
 said() { grep -qF -- "$1" "$work/panel.err"; }
 times_said() { grep -cF -- "$1" "$work/panel.err" || true; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-within 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
+start_x
+export DISPLAY="$x_display"
 
 cp -r "$demo" "$work/base"
 # The PINs have eight digits, so that none turns up by chance in a hash of the trail.
@@ -97,38 +53,17 @@ mkdir -m 700 "$work/secrets"
   --pin-file "$work/secrets/anna" >/dev/null || fail "dravon38-users could not add anna"
 printf '[Users]\r\nDefaultLevel=0\r\nInactivitySeconds=3\r\nSignLimitChanges=1\r\n' >"$work/base/Parameter/Users.ini"
 
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-export LSAN_OPTIONS="suppressions=$here/x-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-QT_QPA_PLATFORM=xcb "$panel" --base "$work/base" --resolution 1024 --machine 1 \
-  --dump-variables "$work/variables.txt" >"$work/panel.out" 2>"$work/panel.err" &
-panel_pid=$!
+start_panel "$panel" --base "$work/base" --resolution 1024 --machine 1 \
+  --dump-variables "$work/variables.txt"
 
-find_window() {
-  ended && fail "the panel ended before it showed its window"
-  window="$(xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
-  [ -n "$window" ]
-}
-within 30 find_window || fail "no panel window"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-
-# Pixels in the window at 1024 x 768, from the layout: the setpoint fields of
-# bobbin 1 are 80 x 26 from x 433, field 11 at y 390, field 12 at y 423;
-# the login view lists its operators from y 92, 79 pixels a row, from x 35.
-at() { xdotool mousemove --window "$window" "$1" "$2"; }
-click() {
-  at "$1" "$2"
-  xdotool click 1
-  sleep 0.3
-}
-keys() {
-  xdotool key --delay 60 "$@"
-  sleep 0.3
-}
 type_text() {
   xdotool type --delay 60 "$1"
   sleep 0.2
 }
 
+# Pixels in the window at 1024 x 768, from the layout: the setpoint fields of
+# bobbin 1 are 80 x 26 from x 433, field 11 at y 390, field 12 at y 423;
+# the login view lists its operators from y 92, 79 pixels a row, from x 35.
 sleep 1 # the first refresh ticks fill the fields
 
 # 1. The badge: anna at level 5; field 12 asks level 4.
@@ -170,14 +105,7 @@ type_text "$anna_pin"
 keys Return
 
 # 5. Exit: the question, confirmed by its own key (Enter would mean Back).
-click 977 727
-keys End
-
-within 20 ended || fail "the panel did not end after the confirmed exit"
-status=0
-wait "$panel_pid" || status=$?
-panel_pid=""
-[ "$status" -eq 0 ] || fail "the panel ended with status $status"
+exit_panel
 
 variables="$work/variables.txt"
 grep -qx 'Ch1.WR1_T_dravon38<.mWR1_bobine1_pendmin>=30' "$variables" ||

@@ -21,45 +21,13 @@ audit="$3"
 demo="$4"
 pgbin=/usr/lib/postgresql/15/bin
 
-for tool in Xvfb xdotool "$pgbin/postgres"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed (scripts/install-deps installs it)"
-    [ "${CI:-}" = true ] && exit 1
-    exit 77
-  fi
-done
+source "$(dirname "$0")/x-session.sh" Xvfb xdotool "$pgbin/postgres"
 
-work="$(mktemp -d)"
 chmod 755 "$work"
 shots="${DRAVON38_SCREENSHOTS:-}"
-pids=()
-pg_pid=""
-stop() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  if [ -n "$pg_pid" ]; then
-    kill "$pg_pid" 2>/dev/null || true
-    wait "$pg_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap stop EXIT
-
-fail() {
-  echo "FAILED: $*"
+failure_details() {
   for f in "$work"/panel-*.err "$work/pg.err"; do
     [ -f "$f" ] && { echo "--- $f"; tail -n 30 "$f"; }
-  done
-  exit 1
-}
-
-within() {
-  local seconds="$1"
-  shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && return 1
-    sleep 0.1
   done
 }
 
@@ -76,7 +44,7 @@ port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0))
   fail "initdb: $(cat "$work/initdb.out")"
 "${as_server[@]}" "$pgbin/postgres" -D "$work/pg" -p "$port" -k "$work" -c listen_addresses=127.0.0.1 \
   -c fsync=off >"$work/pg.out" 2>"$work/pg.err" &
-pg_pid=$!
+last_pids+=($!)
 within 30 pg_isready -q -h "$work" -p "$port" -U postgres || fail "PostgreSQL did not start"
 psql -X -q -h "$work" -p "$port" -U postgres -d postgres -c "CREATE DATABASE plant" || fail "no database"
 store="postgresql://postgres@127.0.0.1:$port/plant"
@@ -87,44 +55,31 @@ cp -r "$demo" "$work/base-A"
 cp -r "$demo" "$work/base-B"
 "$presets" --store "$store" import-base "$work/base-A" >/dev/null || fail "import-base"
 
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-export LSAN_OPTIONS="suppressions=$here/x-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-declare -A display window
+declare -A display windows
 for p in A B; do
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display-$p" 2>"$work/xvfb-$p.err" &
-  pids+=($!)
-  within 20 test -s "$work/display-$p" || fail "Xvfb of $p did not start"
-  display[$p]=":$(tr -dc '0-9' <"$work/display-$p")"
+  start_x "$p"
+  display[$p]="$x_display"
   DISPLAY="${display[$p]}" QT_QPA_PLATFORM=xcb "$panel" --base "$work/base-$p" --resolution 1024 --machine 1 \
     --access-level 5 --panel-id "$p" --store "$store" --dump-variables "$work/variables-$p.txt" \
     >"$work/panel-$p.out" 2>"$work/panel-$p.err" &
   pids+=($!)
 done
+window_of() {
+  windows[$1]="$(DISPLAY="${display[$1]}" xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
+  [ -n "${windows[$1]}" ]
+}
 for p in A B; do
-  find_window() {
-    window[$p]="$(DISPLAY="${display[$p]}" xdotool search --onlyvisible --name '^Dravon38$' 2>/dev/null | head -n 1)"
-    [ -n "${window[$p]}" ]
-  }
-  within 30 find_window || fail "no window of panel $p"
+  within 30 window_of "$p" || fail "no window of panel $p"
 done
 # Both panels listen on the store before anything changes.
 listening() { [ "$(sql "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'dravon38-listener'")" = 2 ]; }
 within 20 listening || fail "the panels do not listen on the store"
 
+# Clicks and keys go to panel $1 from here on.
 on() {
   export DISPLAY="${display[$1]}"
-  current="${window[$1]}"
-  xdotool windowfocus --sync "$current" 2>/dev/null || xdotool windowfocus "$current"
-}
-click() {
-  xdotool mousemove --window "$current" "$1" "$2"
-  xdotool click 1
-  sleep 0.3
-}
-keys() {
-  xdotool key --delay 60 "$@"
-  sleep 0.3
+  window="${windows[$1]}"
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 }
 shot() {
   [ -n "$shots" ] || return 0
